@@ -107,6 +107,15 @@ public:
                             std::int16_t(y), 0);
         sync();
     }
+    // The child of the root window the display server has the pointer in, input shapes
+    // counted (a reparenting window manager's frame for a managed window); none when over the
+    // root itself.
+    std::uint32_t underPointer() const {
+        auto* r = xcb_query_pointer_reply(conn, xcb_query_pointer(conn, root), nullptr);
+        const std::uint32_t child = r ? r->child : std::uint32_t(XCB_NONE);
+        free(r);
+        return child;
+    }
     // Where the window's top-left corner is on the root window.
     std::optional<QPoint> origin(std::uint32_t window) const {
         auto* r = xcb_translate_coordinates_reply(

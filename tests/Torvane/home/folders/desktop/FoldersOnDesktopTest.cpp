@@ -976,6 +976,17 @@ protected:
         }
         return std::nullopt;
     }
+    // Waits for that button: the rows and their pills are laid out after the Home's groups
+    // show, and a row moves while the list settles, so one look can miss a button that is there.
+    Heard needBesideRow(const std::string& row, const std::string& name) {
+        std::optional<Heard> found;
+        if (!spinUntil([&] { return bool(found = besideRow(row, name)); },
+                       std::chrono::seconds(30))) {
+            ADD_FAILURE() << "no " << name << " beside \"" << row << "\"";
+            return {};
+        }
+        return *found;
+    }
     std::string hostDeclined(const std::string& chat) {
         const auto book = hostFolders().bookInForce();
         const auto found = book.declinedFolders.find(chat);
@@ -990,20 +1001,21 @@ TEST_F(SuggestionsOnDesktop, RowsAcceptDeclineAndFile) {
     need("AXGroup", "Torvane suggests Work", showing);
     need("AXGroup", "Torvane suggests Personal", showing);
     // Three rows propose a folder, each with its two buttons; "Dentist" proposes none.
-    ASSERT_TRUE(besideRow("Work plan for Monday", "Accept"));
-    ASSERT_TRUE(besideRow("Work offsite agenda", "Accept"));
-    ASSERT_TRUE(besideRow("Personal budget", "Not this"));
+    needBesideRow("Work plan for Monday", "Accept");
+    needBesideRow("Work offsite agenda", "Accept");
+    needBesideRow("Personal budget", "Not this");
+    // With every pill of the other rows there, none for this one.
     EXPECT_FALSE(besideRow("Dentist appointment", "Accept"));
     settle();
     picture("row-suggestions");
 
-    press(*besideRow("Work plan for Monday", "Accept"));
+    press(needBesideRow("Work plan for Monday", "Accept"));
     EXPECT_TRUE(spinUntil([&] { return hostFiling("s1") == "F-WORK"; }));
     // Its control takes the pill's place, named by the folder, glowing for a moment.
     need("AXButton", "Move to folder: Work", showing);
     picture("row-control-glow");
 
-    press(*besideRow("Personal budget", "Not this"));
+    press(needBesideRow("Personal budget", "Not this"));
     EXPECT_TRUE(spinUntil([&] { return hostDeclined("s2") == "F-HOME"; }));
     EXPECT_EQ(hostFiling("s2"), "");
 

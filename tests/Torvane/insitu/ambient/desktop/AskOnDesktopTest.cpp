@@ -11,6 +11,7 @@
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
+#include "tests/desktop/TopLevelWindow.h"
 
 #include <QTemporaryDir>
 #include <fstream>
@@ -20,6 +21,7 @@ using namespace torvane;
 using namespace torvane::session::testing;
 using torvane::testing::DisplayLooker;
 using torvane::testing::PeerApp;
+using torvane::testing::topLevelOf;
 using Event = platform::windows::GlowWindow::Event;
 
 namespace {
@@ -41,33 +43,17 @@ std::vector<xcb_window_t> stacking(const DisplayLooker& x) {
     return out;
 }
 
-xcb_window_t topLevel(const DisplayLooker& x, xcb_window_t w) {
-    for (int i = 0; i < 64; ++i) {
-        auto* tree = xcb_query_tree_reply(x.conn, xcb_query_tree(x.conn, w), nullptr);
-        if (!tree) {
-            return w;
-        }
-        const auto parent = tree->parent;
-        free(tree);
-        if (parent == x.root || parent == XCB_NONE) {
-            return w;
-        }
-        w = parent;
-    }
-    return w;
-}
-
 // Above the window's frame (the marks' panels, stacked directly above it too, may come between).
 bool above(const DisplayLooker& x, xcb_window_t glow, xcb_window_t client) {
     const auto order = stacking(x);
-    const auto frame = std::find(order.begin(), order.end(), topLevel(x, client));
+    const auto frame = std::find(order.begin(), order.end(), topLevelOf(x, client));
     return frame != order.end() && std::find(frame, order.end(), glow) != order.end();
 }
 
 // Directly above: the next sibling up.
 bool directlyAbove(const DisplayLooker& x, xcb_window_t glow, xcb_window_t client) {
     const auto order = stacking(x);
-    const auto frame = topLevel(x, client);
+    const auto frame = topLevelOf(x, client);
     const auto f = std::find(order.begin(), order.end(), frame);
     return f != order.end() && f + 1 != order.end() && *(f + 1) == glow;
 }
@@ -134,7 +120,7 @@ TEST(GlowLayerOnDesktop, ItStaysRightAboveARealWindowAndHearsWhatHappensToIt) {
     x.sync();
     spin([&] { return false; }, std::chrono::milliseconds(0));
     const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
-    xcb_configure_window(x.conn, topLevel(x, client), XCB_CONFIG_WINDOW_STACK_MODE, above);
+    xcb_configure_window(x.conn, topLevelOf(x, client), XCB_CONFIG_WINDOW_STACK_MODE, above);
     x.sync();
     expect(Event::reorder, "restacked");
     // Minimised (the window manager unmaps its frame) and restored.

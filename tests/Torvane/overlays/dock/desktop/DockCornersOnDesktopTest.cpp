@@ -21,6 +21,7 @@
 #include "tests/Torvane/overlays/dock/desktop/DockOnScreenHarness.h"
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
+#include "tests/desktop/TopLevelWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,6 +48,7 @@ using namespace torvane;
 using namespace torvane::overlays;
 using namespace torvane::overlays::testing;
 using torvane::testing::PeerApp;
+using torvane::testing::topLevelOf;
 using namespace std::chrono_literals;
 
 namespace {
@@ -64,6 +66,58 @@ void xrandr(const std::vector<std::string>& args) {
 }
 
 struct Corners : DockOnScreen {};
+
+// Presses the rail at `from` and moves the pointer to `to` in 30 steps, holding the button. The
+// rail reads where the pointer is when it handles each event, so the pointer moves on only once
+// the press has been handled: a press that reaches the rail after the pointer went on is taken
+// where the pointer ended, and the moves after it cover too little to begin a drag. Whether the
+// rail took the press.
+bool pressAndMove(const torvane::testing::DisplayLooker& x, InteractionOverlayPanel& rail,
+                  QPoint from, QPoint to) {
+    // The presses the rail was handed, and for a failure's message the windows handed others.
+    struct Presses : QObject {
+        explicit Presses(QWindow& rail)
+            : rail(rail) {}
+        bool eventFilter(QObject* to, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonPress && to->isWindowType()) {
+                if (to == &rail) {
+                    ++seen;
+                } else {
+                    elsewhere += " " + std::string(to->metaObject()->className()) + " \"" +
+                                 to->objectName().toStdString() + "\"";
+                }
+            }
+            return false;
+        }
+        QWindow& rail;
+        int seen = 0;
+        std::string elsewhere;
+    } presses(rail);
+    // The rail takes clicks only once it shows, and its shape follows its surface as that
+    // springs in: the press waits until the display server has the pointer in the rail.
+    const auto top = topLevelOf(x, xcb_window_t(rail.winId()));
+    if (!spin([&] {
+            x.movePointer(from.x(), from.y());
+            return x.underPointer() == top;
+        })) {
+        ADD_FAILURE() << "the display server never had the pointer in the rail";
+        return false;
+    }
+    QCoreApplication::instance()->installEventFilter(&presses);
+    x.fake(XCB_BUTTON_PRESS, 1);
+    const bool pressed = spin([&] { return presses.seen > 0; });
+    QCoreApplication::instance()->removeEventFilter(&presses);
+    if (!pressed) {
+        ADD_FAILURE() << "the press never reached the rail; pressed instead:" << presses.elsewhere
+                      << "; under the pointer " << x.underPointer() << ", the rail " << top;
+    }
+    for (int i = 1; i <= 30; ++i) {
+        x.movePointer(from.x() + (to.x() - from.x()) * i / 30,
+                      from.y() + (to.y() - from.y()) * i / 30);
+        QCoreApplication::processEvents();
+    }
+    return pressed;
+}
 
 } // namespace
 
@@ -87,17 +141,15 @@ TEST(DockCornersOnDesktop, TheRailIsDraggedOntoTheOtherDisplayAndRemembersIt) {
 
     // Pressed in the rail, dragged straight across to the right half of the other display and
     // released: however fast the throw, that display's lower right corner.
-    const QRect at = c.rail().geometry();
     const torvane::testing::DisplayLooker x;
-    QPoint p(at.center().x(), at.top() + 20);
-    x.movePointer(p.x(), p.y());
-    spin([] { return true; });
-    x.fake(XCB_BUTTON_PRESS, 1);
-    const QPoint to(int(other.frame.maxX()) - 300, p.y());
-    for (int i = 1; i <= 30; ++i) {
-        x.movePointer(p.x() + (to.x() - p.x()) * i / 30, p.y() + (to.y() - p.y()) * i / 30);
-        QCoreApplication::processEvents();
-    }
+    // Pressed where the display server has the rail, which on a loaded machine can lag the
+    // toolkit's geometry.
+    const auto railWindow = std::uint32_t(c.rail().winId());
+    ASSERT_TRUE(spin([&] { return x.frameOf(railWindow) == c.rail().geometry(); }));
+    const QRect at = x.frameOf(railWindow);
+    const QPoint p(at.center().x(), at.top() + 20);
+    ASSERT_TRUE(pressAndMove(x, c.rail(), p, QPoint(int(other.frame.maxX()) - 300, p.y())))
+        << "the press reached the rail";
     ASSERT_TRUE(spin([&] { return c.dock->isLifted(); })) << "the drag began";
     x.fake(XCB_BUTTON_RELEASE, 1);
     ASSERT_TRUE(spin([&] { return !c.overlay->corners()->isDragging(); }));
@@ -152,21 +204,6 @@ namespace {
 // (their frames under a reparenting window manager); -1 for one not found.
 std::vector<int> stackingOf(const torvane::testing::DisplayLooker& x,
                             const std::vector<std::uint32_t>& windows) {
-    auto topLevel = [&](xcb_window_t w) {
-        for (int depth = 0; depth < 32; ++depth) {
-            auto* tree = xcb_query_tree_reply(x.conn, xcb_query_tree(x.conn, w), nullptr);
-            if (!tree) {
-                return xcb_window_t(XCB_NONE);
-            }
-            const auto parent = tree->parent;
-            free(tree);
-            if (parent == x.root || parent == XCB_NONE) {
-                return w;
-            }
-            w = parent;
-        }
-        return xcb_window_t(XCB_NONE);
-    };
     auto* tree = xcb_query_tree_reply(x.conn, xcb_query_tree(x.conn, x.root), nullptr);
     std::vector<xcb_window_t> children;
     if (tree) {
@@ -176,7 +213,7 @@ std::vector<int> stackingOf(const torvane::testing::DisplayLooker& x,
     }
     std::vector<int> out;
     for (auto w : windows) {
-        const auto top = topLevel(w);
+        const auto top = topLevelOf(x, w);
         const auto it = std::find(children.begin(), children.end(), top);
         out.push_back(it == children.end() ? -1 : int(it - children.begin()));
     }
@@ -237,13 +274,10 @@ TEST(DockCornersOnDesktop, GuidesCoverBothDisplaysDuringADragWithAndWithoutAComp
         }
         const QRect at = x.frameOf(rail);
         const QPoint p(at.center().x(), at.top() + 20);
-        x.movePointer(p.x(), p.y());
-        spin([] { return true; });
-        x.fake(XCB_BUTTON_PRESS, 1);
-        const QPoint to(int(other.frame.x + other.frame.width / 2), p.y());
-        for (int i = 1; i <= 30; ++i) {
-            x.movePointer(p.x() + (to.x() - p.x()) * i / 30, p.y());
-            QCoreApplication::processEvents();
+        if (!pressAndMove(x, c.rail(), p,
+                          QPoint(int(other.frame.x + other.frame.width / 2), p.y()))) {
+            ADD_FAILURE() << "the press never reached the rail";
+            return false;
         }
         if (!spin([&] { return corners.isDragging(); })) {
             ADD_FAILURE() << "the press on the rail began no drag";
