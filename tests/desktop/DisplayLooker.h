@@ -67,6 +67,21 @@ public:
         return pid;
     }
     void sync() const { free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr)); }
+    // Asks the window manager to bring the window to the front with the focus, as a pager or a
+    // task bar does (_NET_ACTIVE_WINDOW, source 2).
+    void activate(std::uint32_t window) const {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = window;
+        e.type = atom("_NET_ACTIVE_WINDOW");
+        e.data.data32[0] = 2;
+        e.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(conn, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&e));
+        sync();
+    }
     void fake(std::uint8_t type, std::uint8_t detail) const {
         xcb_test_fake_input(conn, type, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         sync();
@@ -137,6 +152,14 @@ public:
         }
         free(g);
         return r;
+    }
+    // The window is mapped and all its ancestors are: it can be seen.
+    bool mapped(std::uint32_t window) const {
+        auto* r =
+            xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, window), nullptr);
+        const bool on = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(r);
+        return on;
     }
     bool overrideRedirect(std::uint32_t window) const {
         auto* r =

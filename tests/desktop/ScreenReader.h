@@ -176,6 +176,24 @@ public:
                    ? reply.arguments().value(0).value<QDBusVariant>().variant().toInt()
                    : -1;
     }
+    // Whether another app's own accessibility reports one of its windows as the active one
+    // (its "AXMain"), as it does while it has the focus.
+    bool reportsActive(pid_t pid) const {
+        return offThread<bool>([&] {
+            namespace ax = platform::ax;
+            const auto windows =
+                bus().copyAttributeValue(bus().applicationElement(pid), "AXWindows");
+            const auto* list = ax::asElementList(windows.value);
+            for (const auto& w : list ? *list : ax::ElementList{}) {
+                const auto main = bus().copyAttributeValue(w, "AXMain");
+                const auto* on = main.value ? std::get_if<bool>(&*main.value) : nullptr;
+                if (on && *on) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
     std::string text(const Heard& e) const {
         return offThread<std::string>([&] {
             const auto value = bus().copyAttributeValue(e.element, "AXValue");

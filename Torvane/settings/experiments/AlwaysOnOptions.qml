@@ -146,7 +146,6 @@ ColumnLayout {
         property string value
         Layout.fillWidth: true
         Text {
-            Layout.fillWidth: true
             text: valueRow.title
             textFormat: Text.PlainText
             font.family: Theme.fontFamily
@@ -154,14 +153,25 @@ ColumnLayout {
             color: Theme.foreground
             Accessible.ignored: true
         }
+        // One line at the trailing side, however long the account of an ask or its failure:
+        // cut at the row's end, whole on the bus and in the tooltip.
         Text {
+            id: valueText
+            objectName: valueRow.objectName + "Value"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignRight
             text: valueRow.value
             textFormat: Text.PlainText
+            maximumLineCount: 1
+            elide: Text.ElideRight
             font.family: Theme.fontFamily
             font.pixelSize: Theme.body
             color: Theme.secondary
             Accessible.role: Accessible.StaticText
             Accessible.name: valueRow.title + ": " + valueRow.value
+            HoverHandler { id: valueHover }
+            ToolTip.visible: valueHover.hovered && valueText.truncated
+            ToolTip.text: valueRow.value
         }
     }
     ValueRow { objectName: "screenRow"; title: "Screen"; value: options.model.screen }

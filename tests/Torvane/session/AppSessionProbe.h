@@ -14,6 +14,8 @@ public:
     runtime::RuntimeClient& runtime() { return *s_.runtime_; }
     runtime::NetworkMonitor& network() { return *s_.network_; }
     bool started() const { return s_.started_; }
+    // The made-up marks of the experiments page's "Try in 3s".
+    insitu::InSituMockMarks* mockMarks() { return s_.mockMarks_.get(); }
     bool hasEventLoop() const { return s_.eventTask_.has_value(); }
     const std::optional<contracts::DeviceIdentity>& device() const { return s_.device_; }
     std::int64_t researchGeneration() const { return s_.researchGeneration_; }

@@ -14,6 +14,7 @@
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
+#include "tests/desktop/ScreenReader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,14 +32,6 @@ using Looker = torvane::testing::DisplayLooker;
 using insitu::InSituPanel;
 
 namespace {
-
-bool mapped(const Looker& x, std::uint32_t w) {
-    auto* r =
-        xcb_get_window_attributes_reply(x.conn, xcb_get_window_attributes(x.conn, w), nullptr);
-    const bool on = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
-    free(r);
-    return on;
-}
 
 // The root's children, bottom to top.
 std::vector<std::uint32_t> stacking(const Looker& x) {
@@ -174,7 +167,7 @@ protected:
     }
     bool allMapped() {
         for (auto id : panelIDs()) {
-            if (!mapped(x, id)) {
+            if (!x.mapped(id)) {
                 return false;
             }
         }
@@ -182,7 +175,7 @@ protected:
     }
     bool noneMapped() {
         for (auto id : panelIDs()) {
-            if (mapped(x, id)) {
+            if (x.mapped(id)) {
                 return false;
             }
         }
@@ -207,19 +200,7 @@ protected:
     }
     // Whether Mousepad's own accessibility reports one of its windows as the active one.
     bool editorReportsActive() const {
-        const auto& ax = *platform::desktopBackends().atspi;
-        const auto windows =
-            ax.copyAttributeValue(ax.applicationElement(editor->pid()), "AXWindows");
-        const auto* list =
-            windows.value ? std::get_if<platform::ax::ElementList>(&*windows.value) : nullptr;
-        for (const auto& w : list ? *list : platform::ax::ElementList{}) {
-            const auto main = ax.copyAttributeValue(w, "AXMain");
-            const auto* on = main.value ? std::get_if<bool>(&*main.value) : nullptr;
-            if (on && *on) {
-                return true;
-            }
-        }
-        return false;
+        return torvane::testing::ScreenReader().reportsActive(editor->pid());
     }
     std::string name(const char* what) const {
         return std::string(what) + (GetParam() ? "-composited" : "");
@@ -318,7 +299,7 @@ TEST_P(InSituOnDesktop, PanelsSitJustAboveTheMarkedWindowAndFollowWhatItShows) {
     overlay().end();
     EXPECT_TRUE(overlay().stack().empty());
     EXPECT_TRUE(spinUntil([&] {
-        return std::none_of(ids.begin(), ids.end(), [&](auto id) { return mapped(x, id); });
+        return std::none_of(ids.begin(), ids.end(), [&](auto id) { return x.mapped(id); });
     })) << "a panel stayed on the screen";
 }
 

@@ -5,6 +5,7 @@
 
 #include "Torvane/runs/FocusGuard.h"
 #include "platform/focus/X11FocusDesktop.h"
+#include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
 
 #include <QCoreApplication>
@@ -26,28 +27,8 @@ using torvane::testing::waitUntil;
 namespace {
 
 // A connection of the test's own, for what the test does as another program would.
-class Display {
+class Display : public torvane::testing::DisplayLooker {
 public:
-    Display() {
-        int screen = 0;
-        conn = xcb_connect(nullptr, &screen);
-        auto it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-        for (int i = 0; i < screen; ++i) {
-            xcb_screen_next(&it);
-        }
-        root = it.data->root;
-        visual = it.data->root_visual;
-    }
-    ~Display() { xcb_disconnect(conn); }
-
-    xcb_atom_t atom(const char* name) {
-        auto* r = xcb_intern_atom_reply(
-            conn, xcb_intern_atom(conn, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-        const auto a = r ? r->atom : xcb_atom_t(XCB_NONE);
-        free(r);
-        return a;
-    }
-
     // A browser's window owned by `pid`, shown over the top-left of the screen.
     xcb_window_t browserWindow(pid_t pid) {
         const auto w = xcb_generate_id(conn);
@@ -63,20 +44,6 @@ public:
         xcb_map_window(conn, w);
         xcb_flush(conn);
         return w;
-    }
-
-    // Asks the window manager to activate a window, as a pager does.
-    void activate(xcb_window_t window) {
-        xcb_client_message_event_t e{};
-        e.response_type = XCB_CLIENT_MESSAGE;
-        e.format = 32;
-        e.window = window;
-        e.type = atom("_NET_ACTIVE_WINDOW");
-        e.data.data32[0] = 2;
-        xcb_send_event(conn, 0, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&e));
-        xcb_flush(conn);
     }
 
     // A posted key (the logo key when `logo`) or button press and release.
@@ -98,9 +65,7 @@ public:
         xcb_flush(conn);
     }
 
-    xcb_connection_t* conn = nullptr;
-    xcb_window_t root = 0;
-    xcb_visualid_t visual = 0;
+    xcb_visualid_t visual = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root_visual;
 };
 
 std::unique_ptr<X11FocusDesktop> connectDesktop() {

@@ -120,19 +120,7 @@ protected:
 
     // Whether the editor's own accessibility reports one of its windows as the active one.
     bool editorReportsActive() const {
-        const auto& ax = *platform::desktopBackends().atspi;
-        const auto windows =
-            ax.copyAttributeValue(ax.applicationElement(editor->pid()), "AXWindows");
-        const auto* list =
-            windows.value ? std::get_if<platform::ax::ElementList>(&*windows.value) : nullptr;
-        for (const auto& w : list ? *list : platform::ax::ElementList{}) {
-            const auto main = ax.copyAttributeValue(w, "AXMain");
-            const auto* on = main.value ? std::get_if<bool>(&*main.value) : nullptr;
-            if (on && *on) {
-                return true;
-            }
-        }
-        return false;
+        return torvane::testing::ScreenReader().reportsActive(editor->pid());
     }
 
     Looker x;

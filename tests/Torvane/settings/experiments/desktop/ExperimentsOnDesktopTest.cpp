@@ -5,12 +5,17 @@
 // judging a stroke of the real pointer (XTEST). The app runs in this process on the session's
 // harness (the stand-in host); pictures land in build/screenshots/experiments-*.png.
 
+#include "Torvane/insitu/mark/InSituMockMarks.h"
+#include "Torvane/insitu/overlay/InSituOverlay.h"
+#include "Torvane/insitu/overlay/InSituPanel.h"
 #include "Torvane/insitu/settings/AmbientMarks.h"
 #include "Torvane/settings/experiments/ExperimentsPages.h"
 #include "Torvane/settings/experiments/SwipeTestPad.h"
 #include "Torvane/settings/sections/SettingsSections.h"
 #include "Torvane/settings/versions/VersionsPages.h"
 #include "Torvane/shell/ExperimentsEnvironment.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "tests/Torvane/session/AppSessionProbe.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/DisplayLooker.h"
@@ -25,8 +30,12 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
@@ -54,14 +63,19 @@ constexpr const char* title = "Torvane Settings";
 
 class ExperimentsOnDesktop : public ::testing::Test {
 protected:
-    ExperimentsOnDesktop()
-        : a([this](AppDelegate::Dependencies& d) {
+    // `adjust` adds to the app's dependencies.
+    explicit ExperimentsOnDesktop(
+        const std::function<void(AppDelegate::Dependencies&)>& adjust = {})
+        : a([this, adjust](AppDelegate::Dependencies& d) {
             d.defaults->set("hasCompletedOnboarding", true);
             d.defaults->set("devMode", true);
             d.session.continuousTimers = continuous;
+            if (adjust) {
+                adjust(d);
+            }
         }) {
-        a.harness.writeScenario(
-            R"({"suggestions": {"refuse": {"suggestions.replayFirstRun": "No slow run now"}}})");
+        a.harness.writeScenario(R"({"recorder": {"state": "recording"},
+            "suggestions": {"refuse": {"suggestions.replayFirstRun": "No slow run now"}}})");
         a.harness.storeSignIn("u1", true);
         QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
         a.app->start({}, false);
@@ -317,6 +331,133 @@ TEST_F(ExperimentsOnDesktop, ThePadJudgesAStrokeOfTheRealPointer) {
     picture("pad-put-away");
     // The mark comes back 1.2 s later.
     EXPECT_TRUE(spinUntil([&] { return !pad->gone(); }, std::chrono::seconds(5)));
+}
+
+// "Try in 3s" as a developer uses it: pressed over the bus, then another app brought to the
+// front within the wait. The wait is the app's own 3 s on its continuous clock, which the test
+// moves on; every other wait is a condition with a deadline. The marks come over that app, which
+// keeps the focus; the next press takes them away at once. Pictures in
+// build/screenshots/experiments-try-*.png.
+class TryInSituOnDesktop : public ExperimentsOnDesktop {
+protected:
+    TryInSituOnDesktop()
+        : ExperimentsOnDesktop([](AppDelegate::Dependencies& d) {
+            d.session.screens = &platform::applicationScreens();
+        }) {}
+    ~TryInSituOnDesktop() override {
+        if (editor) {
+            editor->stop();
+        }
+    }
+
+    insitu::InSituMockMarks& mock() { return *a.probe().mockMarks(); }
+    insitu::InSituOverlay& overlay() { return *a.session().inSitu(); }
+    void pressTry() {
+        press(need("Try in 3s", [](const Heard& e) { return e.role == "AXButton" && e.enabled; }));
+    }
+    // The settings window in front with the focus.
+    void settingsInFront() {
+        auto* window = a.app->window("settings");
+        window->raise();
+        window->requestActivate();
+        ASSERT_TRUE(spinUntil([&] { return window->isActive(); }, std::chrono::seconds(20)));
+    }
+    bool panelsShown() {
+        const auto panels = overlay().stack();
+        return !panels.empty() && std::all_of(panels.begin(), panels.end(), [&](auto* p) {
+            return x.mapped(std::uint32_t(p->winId()));
+        });
+    }
+    void keepScreen(const std::string& name) {
+        const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+        QDir().mkpath(dir);
+        QCoreApplication::processEvents();
+        const auto image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        EXPECT_TRUE(image.save(dir + "/experiments-try-" + QString::fromStdString(name) + ".png"));
+    }
+
+    DisplayLooker x;
+    QTemporaryDir dir;
+    std::optional<torvane::testing::PeerApp> editor;
+    std::uint32_t editorWindow = 0;
+};
+
+TEST_F(TryInSituOnDesktop, MadeUpMarksComeOverTheAppInFrontAfterTheWaitAndGoAtTheNextPress) {
+    ASSERT_TRUE(spinUntil([&] { return a.session().inSituEnabled(); }, std::chrono::seconds(30)));
+    openPage();
+    openSection("Testing");
+
+    // Staying in this app: after the wait nothing shows, and the next press waits anew.
+    settingsInFront();
+    const auto idle = continuous->pendingCount();
+    pressTry();
+    ASSERT_TRUE(spinUntil([&] { return mock().waiting(); }));
+    EXPECT_EQ(continuous->pendingCount(), idle + 1);
+    continuous->advance(insitu::InSituMockMarks::wait);
+    ASSERT_TRUE(spinUntil([&] { return !mock().waiting(); }));
+    EXPECT_FALSE(overlay().isShowingMock());
+    EXPECT_TRUE(overlay().stack().empty());
+
+    // Mousepad with a few lines of text, then this app in front again for the press.
+    const auto file = dir.filePath(QStringLiteral("notes.txt")).toStdString();
+    std::ofstream(file) << "Please send the quarterly report today\n"
+                           "The meeting moved to Thursday at ten\n"
+                           "Ask Ana about the budget for the spring trip\n"
+                           "Remember to book the big room for the review\n";
+    editor.emplace(torvane::testing::PeerApp::start("mousepad", {"--disable-server", file}));
+    ASSERT_TRUE(spinUntil(
+        [&] { return x.active() != 0 && x.pidOf(x.active()) == std::uint32_t(editor->pid()); },
+        std::chrono::seconds(60)))
+        << "Mousepad did not come to the front";
+    editorWindow = x.active();
+    settingsInFront();
+
+    // Pressed, then pressed again within the wait: one wait, which Mousepad, brought to the
+    // front meanwhile, ends under.
+    pressTry();
+    ASSERT_TRUE(spinUntil([&] { return mock().waiting(); }));
+    pressTry();
+    EXPECT_EQ(continuous->pendingCount(), idle + 1) << "a second press started a second wait";
+    x.activate(editorWindow);
+    ASSERT_TRUE(spinUntil([&] { return x.active() == editorWindow; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(spinUntil([&] { return reader.reportsActive(editor->pid()); }))
+        << "Mousepad's accessibility never reported its window active";
+    EXPECT_FALSE(overlay().isShowingMock()) << "the marks came before the wait was over";
+    continuous->advance(insitu::InSituMockMarks::wait);
+
+    // Up to three of its lines marked with made-up suggestions, each with its mark and note, over
+    // Mousepad, which keeps the focus.
+    ASSERT_TRUE(spinUntil([&] { return overlay().isShowingMock() && panelsShown(); },
+                          std::chrono::seconds(30)))
+        << "no made-up marks over Mousepad";
+    EXPECT_FALSE(mock().waiting());
+    const auto& notes = overlay().notes();
+    EXPECT_GE(notes.size(), 1u);
+    EXPECT_LE(notes.size(), std::size_t(insitu::InSituMockMarks::count));
+    const auto placed = overlay().placedLines();
+    for (const auto& [id, note] : notes) {
+        EXPECT_EQ(id.rfind("mock_", 0), 0u) << id;
+        const auto lines = placed.find(id);
+        EXPECT_TRUE(lines != placed.end() && !lines->second.empty()) << id << " has no mark";
+    }
+    const QRect frame = x.frameOf(editorWindow);
+    for (const auto& [id, lines] : placed) {
+        for (const auto& line : lines) {
+            EXPECT_TRUE(QRectF(frame).contains(line.center())) << id << " is not over Mousepad";
+        }
+    }
+    EXPECT_EQ(x.active(), editorWindow) << "the marks took the focus";
+    EXPECT_TRUE(reader.reportsActive(editor->pid()));
+    keepScreen("over-mousepad");
+
+    // The next press takes them away at once, with no wait.
+    pressTry();
+    ASSERT_TRUE(spinUntil([&] { return !overlay().isShowingMock(); }));
+    EXPECT_FALSE(mock().waiting());
+    EXPECT_EQ(continuous->pendingCount(), idle);
+    EXPECT_TRUE(spinUntil([&] { return overlay().stack().empty(); }));
+    EXPECT_EQ(x.active(), editorWindow);
+    keepScreen("cleared");
 }
 
 } // namespace

@@ -262,12 +262,45 @@ Item {
             open()
             openSection("alwaysOn")
             compare(page.model.lastAsk, "None yet")
+            compare(child("lastAskRowValue").text, "None yet")
             compare(page.model.markedCount, "0")
             Probe.mark(3, 1)
             compare(page.model.markedCount, "3 (1 drawn by the page)")
             compare(page.model.marked.length, 3)
             compare(page.model.marked[0].quote, "\u201cquote 0\u201d \u00b7 drawn by the page")
             compare(page.model.marked[1].quote, "\u201cquote 1\u201d")
+        }
+
+        // "Last ask" follows the model's record while the section stays open: "Asking…" as an
+        // ask starts, then how it ended, on one line at the row's end, whole on the bus.
+        function test_lastAskFollowsEachAskWithoutReopening_data() {
+            return [
+                {tag: "answered",
+                 scenario: '{"suggestions": {"justInTime": {"answers": [{"suggestions": []}]}}}',
+                 holds: [" \u00b7 asked the model about 0 pieces of text: 0 to mark, in "]},
+                {tag: "failed",
+                 scenario: '{"suggestions": {"justInTime": {"refuse": "The model is busy, and '
+                           + 'this failure is told at such length that it cannot fit the row"}}}',
+                 holds: [" \u00b7 failed: ", "The model is busy"]},
+            ]
+        }
+        function test_lastAskFollowsEachAskWithoutReopening(data) {
+            open(data.scenario)
+            openSection("alwaysOn")
+            const row = child("lastAskRow")
+            const value = child("lastAskRowValue")
+            compare(value.text, "None yet")
+            Probe.ask()
+            compare(page.model.lastAsk, "Asking\u2026")
+            compare(value.text, "Asking\u2026")
+            tryVerify(function() { return value.text !== "Asking\u2026" }, 10000)
+            for (const part of data.holds)
+                verify(value.text.indexOf(part) > 0, value.text)
+            compare(value.text, Probe.session.justInTime.lastAsk)
+            compare(value.Accessible.name, "Last ask: " + value.text)
+            waitForRendering(page)
+            compare(value.lineCount, 1)
+            verify(value.x + value.width <= row.width + 0.5, "inside the row")
         }
 
         function test_homeOptionsShowTheModelsValuesAndClampTheirSliders() {
