@@ -49,6 +49,9 @@ private:
     QQuickItem* view_ = nullptr;
     QQuickItem* tooltip_ = nullptr;
     InSituHandOffState* state_ = nullptr;
+    // Where the button's view lies in the window: off the origin while the window is kept from
+    // reaching past its screen's edge.
+    QPointF shift_;
 };
 
 } // namespace torvane::insitu

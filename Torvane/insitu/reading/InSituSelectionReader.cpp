@@ -176,7 +176,8 @@ std::optional<qsizetype> paragraphEnd(const QString& raw, const QString& paragra
 // box and its ends are that paragraph's, not the whole selection's. None: the whole stays.
 std::optional<Range> paragraphRange(const std::string& selected, const Range& range,
                                     const std::string& paragraph) {
-    const auto end = paragraphEnd(QString::fromStdString(selected), QString::fromStdString(paragraph));
+    const auto end =
+        paragraphEnd(QString::fromStdString(selected), QString::fromStdString(paragraph));
     if (!end || *end <= 0 || *end > range.length) {
         return std::nullopt;
     }
@@ -316,9 +317,8 @@ std::optional<InSituSelection> webSelection(const Accessibility& ax, const Eleme
             if (auto narrowed = paragraphRange(first.selected, first.range, *p)) {
                 joined = *p;
                 first.range = *narrowed;
-                first.bounds =
-                    rect(ax.copyParameterizedAttributeValue(first.element, "AXBoundsForRange",
-                                                            *narrowed));
+                first.bounds = rect(ax.copyParameterizedAttributeValue(
+                    first.element, "AXBoundsForRange", *narrowed));
             }
         }
     }

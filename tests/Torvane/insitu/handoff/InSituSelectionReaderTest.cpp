@@ -189,13 +189,25 @@ TEST(InSituSelectionReader, ParagraphModeKeepsTheFirstLine) {
         ax::Rect end;
     };
     const std::vector<Case> cases = {
-        {"first line\nsecond line", "first line", {10, 10, 100, 20}, {10, 10, 10, 20},
+        {"first line\nsecond line",
+         "first line",
+         {10, 10, 100, 20},
+         {10, 10, 10, 20},
          {100, 10, 10, 20}},
-        {"no break at all", "no break at all", {10, 10, 150, 20}, {10, 10, 10, 20},
+        {"no break at all",
+         "no break at all",
+         {10, 10, 150, 20},
+         {10, 10, 10, 20},
          {150, 10, 10, 20}},
-        {"x\nsecond line", "x\nsecond line", {10, 10, 110, 40}, {10, 10, 10, 20},
+        {"x\nsecond line",
+         "x\nsecond line",
+         {10, 10, 110, 40},
+         {10, 10, 10, 20},
          {110, 30, 10, 20}},
-        {"\n\nfirst para\nsecond", "first para", {10, 10, 100, 60}, {10, 50, 10, 20},
+        {"\n\nfirst para\nsecond",
+         "first para",
+         {10, 10, 100, 60},
+         {10, 50, 10, 20},
          {100, 50, 10, 20}},
     };
     for (const auto& c : cases) {
@@ -324,9 +336,10 @@ TEST(InSituSelectionReader, APagesSelectionIsTheSelectedPartsOfItsTexts) {
     EXPECT_EQ(selected(d.read(paragraph))->text, "paragraph here");
     // A first text of two lines, an image's stand-in in its first: the paragraph's box and last
     // character, not the whole text's.
-    Desktop lines({webPage({pageText("p1", "AXStaticText", "On\uFFFCe line\nnext line", 0, 19, 10, 10),
-                            pageText("p2", "AXStaticText", "Second one", 0, 10, 10, 60)})},
-                  "page");
+    Desktop lines(
+        {webPage({pageText("p1", "AXStaticText", "On\uFFFCe line\nnext line", 0, 19, 10, 10),
+                  pageText("p2", "AXStaticText", "Second one", 0, 10, 10, 60)})},
+        "page");
     const auto l = lines.read(paragraph);
     ASSERT_NE(selected(l), nullptr);
     EXPECT_EQ(selected(l)->text, "One line");

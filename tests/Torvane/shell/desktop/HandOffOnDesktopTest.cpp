@@ -3,11 +3,12 @@
 // of Mousepad's text with XTEST; the hand-off button shows beside the selection's end without
 // taking the keys from Mousepad; its face pressed over the accessibility bus hands the words to
 // a new chat ("chat.sendWithCurrentScreen"). A second drag, the pointer on the face (the pill
-// grows, its tooltip above it) and an XTEST click on it hand those words over too. Run at the
-// screen's scale 1 and 2; pictures in build/screenshots/app-handoff-<scale>-*.png.
+// grows, its tooltip above it) and an XTEST click on it hand those words over too. Pictures in
+// build/screenshots/app-handoff-<scale>-*.png.
 
 #include "Torvane/insitu/handoff/InSituHandOffPanel.h"
 #include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
+#include "Torvane/overlays/dock/DockHop.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/Torvane/shell/AppHarness.h"
@@ -39,6 +40,7 @@ namespace {
 
 using Looker = torvane::testing::DisplayLooker;
 using Phase = insitu::InSituHandOffState::Phase;
+using Watcher = insitu::InSituHandOffWatcher;
 namespace ax = platform::ax;
 
 constexpr const char* firstLine = "Handing these words to the agent is one press away";
@@ -86,8 +88,9 @@ protected:
                          [this](const QString& what, const QString& properties) {
                              notes += (what + " " + properties + "\n").toStdString();
                          });
-        ASSERT_TRUE(spinUntil([&] { return app->session().recording()->stateText() == "recording"; }))
-            << "the recorder never ran";
+        ASSERT_TRUE(spinUntil([&] {
+            return app->session().recording()->stateText() == "recording";
+        })) << "the recorder never ran";
         ASSERT_TRUE(spinUntil([&] { return watcher->installed(); })) << "the hand-off is off";
 
         const auto file = dir.filePath("words.txt").toStdString();
@@ -155,6 +158,10 @@ protected:
         x.movePointer(press.x(), press.y());
         QCoreApplication::processEvents();
         x.fake(XCB_BUTTON_PRESS, 1);
+        // The input listener places a press where the pointer is when it reads the event: moved
+        // on before the press is heard, a posted drag would look like a click at its end.
+        EXPECT_TRUE(spinUntil([&] { return watcher->phase() == Watcher::Phase::pressing; }))
+            << "the press was not heard";
         for (int i = 1; i <= 10; ++i) {
             x.movePointer(press.x() + (release.x() - press.x()) * i / 10,
                           press.y() + (release.y() - press.y()) * i / 10);
@@ -173,6 +180,13 @@ protected:
             }
         }
         return pixels;
+    }
+    // Moves the session's hand-driven time on in steps, letting the desktop answer between them.
+    void advance(double seconds) {
+        for (double done = 0; done < seconds; done += 0.01) {
+            app->harness.timers->advance(std::chrono::milliseconds(10));
+            QCoreApplication::processEvents();
+        }
     }
     static double ratio() { return QGuiApplication::primaryScreen()->devicePixelRatio(); }
     insitu::InSituHandOffPanel* panel() const {
@@ -231,8 +245,17 @@ TEST_F(HandOffOnDesktop, ADragAcrossWordsOffersTheButtonWhoseFaceHandsThemToANew
     EXPECT_NEAR(watcher->button().x(), end.x() + 24, 2) << "release at " << letGo.x();
     EXPECT_NEAR(watcher->button().y(), end.y(), 2);
     EXPECT_FALSE(watcher->view().growsLeft());
-    EXPECT_EQ(QPointF(panel()->position()),
-              (watcher->button() - insitu::InSituHandOffState::face).toPoint());
+    // Drawn there, also where the window is kept inside the screen.
+    auto* drawnFace = panel()->view()->findChild<QQuickItem*>(QStringLiteral("handOffFace"));
+    ASSERT_NE(drawnFace, nullptr);
+    ASSERT_TRUE(spinUntil([&] {
+        const QPointF c = drawnFace->mapToGlobal(QPointF(14, 14));
+        return std::abs(c.x() - watcher->button().x()) <= 1 &&
+               std::abs(c.y() - watcher->button().y()) <= 1;
+    })) << "the face is drawn at "
+        << drawnFace->mapToGlobal(QPointF(14, 14)).x() << ","
+        << drawnFace->mapToGlobal(QPointF(14, 14)).y() << ", not at " << watcher->button().x()
+        << "," << watcher->button().y();
     EXPECT_EQ(x.active(), editorWindow) << "the button takes no keys";
     keepDrawn(*panel(), around(), "offered");
 
@@ -245,7 +268,12 @@ TEST_F(HandOffOnDesktop, ADragAcrossWordsOffersTheButtonWhoseFaceHandsThemToANew
         << sentTexts().front();
     EXPECT_NE(notes.find("hand-off: handed"), std::string::npos) << notes;
     EXPECT_EQ(x.active(), editorWindow);
-    EXPECT_TRUE(spinUntil([&] { return watcher->view().phase() == Phase::hidden; }));
+    // The pill collapses into the dock's dot on the session's hand-driven clock.
+    EXPECT_TRUE(spinUntil([&] {
+        advance(0.02);
+        return watcher->view().phase() == Phase::hidden && !watcher->collapse().hasID() &&
+               !app->session().dockHop()->isBusy();
+    })) << notes;
 
     // Another drag, over the second line; the pointer on the face grows the pill, whose tooltip
     // rises above the face inside the window's cut; an XTEST click on the face hands it over.
@@ -256,9 +284,20 @@ TEST_F(HandOffOnDesktop, ADragAcrossWordsOffersTheButtonWhoseFaceHandsThemToANew
     ASSERT_TRUE(spinUntil([&] { return selectedText() == more; }))
         << "Mousepad selected \"" << selectedText() << "\"";
     ASSERT_TRUE(spinUntil([&] { return buttonUp(); }, std::chrono::seconds(10)))
-        << "no second button; notes:\n"
+        << "no second button: phase " << int(watcher->phase()) << ", view "
+        << int(watcher->view().phase()) << ", window " << (panel() && panel()->isVisible())
+        << (panel() && panel()->isExposed()) << "; notes:\n"
         << notes;
+    // The pill grows when the pointer comes onto the face, not at a first look that finds it
+    // there: on, off (each seen by the watcher's look at the pointer), then on again.
     const QPointF faceAt = watcher->button() * ratio();
+    const auto onFace = [&] {
+        return watcher->view().hovered() == insitu::InSituHandOffState::Part::face;
+    };
+    x.movePointer(int(faceAt.x()), int(faceAt.y()));
+    ASSERT_TRUE(spinUntil(onFace));
+    x.movePointer(int(faceAt.x()), int(faceAt.y() + 60));
+    ASSERT_TRUE(spinUntil([&] { return !onFace(); }));
     x.movePointer(int(faceAt.x()), int(faceAt.y()));
     ASSERT_TRUE(spinUntil([&] {
         return watcher->view().phase() == Phase::expanded &&
@@ -269,8 +308,9 @@ TEST_F(HandOffOnDesktop, ADragAcrossWordsOffersTheButtonWhoseFaceHandsThemToANew
     ASSERT_NE(tooltip, nullptr);
     ASSERT_TRUE(spinUntil([&] { return tooltip->isVisible(); }));
     const QRectF bubble = tooltip->mapRectToScene(tooltip->boundingRect());
-    EXPECT_LT(bubble.bottom(), insitu::InSituHandOffState::face.y() - 14) << "above the face";
-    EXPECT_NEAR(bubble.center().x(), insitu::InSituHandOffState::face.x(), 1);
+    const QPointF shown = tooltip->mapToGlobal(tooltip->boundingRect().center());
+    EXPECT_LT(shown.y() + bubble.height() / 2, watcher->button().y() - 14) << "above the face";
+    EXPECT_NEAR(shown.x(), watcher->button().x(), 1);
     if (!panel()->translucent()) {
         EXPECT_TRUE(panel()->mask().contains(bubble.center().toPoint()))
             << "the tooltip is cut away";
@@ -281,7 +321,10 @@ TEST_F(HandOffOnDesktop, ADragAcrossWordsOffersTheButtonWhoseFaceHandsThemToANew
     ASSERT_TRUE(spinUntil([&] { return sentTexts().size() == 2; })) << notes;
     EXPECT_NE(sentTexts().back().find("\u201C" + more + "\u201D"), std::string::npos)
         << sentTexts().back();
-    EXPECT_TRUE(spinUntil([&] { return watcher->view().phase() == Phase::hidden; }));
+    EXPECT_TRUE(spinUntil([&] {
+        advance(0.02);
+        return watcher->view().phase() == Phase::hidden && !watcher->collapse().hasID();
+    })) << notes;
     EXPECT_TRUE(spinUntil([&] { return x.active() == editorWindow; }))
         << "Mousepad did not keep the keys";
 }
