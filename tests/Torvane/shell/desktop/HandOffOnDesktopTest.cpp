@@ -225,7 +225,7 @@ protected:
 TEST_F(HandOffOnDesktop, ADragAcrossWordsOffersTheButtonWhoseFaceHandsThemToANewChat) {
     // "these words to the agent": characters 8 to 31 of the first line.
     const std::string words = "these words to the agent";
-    const std::int64_t from = std::string(firstLine).find(words);
+    const auto from = std::int64_t(std::string(firstLine).find(words));
     const std::int64_t to = from + std::int64_t(words.size()) - 1;
     const QPoint letGo = drag(from, to);
     ASSERT_TRUE(spinUntil([&] { return selectedText() == words; }))
