@@ -84,7 +84,8 @@ void AppSession::makeHandOff(std::shared_ptr<runtime::TimerSource> timers) {
         if (!pid) {
             return std::nullopt;
         }
-        const auto app = capture::runningApplication(*pid, desktop.capture);
+        // On the GUI thread at every release: the process's own facts, not the bus.
+        const auto app = capture::applicationOf(*pid, desktop.capture);
         return InSituHandOffWatcher::App{*pid, app ? app->bundleIdentifier : std::nullopt};
     };
     d.ownPID = desktop.capture.ownPID;
@@ -154,7 +155,7 @@ void AppSession::handed(std::optional<insitu::InSituSelection> selection,
     }
     const bool asked = asking && !insitu::trimmedText(*asking).empty();
     std::string value;
-    if (const auto app = capture::runningApplication(selection->pid, inSituDesktop_.capture);
+    if (const auto app = capture::applicationOf(selection->pid, inSituDesktop_.capture);
         app && app->bundleIdentifier) {
         value = *app->bundleIdentifier;
     }

@@ -337,6 +337,11 @@ std::vector<RunningProcess> LinuxDesktopApps::runningProcesses() const {
             }
             auto& p = found[*pid.value];
             p.pid = *pid.value;
+            // This app answers the bus on its GUI thread: asked from there, it could not answer
+            // and the call would wait out the bus's time-out. Its name comes from its entry.
+            if (p.pid == ProcessID(::getpid())) {
+                continue;
+            }
             auto title = ax->copyAttributeValue(app, "AXTitle");
             if (auto* s = title.value ? std::get_if<std::string>(&*title.value) : nullptr;
                 s && !s->empty()) {

@@ -23,7 +23,7 @@ public:
     void setView(QQuickItem* view);
     QQuickItem* view() const { return view_; }
     // Without a compositor the window cannot be see-through: it is cut to the button's pill as
-    // `state` grows and folds it.
+    // `state` grows and folds it, and to the tooltip above it while that shows.
     void follow(InSituHandOffState& state);
 
     void show(QPointF origin, int level) override;
@@ -42,7 +42,16 @@ protected:
     void focusSelf() override;
 
 private:
+    // The tooltip bubble's corners.
+    static constexpr double tooltipRadius = 6;
+    void cut();
+
     QQuickItem* view_ = nullptr;
+    QQuickItem* tooltip_ = nullptr;
+    InSituHandOffState* state_ = nullptr;
+    // Where the button's view lies in the window: off the origin while the window is kept from
+    // reaching past its screen's edge.
+    QPointF shift_;
 };
 
 } // namespace torvane::insitu

@@ -153,18 +153,54 @@ std::optional<Range> selectedRange(const Accessibility& ax, const Element& e) {
     return range && range->length > 0 ? std::optional(*range) : std::nullopt;
 }
 
+// How far into the selected text `raw` its first paragraph `paragraph` reaches: the blanks before
+// it, then its characters in order (the raw text may hold stand-ins of embedded objects that the
+// paragraph dropped). None when the paragraph is not found there.
+std::optional<qsizetype> paragraphEnd(const QString& raw, const QString& paragraph) {
+    qsizetype i = 0;
+    for (qsizetype j = 0; j < paragraph.size(); ++j) {
+        const QChar want = paragraph.at(j);
+        while (i < raw.size() && raw.at(i) != want &&
+               (raw.at(i) == QChar(objectReplacement) || (j == 0 && raw.at(i).isSpace()))) {
+            ++i;
+        }
+        if (i == raw.size() || raw.at(i) != want) {
+            return std::nullopt;
+        }
+        ++i;
+    }
+    return i;
+}
+
+// The part of a selected range that its first paragraph covers, from the selection's start: its
+// box and its ends are that paragraph's, not the whole selection's. None: the whole stays.
+std::optional<Range> paragraphRange(const std::string& selected, const Range& range,
+                                    const std::string& paragraph) {
+    const auto end =
+        paragraphEnd(QString::fromStdString(selected), QString::fromStdString(paragraph));
+    if (!end || *end <= 0 || *end > range.length) {
+        return std::nullopt;
+    }
+    return Range{range.location, *end};
+}
+
 // The selection of one element whose selected text is worth handing.
 InSituSelection fromElement(const Accessibility& ax, const Element& e, const std::string& selected,
                             ProcessID pid, bool paragraph) {
     InSituSelection s;
     s.pid = pid;
     s.text = trimmedText(selected);
+    auto range = selectedRange(ax, e);
     if (paragraph) {
         if (auto p = firstParagraph(s.text)) {
-            s.text = *p;
+            const auto narrowed = range ? paragraphRange(selected, *range, *p) : std::nullopt;
+            // A paragraph whose place is unknown keeps the whole selection, text and boxes alike.
+            if (narrowed || !range) {
+                s.text = *p;
+                range = narrowed ? narrowed : range;
+            }
         }
     }
-    const auto range = selectedRange(ax, e);
     if (!range) {
         return s;
     }
@@ -239,6 +275,7 @@ std::optional<InSituSelection> webSelection(const Accessibility& ax, const Eleme
         Range range;
         QString text;
         std::optional<Rect> bounds;
+        std::string selected;
     };
     std::vector<Part> parts;
     for (const auto& e : *list) {
@@ -258,7 +295,8 @@ std::optional<InSituSelection> webSelection(const Accessibility& ax, const Eleme
             continue;
         }
         parts.push_back({e, *range, std::move(part),
-                         rect(ax.copyParameterizedAttributeValue(e, "AXBoundsForRange", *range))});
+                         rect(ax.copyParameterizedAttributeValue(e, "AXBoundsForRange", *range)),
+                         *selected});
         if (paragraph) {
             break;
         }
@@ -272,8 +310,16 @@ std::optional<InSituSelection> webSelection(const Accessibility& ax, const Eleme
     }
     std::string joined = texts16.join(QChar('\n')).toStdString();
     if (paragraph) {
-        if (auto p = firstParagraph(trimmedText(joined))) {
-            joined = *p;
+        // The first text's first paragraph, its box and ends cut to it; one whose place in the
+        // text is unknown keeps the whole part.
+        auto& first = parts.front();
+        if (auto p = firstParagraph(trimmedText(first.text.toStdString()))) {
+            if (auto narrowed = paragraphRange(first.selected, first.range, *p)) {
+                joined = *p;
+                first.range = *narrowed;
+                first.bounds = rect(ax.copyParameterizedAttributeValue(
+                    first.element, "AXBoundsForRange", *narrowed));
+            }
         }
     }
     if (!worthHanding(joined)) {

@@ -179,14 +179,36 @@ TEST(InSituSelectionReader, EndsAreVisibleCharactersAmongTheLastEight) {
 }
 
 TEST(InSituSelectionReader, ParagraphModeKeepsTheFirstLine) {
+    // Its box and its ends are the first paragraph's, from where the selection starts; a text
+    // that is not cut keeps the whole selection's.
     struct Case {
         std::string text;
         std::string taken;
+        ax::Rect bounds;
+        ax::Rect start;
+        ax::Rect end;
     };
     const std::vector<Case> cases = {
-        {"first line\nsecond line", "first line"},
-        {"no break at all", "no break at all"},
-        {"x\nsecond line", "x\nsecond line"},
+        {"first line\nsecond line",
+         "first line",
+         {10, 10, 100, 20},
+         {10, 10, 10, 20},
+         {100, 10, 10, 20}},
+        {"no break at all",
+         "no break at all",
+         {10, 10, 150, 20},
+         {10, 10, 10, 20},
+         {150, 10, 10, 20}},
+        {"x\nsecond line",
+         "x\nsecond line",
+         {10, 10, 110, 40},
+         {10, 10, 10, 20},
+         {110, 30, 10, 20}},
+        {"\n\nfirst para\nsecond",
+         "first para",
+         {10, 10, 100, 60},
+         {10, 50, 10, 20},
+         {100, 50, 10, 20}},
     };
     for (const auto& c : cases) {
         Desktop d({area("AXTextArea", c.text, 0, int(c.text.size()))}, "body");
@@ -195,6 +217,9 @@ TEST(InSituSelectionReader, ParagraphModeKeepsTheFirstLine) {
         const auto r = d.read(o);
         ASSERT_NE(selected(r), nullptr) << c.text;
         EXPECT_EQ(selected(r)->text, c.taken);
+        EXPECT_EQ(selected(r)->bounds, c.bounds) << c.text;
+        EXPECT_EQ(selected(r)->start, c.start) << c.text;
+        EXPECT_EQ(selected(r)->end, c.end) << c.text;
     }
 }
 
@@ -309,6 +334,18 @@ TEST(InSituSelectionReader, APagesSelectionIsTheSelectedPartsOfItsTexts) {
     paragraph.paragraph = true;
     ASSERT_NE(selected(d.read(paragraph)), nullptr);
     EXPECT_EQ(selected(d.read(paragraph))->text, "paragraph here");
+    // A first text of two lines, an image's stand-in in its first: the paragraph's box and last
+    // character, not the whole text's.
+    Desktop lines(
+        {webPage({pageText("p1", "AXStaticText", "On\uFFFCe line\nnext line", 0, 19, 10, 10),
+                  pageText("p2", "AXStaticText", "Second one", 0, 10, 10, 60)})},
+        "page");
+    const auto l = lines.read(paragraph);
+    ASSERT_NE(selected(l), nullptr);
+    EXPECT_EQ(selected(l)->text, "One line");
+    EXPECT_EQ(selected(l)->bounds, (ax::Rect{10, 10, 90, 20}));
+    EXPECT_EQ(selected(l)->start, (ax::Rect{10, 10, 10, 20}));
+    EXPECT_EQ(selected(l)->end, (ax::Rect{90, 10, 10, 20}));
 
     // A part that is only an image's stand-in and blanks begins no selection: the start is the
     // next part's first visible character.

@@ -58,6 +58,15 @@ std::vector<std::uint32_t> cardinals(const Looker& x, std::uint32_t w, const cha
     return out;
 }
 
+// Whether typed keys reach the window now: the display server gives it the input focus and the
+// toolkit has heard so (the window manager names the active window before either).
+bool hasKeys(const Looker& x, QWindow& window) {
+    auto* r = xcb_get_input_focus_reply(x.conn, xcb_get_input_focus(x.conn), nullptr);
+    const bool focused = r && r->focus == std::uint32_t(window.winId());
+    free(r);
+    return focused && window.isActive();
+}
+
 // Waits until the window has drawn a frame at its present size, then keeps the picture.
 void keepDrawn(QQuickWindow& window, const QRect& around, const QString& name);
 
@@ -163,7 +172,7 @@ TEST_F(PeekOnDesktop, AnAskOpensThePeekOverTheEditorAndOpeningTheHomeGrowsItInto
 
     // Escape in the peek closes it too.
     doubleTapAlt();
-    ASSERT_TRUE(spinUntil([&] { return x.active() == panelID; }));
+    ASSERT_TRUE(spinUntil([&] { return x.active() == panelID && hasKeys(x, panel); }));
     x.tap(XK_Escape);
     EXPECT_TRUE(spinUntil([&] { return !peek->isPeeking() && x.active() == editorWindow; }))
         << "Escape did not close the peek";
@@ -175,7 +184,8 @@ TEST_F(PeekOnDesktop, AnAskOpensThePeekOverTheEditorAndOpeningTheHomeGrowsItInto
         rowsBefore.insert(row.id());
     }
     doubleTapAlt();
-    ASSERT_TRUE(spinUntil([&] { return x.active() == panelID && panel.opacity() == 1; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return x.active() == panelID && hasKeys(x, panel) && panel.opacity() == 1; }));
     advance(a, 0.2);
     for (const char c : std::string("book the venue")) {
         x.tap(std::uint32_t(c));
