@@ -314,26 +314,42 @@ TEST_F(DockOnDesktop, DraggingTheRailShowsTheCornerGuidesOverTheEditorAndMovesIt
     keep(rail.geometry().adjusted(0, 0, 240, 0), "folded-after-drag");
 }
 
-// The share of the pixels of `area` on screen that differ from its corner's colour: 0 for a
-// blank patch, about 1 for a flat square filling it.
-double ink(const QRect& area) {
+// What the screen shows of `area`: the share of its pixels that differ from its corner's
+// colour (0 for a blank patch), and how much of the box around those pixels they fill (1 for a
+// flat square, well under for a ring or a face).
+struct Ink {
+    double share = 0;
+    double boxFill = 0;
+};
+Ink ink(const QRect& area) {
     const auto image = QGuiApplication::primaryScreen()
                            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                            .toImage();
     if (image.isNull() || image.width() == 0 || image.height() == 0) {
-        return 0;
+        return {};
     }
     const QColor ground = image.pixelColor(0, 0);
     int marked = 0;
+    QRect box;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            marked += std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
-                          std::abs(c.blue() - ground.blue()) >
-                      60;
+            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                    std::abs(c.blue() - ground.blue()) >
+                60) {
+                ++marked;
+                box |= QRect(x, y, 1, 1);
+            }
         }
     }
-    return double(marked) / (image.width() * image.height());
+    if (marked == 0) {
+        return {};
+    }
+    return {double(marked) / (image.width() * image.height()),
+            double(marked) / (box.width() * box.height())};
+}
+std::ostream& operator<<(std::ostream& out, const Ink& i) {
+    return out << int(i.share * 100) << "% inked, " << int(i.boxFill * 100) << "% of its box";
 }
 
 // The items under `item` in the item tree (a list's rows are not its children as objects).
@@ -412,8 +428,8 @@ TEST_F(DockOnDesktop, EveryRowShowsItsIconAndTheHomeRowItsFaceAfterTheHomeCloses
     ASSERT_TRUE(home);
     // Drawn marks: some ink in each icon's frame, never a frame filled flat.
     const auto drawn = [](const QRect& frame) {
-        const double share = ink(frame);
-        return share > 0.04 && share < 0.6;
+        const Ink i = ink(frame);
+        return i.share > 0.04 && i.boxFill < 0.9;
     };
     ASSERT_TRUE(spinUntil([&] { return drawn(onScreen(*iconOf("dockItem-live-1"))); }))
         << "the suggestion's row shows no icon: " << ink(onScreen(*iconOf("dockItem-live-1")));
