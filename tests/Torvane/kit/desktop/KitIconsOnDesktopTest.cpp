@@ -151,6 +151,31 @@ TEST(KitIconsOnDesktop, EverySymbolIsDrawnSharpAtTheScreensScale) {
     }
 }
 
+// The app's own drawings use only what Qt's SVG renderer draws: a part it does not know (a
+// mask, say) is drawn as plain shapes, and a mask's white ground then fills the icon's whole
+// square. Each drawing covers part of its square, as its shape does, never all of it.
+TEST(KitIconsOnDesktop, TheAppsOwnDrawingsAreDrawnAsShapesNotSquares) {
+    for (const auto& name : torvane::messages::AppIcons::symbols()) {
+        const auto source = torvane::messages::AppIcons::source(name);
+        ASSERT_TRUE(source);
+        if (source->ownFile.isEmpty()) {
+            continue;
+        }
+        SCOPED_TRACE(name.toStdString());
+        const QImage image = torvane::messages::AppIcons::tinted(name, 64, Qt::white);
+        ASSERT_FALSE(image.isNull()) << "no drawing";
+        double covered = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                covered += qAlpha(image.pixel(x, y)) / 255.0;
+            }
+        }
+        const double share = covered / (image.width() * image.height());
+        EXPECT_GT(share, 0.02) << "the drawing is blank";
+        EXPECT_LT(share, 0.8) << "the drawing fills " << int(share * 100) << "% of its square";
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -7,15 +7,18 @@
 #include "Torvane/settings/SettingsHub.h"
 #include "Torvane/settings/sections/SettingsSections.h"
 #include "tests/Torvane/shell/AppHarness.h"
+#include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/ScreenReader.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QImage>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -143,6 +146,77 @@ TEST_F(SettingsOnDesktop, TheHubShowsOnceSignedInItsTabsAndSearchAreReachableAnd
     // The invite link that setup's area places in the page.
     need("AXButton", "Copy Link", [](const Heard& e) { return e.enabled; });
     picture("account");
+}
+
+// The item named `name` under `item` in the item tree (a repeater's rows are not its
+// children as objects).
+QQuickItem* inTree(QQuickItem* item, const QString& name) {
+    if (!item || item->objectName() == name) {
+        return item;
+    }
+    for (auto* child : item->childItems()) {
+        if (auto* found = inTree(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// A tab clicked with the pointer puts its page on the screen itself (what the display shows,
+// not a fresh drawing of the window), each click its own page, in turn.
+TEST_F(SettingsOnDesktop, AClickedTabShowsItsPageOnTheScreenAtOnce) {
+    torvane::testing::DisplayLooker x;
+    auto* window = a.app->window("settings");
+    ASSERT_TRUE(window);
+    auto* loader = a.item("settings", "pageLoader");
+    ASSERT_TRUE(loader);
+    auto* hub = a.item("settings", "settingsHub");
+    ASSERT_TRUE(hub);
+    const auto chosen = [&] {
+        auto* state = hub->property("hub").value<QObject*>();
+        return state ? state->property("tab").toString() : QString();
+    };
+    const auto pageArea = [&] {
+        const QPointF corner = loader->mapToGlobal(QPointF(0, 0));
+        return QRect(corner.toPoint(), QSize(int(loader->width()), int(loader->height())));
+    };
+    // The page area as the display shows it, beside the window's own drawing of it now.
+    const auto shownMatchesDrawn = [&] {
+        QCoreApplication::processEvents();
+        const QRect area = pageArea();
+        const QImage drawn =
+            window->grabWindow()
+                .copy(QRect(loader->mapToScene(QPointF(0, 0)).toPoint(), area.size()))
+                .convertToFormat(QImage::Format_RGB32);
+        const QImage shown = QGuiApplication::primaryScreen()
+                                 ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        return !drawn.isNull() && drawn == shown;
+    };
+    const auto pageOf = [&] {
+        auto* page = loader->property("item").value<QQuickItem*>();
+        return page ? page->metaObject()->className() : std::string();
+    };
+    for (const char* tab : {"access", "privacy", "account", "general", "privacy"}) {
+        SCOPED_TRACE(tab);
+        const std::string before = pageOf();
+        auto* row = inTree(window->contentItem(), QStringLiteral("tab_%1").arg(tab));
+        ASSERT_TRUE(row);
+        const QPoint at = row->mapToGlobal(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+        x.movePointer(at.x(), at.y());
+        ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == at; }));
+        x.click(1);
+        EXPECT_TRUE(
+            spinUntil([&] { return chosen() == QLatin1String(tab); }, std::chrono::seconds(5)))
+            << "the click chose no tab";
+        EXPECT_TRUE(spinUntil([&] { return pageOf() != before || before.empty(); },
+                              std::chrono::seconds(5)))
+            << "the page never changed";
+        EXPECT_TRUE(spinUntil(shownMatchesDrawn, std::chrono::seconds(3)))
+            << "the display still shows another page than the window has";
+    }
+    picture("clicked-privacy");
 }
 
 TEST_F(SettingsOnDesktop, ASearchListsItsResultsAndAChosenOneOpensItsRow) {

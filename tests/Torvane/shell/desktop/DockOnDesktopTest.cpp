@@ -314,6 +314,144 @@ TEST_F(DockOnDesktop, DraggingTheRailShowsTheCornerGuidesOverTheEditorAndMovesIt
     keep(rail.geometry().adjusted(0, 0, 240, 0), "folded-after-drag");
 }
 
+// What the screen shows of `area`: the share of its pixels that differ from its corner's
+// colour (0 for a blank patch), and how much of the box around those pixels they fill (1 for a
+// flat square, well under for a ring or a face).
+struct Ink {
+    double share = 0;
+    double boxFill = 0;
+};
+Ink ink(const QRect& area) {
+    const auto image = QGuiApplication::primaryScreen()
+                           ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                           .toImage();
+    if (image.isNull() || image.width() == 0 || image.height() == 0) {
+        return {};
+    }
+    const QColor ground = image.pixelColor(0, 0);
+    int marked = 0;
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                    std::abs(c.blue() - ground.blue()) >
+                60) {
+                ++marked;
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    if (marked == 0) {
+        return {};
+    }
+    return {double(marked) / (image.width() * image.height()),
+            double(marked) / (box.width() * box.height())};
+}
+std::ostream& operator<<(std::ostream& out, const Ink& i) {
+    return out << int(i.share * 100) << "% inked, " << int(i.boxFill * 100) << "% of its box";
+}
+
+// The items under `item` in the item tree (a list's rows are not its children as objects).
+void collect(QQuickItem* item, std::vector<QQuickItem*>& out) {
+    for (auto* child : item->childItems()) {
+        out.push_back(child);
+        collect(child, out);
+    }
+}
+std::vector<QQuickItem*> itemsOf(QQuickWindow& window) {
+    std::vector<QQuickItem*> out;
+    collect(window.contentItem(), out);
+    return out;
+}
+QQuickItem* named(QQuickItem* under, const QString& name) {
+    std::vector<QQuickItem*> all;
+    collect(under, all);
+    for (auto* item : all) {
+        if (item->objectName() == name) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+// Where an item lies on the screen.
+QRect onScreen(const QQuickItem& item) {
+    const QPointF corner = item.mapToGlobal(QPointF(0, 0));
+    return QRect(corner.toPoint(), QSize(int(item.width()), int(item.height())));
+}
+
+TEST_F(DockOnDesktop, EveryRowShowsItsIconAndTheHomeRowItsFaceAfterTheHomeCloses) {
+    auto app = setUpApp();
+    auto& a = *app;
+    // An hour-old meeting, ended, on the host.
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    a.harness.writeScenario(
+        R"({"meetings":{"snapshot":{"meetings":[{"recordingId":"m1","startedAtMs":)" +
+        std::to_string(now - 3'600'000) + R"(,"endedAtMs":)" + std::to_string(now - 3'000'000) +
+        R"(,"topic":"Weekly review","summary":"We went over the week."}]}}})");
+    launch(a);
+    auto* model = a.session().dock();
+    ASSERT_TRUE(model);
+    auto& rail = window(a, false);
+    ASSERT_TRUE(spinUntil([&] { return rail.isVisible() && mapped(x, rail.winId()); }));
+    showSuggestion(a);
+    const auto iconOf = [&](const QString& prefix) -> QQuickItem* {
+        for (auto* row : itemsOf(rail)) {
+            if (row->objectName().startsWith(prefix)) {
+                return named(row, "railIcon");
+            }
+        }
+        return nullptr;
+    };
+    const auto meetingRow = [&]() -> QQuickItem* {
+        for (auto* row : itemsOf(rail)) {
+            if (row->objectName().startsWith("dockItem-") && row->property("hasMeeting").toBool()) {
+                return row;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return meetingRow() && iconOf("dockItem-live-1"); }))
+        << "the meeting and the suggestion never reached the rail: " << [&] {
+               std::string rows;
+               for (const auto& row : model->items()) {
+                   rows += " " + row.id();
+               }
+               return rows + " of " + std::to_string(a.session().home()->items().size());
+           }();
+    auto* meetingIcon = named(meetingRow(), "railIcon");
+    ASSERT_TRUE(meetingIcon);
+    auto* home = named(rail.contentItem(), "homeIcon");
+    ASSERT_TRUE(home);
+    // Drawn marks: some ink in each icon's frame, never a frame filled flat.
+    const auto drawn = [](const QRect& frame) {
+        const Ink i = ink(frame);
+        return i.share > 0.04 && i.boxFill < 0.9;
+    };
+    ASSERT_TRUE(spinUntil([&] { return drawn(onScreen(*iconOf("dockItem-live-1"))); }))
+        << "the suggestion's row shows no icon: " << ink(onScreen(*iconOf("dockItem-live-1")));
+    keep(rail.geometry(), "rows-icons");
+    EXPECT_TRUE(drawn(onScreen(*meetingIcon)))
+        << "the meeting's row shows no meeting mark: " << ink(onScreen(*meetingIcon));
+    EXPECT_TRUE(drawn(onScreen(*home))) << "the Home row is blank: " << ink(onScreen(*home));
+
+    // The Home window opened and closed again: the Home row keeps its face.
+    a.app->show(QStringLiteral("main"));
+    auto* homeWindow = a.app->window(QStringLiteral("main"));
+    ASSERT_TRUE(homeWindow);
+    ASSERT_TRUE(spinUntil([&] { return homeWindow->isExposed(); }));
+    homeWindow->close();
+    ASSERT_TRUE(spinUntil([&] { return !homeWindow->isVisible(); }));
+    EXPECT_TRUE(spinUntil([&] { return drawn(onScreen(*home)); }))
+        << "the Home row is blank after the Home closed: " << ink(onScreen(*home));
+    EXPECT_TRUE(drawn(onScreen(*meetingIcon)))
+        << "the meeting's row lost its mark: " << ink(onScreen(*meetingIcon));
+    keep(rail.geometry(), "rows-icons-home-closed");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
