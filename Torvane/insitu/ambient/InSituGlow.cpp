@@ -167,14 +167,26 @@ void InSituGlow::update() {
             return;
         }
     }
-    // Restacked directly above the window's frame, which holds it at that window's level.
-    layer.place(frame_, target_);
+    // Restacked directly above the window's frame (or the marks over it), which holds it at that
+    // window's level.
+    layer.place(frame_, sibling());
     if (!isShown_) {
         if (!layer.map()) {
             InSituDebug::note("Ask: no glow, its window could not be shown");
             return;
         }
         isShown_ = true;
+    }
+}
+
+std::uint32_t InSituGlow::sibling() const {
+    const auto over = deps_.stackedAbove ? deps_.stackedAbove(target_) : 0;
+    return over ? over : target_;
+}
+
+void InSituGlow::restack() {
+    if (isShown_ && deps_.layer) {
+        deps_.layer->place(frame_, sibling());
     }
 }
 
