@@ -130,7 +130,7 @@ QRect InSituGlow::wanted(const QRect& target) const {
 }
 
 bool InSituGlow::fitsOutside(const QRect& target) const {
-    const auto displays = deps_.layer->displays();
+    const auto& displays = displays_;
     if (displays.empty()) {
         return true;
     }
@@ -148,6 +148,9 @@ void InSituGlow::update() {
         return;
     }
     const auto frame = wanted(*target);
+    // The displays change seldom: read at each full update, so that a move asks only for the
+    // window's frame.
+    displays_ = layer.displays();
     const bool inside = !fitsOutside(*target);
     if (!layer.exists() && !layer.create()) {
         // The next update tries again.

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace torvane::insitu {
 
@@ -98,6 +99,7 @@ private:
     void startPulse();
     void stopPulse();
     void pulseTick();
+    // Against the displays read at the last full update (a move reads none).
     bool fitsOutside(const QRect& target) const;
     QRect wanted(const QRect& target) const;
     std::uint32_t sibling() const;
@@ -121,6 +123,7 @@ private:
     double pulseStart_ = 0;
     std::optional<double> shownAt_;
     std::optional<runtime::TimerSource::TimerId> finishing_;
+    std::vector<QRect> displays_;
 };
 
 } // namespace torvane::insitu
