@@ -1,8 +1,9 @@
 #pragma once
 // The pulsing blue outline with its soft halo around the window an Ask is about, while the Ask
 // reads it. It is a window of the app's own (the glow layer) kept directly above the asked
-// window's frame, or above the marks' panels when they lie on that window; it follows that window as it moves, resizes, is restacked, hidden, shown again
-// or closed, and once the Ask's pass has ended it goes, but not before it has been up 1.5 s.
+// window's frame, or above the marks' panels when they lie on that window; it follows that window
+// as it moves, resizes, is restacked, hidden, shown again or closed, and once the Ask's pass has
+// ended it goes, but not before it has been up 1.5 s.
 //
 // With a compositing manager the window is translucent: the stroke and its halo are painted into
 // it, and it pulses through its opacity. Without one it is the 4 pt ring itself (the window's

@@ -86,10 +86,11 @@ TEST_F(SessionTest, AHandOffStartsAChatWithTheSelectionAndRecordsIt) {
         SCOPED_TRACE(c.asking.value_or("(none)"));
         torvane::insitu::InSituSelection selection;
         selection.pid = 4242;
-        selection.text = "Quarterly n\u00famb\u0065\u0301rs"; // 17 characters, 18 code points
+        selection.text = "Quarterly n\u00fambe\u0301rs"; // 17 characters, 18 code points
         s.handed(selection, c.asking);
         ++n;
-        ASSERT_TRUE(spinUntil([&] { return sentParams("chat.sendWithCurrentScreen").size() == n; }));
+        ASSERT_TRUE(
+            spinUntil([&] { return sentParams("chat.sendWithCurrentScreen").size() == n; }));
         const auto text = sentParams("chat.sendWithCurrentScreen").back().member("text");
         ASSERT_TRUE(text && text->stringValue());
         const std::string sent(*text->stringValue());

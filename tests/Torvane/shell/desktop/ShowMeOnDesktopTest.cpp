@@ -24,17 +24,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QElapsedTimer>
 #include <chrono>
 #include <cmath>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <xcb/xcb.h>
 
 using namespace torvane;
@@ -43,15 +43,14 @@ using namespace torvane::shell::testing;
 using onboarding::showme::TourNote;
 using onboarding::showme::TourNotePanel;
 using onboarding::walkthrough::Moment;
+using torvane::messages::Theme;
 using torvane::testing::PeerApp;
 using torvane::testing::ScreenReader;
-using torvane::messages::Theme;
 
 namespace {
 
 using Looker = torvane::testing::DisplayLooker;
 constexpr const char* docTitle = "Pretend Doc - Schmoogle Docs";
-
 
 // The screen under the window and 30 px around it, as the user sees it.
 void keepScreen(const QQuickWindow& window, const QString& name) {

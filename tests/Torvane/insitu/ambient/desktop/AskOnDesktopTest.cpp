@@ -349,8 +349,7 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
         << "the glow did not follow Mousepad's move";
     const std::uint32_t size[] = {std::uint32_t(frame.width() - 80),
                                   std::uint32_t(frame.height() - 60)};
-    xcb_configure_window(x.conn, active, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                         size);
+    xcb_configure_window(x.conn, active, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
     x.sync();
     EXPECT_TRUE(spinUntil(
         [&] { return x.frameOf(topLevel(x, active)).width() < frame.width() && glowAround(); },
@@ -358,8 +357,8 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
         << "the glow did not follow Mousepad's resize";
     keep(name("moved-resized"));
     askWindowManager(x, active, "WM_CHANGE_STATE", 3);
-    EXPECT_TRUE(spinUntil([&] { return !glow.isShown() && !mapped(x, glowID); },
-                          std::chrono::seconds(10)))
+    EXPECT_TRUE(
+        spinUntil([&] { return !glow.isShown() && !mapped(x, glowID); }, std::chrono::seconds(10)))
         << "the glow stayed around a minimised window";
     EXPECT_TRUE(glow.isShowing());
     askWindowManager(x, active, "_NET_ACTIVE_WINDOW", 2);
