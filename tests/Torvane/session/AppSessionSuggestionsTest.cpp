@@ -73,8 +73,8 @@ TEST_F(SessionTest, AHandOffStartsAChatWithTheSelectionAndRecordsIt) {
 
     struct Case {
         std::optional<std::string> asking;
-        bool asked;
-        const char* begins;
+        bool asked = false;
+        const char* begins = nullptr;
     };
     const Case cases[] = {
         {std::nullopt, false, torvane::insitu::InSituSelection::ask},

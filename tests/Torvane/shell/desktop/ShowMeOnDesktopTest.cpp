@@ -79,7 +79,7 @@ QImage stableDrawing(QQuickWindow& window) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 15000) {
-        const auto now = window.grabWindow();
+        auto now = window.grabWindow();
         if (!now.isNull() && now == last) {
             return now;
         }
