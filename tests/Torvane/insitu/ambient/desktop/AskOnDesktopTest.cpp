@@ -356,7 +356,14 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
         std::chrono::seconds(10)))
         << "the glow did not follow Mousepad's resize";
     keep(name("moved-resized"));
-    askWindowManager(x, active, "WM_CHANGE_STATE", 3);
+    // Minimised: the window manager unmaps Mousepad's frame (under load it may let a request
+    // pass unanswered, so one is asked again while the frame still shows), and the glow goes.
+    const auto frameShows = [&] { return mapped(x, topLevel(x, active)); };
+    for (int i = 0; i < 3 && frameShows(); ++i) {
+        askWindowManager(x, active, "WM_CHANGE_STATE", 3);
+        spinUntil([&] { return !frameShows(); }, std::chrono::seconds(5));
+    }
+    ASSERT_FALSE(frameShows()) << "the window manager did not minimise Mousepad";
     EXPECT_TRUE(
         spinUntil([&] { return !glow.isShown() && !mapped(x, glowID); }, std::chrono::seconds(10)))
         << "the glow stayed around a minimised window";
