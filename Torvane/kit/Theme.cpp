@@ -169,6 +169,9 @@ QColor Theme::darkForeground() const {
 QColor Theme::darkSeparator() const {
     return colours(Scheme::dark).separator;
 }
+QColor Theme::lightAccent() const {
+    return colours(Scheme::light).accent;
+}
 
 QColor Theme::background() const {
     return colours(scheme_).background;

@@ -61,6 +61,9 @@ class Theme : public QObject {
     Q_PROPERTY(QColor darkBackground READ darkBackground CONSTANT)
     Q_PROPERTY(QColor darkForeground READ darkForeground CONSTANT)
     Q_PROPERTY(QColor darkSeparator READ darkSeparator CONSTANT)
+    // The light look's accent whatever the scheme, for pictures that keep the light look (the
+    // walkthrough's pretend document, whose title bar alone follows the scheme).
+    Q_PROPERTY(QColor lightAccent READ lightAccent CONSTANT)
     // Error text is red while developer mode ("devMode") is on, else secondary.
     Q_PROPERTY(
         bool developerMode READ developerMode WRITE setDeveloperMode NOTIFY developerModeChanged)
@@ -143,6 +146,7 @@ public:
     QColor darkBackground() const;
     QColor darkForeground() const;
     QColor darkSeparator() const;
+    QColor lightAccent() const;
 
     bool developerMode() const { return developerMode_; }
     void setDeveloperMode(bool on);

@@ -344,8 +344,14 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
             const auto* screen = QGuiApplication::primaryScreen();
             return screen ? screen->devicePixelRatio() : 1.0;
         };
+        // The marks lie on the asked window and the glow over both: it follows their restacks.
+        asking.glow.stackedAbove = [overlay = inSitu_.get()](std::uint32_t target) {
+            return overlay->topPanelOver(target);
+        };
         ambient_ = std::make_unique<insitu::InSituAmbient>(*justInTime_, *inSitu_, *marker_,
                                                            *ambientMarks_, std::move(asking));
+        QObject::connect(inSitu_.get(), &insitu::InSituOverlay::restacked, &ambient_->glow(),
+                         &insitu::InSituGlow::restack);
     }
     // The hand-off of selections, after the hop its button flies into and before the
     // walkthrough, whose show-me step offers its button (the walkthrough it asks about is read

@@ -24,6 +24,7 @@
 #include <memory>
 #include <unistd.h>
 
+Q_IMPORT_QML_PLUGIN(Torvane_InSituPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_DemosPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)

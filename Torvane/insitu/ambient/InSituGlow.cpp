@@ -130,7 +130,7 @@ QRect InSituGlow::wanted(const QRect& target) const {
 }
 
 bool InSituGlow::fitsOutside(const QRect& target) const {
-    const auto displays = deps_.layer->displays();
+    const auto& displays = displays_;
     if (displays.empty()) {
         return true;
     }
@@ -148,6 +148,9 @@ void InSituGlow::update() {
         return;
     }
     const auto frame = wanted(*target);
+    // The displays change seldom: read at each full update, so that a move asks only for the
+    // window's frame.
+    displays_ = layer.displays();
     const bool inside = !fitsOutside(*target);
     if (!layer.exists() && !layer.create()) {
         // The next update tries again.
@@ -167,14 +170,26 @@ void InSituGlow::update() {
             return;
         }
     }
-    // Restacked directly above the window's frame, which holds it at that window's level.
-    layer.place(frame_, target_);
+    // Restacked directly above the window's frame (or the marks over it), which holds it at that
+    // window's level.
+    layer.place(frame_, sibling());
     if (!isShown_) {
         if (!layer.map()) {
             InSituDebug::note("Ask: no glow, its window could not be shown");
             return;
         }
         isShown_ = true;
+    }
+}
+
+std::uint32_t InSituGlow::sibling() const {
+    const auto over = deps_.stackedAbove ? deps_.stackedAbove(target_) : 0;
+    return over ? over : target_;
+}
+
+void InSituGlow::restack() {
+    if (isShown_ && deps_.layer) {
+        deps_.layer->place(frame_, sibling());
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The pulsing blue outline with its soft halo around the window an Ask is about, while the Ask
 // reads it. It is a window of the app's own (the glow layer) kept directly above the asked
-// window's frame; it follows that window as it moves, resizes, is restacked, hidden, shown again
-// or closed, and once the Ask's pass has ended it goes, but not before it has been up 1.5 s.
+// window's frame, or above the marks' panels when they lie on that window; it follows that window
+// as it moves, resizes, is restacked, hidden, shown again or closed, and once the Ask's pass has
+// ended it goes, but not before it has been up 1.5 s.
 //
 // With a compositing manager the window is translucent: the stroke and its halo are painted into
 // it, and it pulses through its opacity. Without one it is the 4 pt ring itself (the window's
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace torvane::insitu {
 
@@ -50,6 +52,10 @@ public:
         std::function<bool()> reducesMotion;
         // Display pixels per point; none: 1.
         std::function<double()> scale;
+        // The window the glow sits directly above while it is around `target`: the topmost of
+        // the marks' panels over that window while they show (the marks lie on the window, the
+        // glow over both), else 0 or none: the target itself.
+        std::function<std::uint32_t(std::uint32_t target)> stackedAbove;
     };
 
     explicit InSituGlow(Dependencies dependencies, QObject* parent = nullptr);
@@ -61,6 +67,9 @@ public:
     void finish();
     // Ends the glow at once.
     void hide();
+    // Puts the shown glow back directly above what it sits on (one request), after the marks'
+    // panels over its window were restacked; nothing while it is not shown.
+    void restack();
 
     // ---- state ----
     // The glow's window is mapped.
@@ -91,8 +100,10 @@ private:
     void startPulse();
     void stopPulse();
     void pulseTick();
+    // Against the displays read at the last full update (a move reads none).
     bool fitsOutside(const QRect& target) const;
     QRect wanted(const QRect& target) const;
+    std::uint32_t sibling() const;
 
     Dependencies deps_;
     std::uint32_t target_ = 0;
@@ -113,6 +124,7 @@ private:
     double pulseStart_ = 0;
     std::optional<double> shownAt_;
     std::optional<runtime::TimerSource::TimerId> finishing_;
+    std::vector<QRect> displays_;
 };
 
 } // namespace torvane::insitu

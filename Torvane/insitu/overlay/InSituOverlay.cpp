@@ -305,6 +305,18 @@ void InSituOverlay::restack() {
         }
         below = panel;
     }
+    emit restacked();
+}
+
+std::uint32_t InSituOverlay::topPanelOver(std::uint32_t window) const {
+    if (!target_ || target_->id != window) {
+        return 0;
+    }
+    const auto panels = stack();
+    if (panels.empty() || !panels.back()->isVisible()) {
+        return 0;
+    }
+    return std::uint32_t(panels.back()->winId());
 }
 
 void InSituOverlay::hide() {

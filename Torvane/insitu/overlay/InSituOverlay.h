@@ -279,6 +279,8 @@ public:
     const std::map<ID, std::unique_ptr<InSituPanel>>& notes() const { return notes_; }
     // Bottom to top, as `restack` orders them.
     std::vector<InSituPanel*> stack() const;
+    // The topmost panel showing over that window (its id on the display); 0 when none shows.
+    std::uint32_t topPanelOver(std::uint32_t window) const;
 
     // ---- geometry ----
     static QRectF markBounds(const QRectF& lines);
@@ -304,6 +306,9 @@ signals:
     void rendered();
     // Made-up suggestions began or stopped showing (isShowingMock).
     void mockChanged();
+    // The panels were ordered directly above the marked window, so what sits over them (the
+    // Ask's glow) can be put back above them.
+    void restacked();
 
 private:
     std::vector<contracts::JustInTimeSuggestion> suggestions() const;

@@ -156,7 +156,7 @@ Item {
             // The guide's lower layer: the highlight that grows behind its sweeping I-beam.
             Rectangle {
                 visible: guideFrames.running && !guide.empty
-                color: Theme.accent
+                color: Theme.lightAccent
                 opacity: 0.35 * guide.highlightOpacity
                 x: guide.highlightX
                 y: guide.highlightY
@@ -229,7 +229,7 @@ Item {
                 onClicked: root.note.pressContinue()
                 background: Rectangle {
                     radius: height / 2
-                    color: Theme.accent
+                    color: Theme.lightAccent
                 }
                 contentItem: Row {
                     spacing: 6
@@ -298,7 +298,7 @@ Item {
                     y: root.note.face.y - d / 2
                     color: "transparent"
                     border.width: 2
-                    border.color: Theme.accent
+                    border.color: Theme.lightAccent
                     opacity: pulse.k < 1 ? (1 - pulse.k) * 0.9 : 0
                 }
             }
@@ -340,7 +340,7 @@ Item {
                     y: guide.ringCentre.y - height / 2
                     color: "transparent"
                     border.width: 2
-                    border.color: Theme.accent
+                    border.color: Theme.lightAccent
                     opacity: guide.ringOpacity
                 }
                 GhostCursor {

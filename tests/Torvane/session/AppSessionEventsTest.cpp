@@ -1,9 +1,12 @@
 // The host's events through the session's loop: what each of the twenty does to the session's
 // state, and the version and connection rules.
 
+#include "Torvane/insitu/mark/InSituMarker.h"
+#include "Torvane/insitu/mark/InSituPage.h"
 #include "tests/Torvane/session/SessionTest.h"
 
 #include <QMetaProperty>
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -289,6 +292,47 @@ TEST_F(SessionTest, TheRunAndBrowserEventsReachTheirModelsAndAUserResetClearsThe
     EXPECT_FALSE(s.browser()->snapshot());
     EXPECT_FALSE(s.executions()->snapshot());
     EXPECT_EQ(s.executions()->chromeState(), std::nullopt);
+    await(s.shutdown());
+}
+
+// The page's own events, pushed by the stand-in host ("test.page"), reach the marker's page
+// through the session's loop: once the page of tab 5 is read, an event of that tab is applied
+// (its note, not a rectangle on a page, is dropped with its line), one of another tab is not.
+TEST_F(SessionTest, ThePagesEventsFromTheHostReachTheMarkersPage) {
+    auto& s = startSignedIn(R"({"page": {"texts": [
+        {"tabId": 5, "viewport": {"width": 1000, "height": 500}, "items": []}]}})");
+    auto* marker = s.inSituMarker();
+    ASSERT_TRUE(marker && marker->page());
+    auto& page = *marker->page();
+    torvane::insitu::InSituWindow window;
+    window.pid = 900;
+    window.frame = {0, 0, 800, 600};
+    window.id = 9;
+    ASSERT_FALSE(await(page.read(window)).error);
+    ASSERT_EQ(page.tabId(), 5);
+    const auto dropped = [&] {
+        const auto& lines = s.justInTime()->diagnostics().events;
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("a page event was dropped") != std::string::npos;
+        });
+    };
+    struct Case {
+        int tab;
+        std::ptrdiff_t drops;
+    };
+    for (const auto c : {Case{6, 0}, Case{5, 1}}) {
+        SCOPED_TRACE(c.tab);
+        const auto before = dropped();
+        const auto out = await(probe().runtime().call(
+            "test.page",
+            torvane::runtime::JSONValue::parse(
+                R"({"id":"s1","kind":"hover","on":"mark","tabId":)" + std::to_string(c.tab) +
+                R"(,"note":{"x":0,"y":0,"width":-10,"height":10},"viewport":{"width":1000,"height":500}})")));
+        ASSERT_FALSE(out.error) << out.errorText();
+        ASSERT_TRUE(spinUntil([&] { return probe().runtime().events().buffered() == 0; }));
+        EXPECT_TRUE(spinUntil([&] { return dropped() - before == c.drops; }));
+        EXPECT_EQ(dropped() - before, c.drops);
+    }
     await(s.shutdown());
 }
 

@@ -2,6 +2,7 @@
 // the hold for the walkthrough, the proactive start, the version sync and its flag, planting the
 // built-in suggestions, and the tour offer.
 
+#include "Torvane/insitu/selection/InSituSelection.h"
 #include "platform/input/InputEventSource.h"
 #include "tests/Torvane/session/SessionTest.h"
 
@@ -56,6 +57,52 @@ struct Walk {
 };
 
 } // namespace
+
+// A hand-off outside the walkthrough: with no selection only the dot fades (nothing recorded,
+// nothing sent); a selection starts a new chat with it and the current screen and records
+// "selection_handed" with its length in characters and whether a question was typed.
+TEST_F(SessionTest, AHandOffStartsAChatWithTheSelectionAndRecordsIt) {
+    auto& s = startSignedIn();
+    const auto handedEvents = [&] {
+        return harness.sent("selection_handed", {"value", "length", "asked"});
+    };
+    s.handed(std::nullopt, std::string("Why?"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(handedEvents().empty());
+    EXPECT_TRUE(sentParams("chat.sendWithCurrentScreen").empty());
+
+    struct Case {
+        std::optional<std::string> asking;
+        bool asked = false;
+        const char* begins = nullptr;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, torvane::insitu::InSituSelection::ask},
+        {std::string("  "), false, torvane::insitu::InSituSelection::ask},
+        {std::string(" Who sends it? "), true, "Who sends it?\n\n"},
+    };
+    std::size_t n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asking.value_or("(none)"));
+        torvane::insitu::InSituSelection selection;
+        selection.pid = 4242;
+        selection.text = "Quarterly n\u00fambe\u0301rs"; // 17 characters, 18 code points
+        s.handed(selection, c.asking);
+        ++n;
+        ASSERT_TRUE(
+            spinUntil([&] { return sentParams("chat.sendWithCurrentScreen").size() == n; }));
+        const auto text = sentParams("chat.sendWithCurrentScreen").back().member("text");
+        ASSERT_TRUE(text && text->stringValue());
+        const std::string sent(*text->stringValue());
+        EXPECT_EQ(sent.rfind(c.begins, 0), 0u) << sent;
+        EXPECT_NE(sent.find(selection.text), std::string::npos) << sent;
+        const auto events = handedEvents();
+        ASSERT_EQ(events.size(), n);
+        EXPECT_EQ(events.back(),
+                  (boost::json::object{{"value", ""}, {"length", 17}, {"asked", c.asked}}));
+    }
+    await(s.shutdown());
+}
 
 TEST_F(SessionTest, TheFeedLoadsForTheSignedInUserTakesEventsAndGoesWithTheUser) {
     auto& s = startSignedIn(R"({"suggestions": {"suggestions": [

@@ -25,6 +25,8 @@ struct GlowTest : ::testing::Test {
     std::shared_ptr<runtime::ManualTimerSource> timers =
         std::make_shared<runtime::ManualTimerSource>();
     bool reduced = false;
+    // The topmost of the marks' panels over the target window; 0: none shows.
+    std::uint32_t marksTop = 0;
     std::unique_ptr<InSituGlow> glow;
     QTemporaryDir dir;
 
@@ -37,12 +39,22 @@ struct GlowTest : ::testing::Test {
         d.layer = &layer;
         d.timers = timers;
         d.reducesMotion = [this] { return reduced; };
+        d.stackedAbove = [this](std::uint32_t window) { return window == target ? marksTop : 0; };
         glow = std::make_unique<InSituGlow>(d);
     }
     ~GlowTest() override { InSituDebug::setDeveloperMode(false); }
     void advance(double seconds) {
         timers->advance(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(seconds)));
+    }
+    // The window the last placement put the glow directly above.
+    std::uint32_t placedAbove() const {
+        for (auto c = layer.calls.rbegin(); c != layer.calls.rend(); ++c) {
+            if (c->what == "place") {
+                return std::uint32_t(c->value);
+            }
+        }
+        return 0;
     }
     std::string lastNote() const {
         std::ifstream in(InSituDebug::directory() / "ambient.jsonl");
@@ -70,6 +82,37 @@ TEST_F(GlowTest, ItStandsAroundTheWindowDirectlyAboveIt) {
     EXPECT_EQ(layer.count("shape"), 1);
     EXPECT_FALSE(glow->pulses());
     EXPECT_DOUBLE_EQ(layer.opacity, InSituGlow::steadyAlpha);
+}
+
+TEST_F(GlowTest, ItSitsOverTheMarksOnTheWindowAndFollowsTheirRestacks) {
+    struct Case {
+        const char* what;
+        std::uint32_t marks;
+        std::uint32_t sibling;
+    };
+    for (const auto c : {Case{"no marks show", 0, target}, Case{"marks show", 41, 41}}) {
+        SCOPED_TRACE(c.what);
+        layer.calls.clear();
+        marksTop = c.marks;
+        glow->show(target);
+        ASSERT_EQ(layer.count("place"), 1);
+        EXPECT_EQ(placedAbove(), c.sibling);
+        // The marks' panels were restacked right above the window: one request puts the glow
+        // back over them, with nothing redrawn.
+        layer.calls.clear();
+        glow->restack();
+        ASSERT_EQ(layer.calls.size(), 1u);
+        EXPECT_EQ(layer.calls[0].what, "place");
+        EXPECT_EQ(std::uint32_t(layer.calls[0].value), c.sibling);
+        EXPECT_EQ(layer.calls[0].rect, glow->frame());
+        glow->hide();
+    }
+    // Hidden, or shown around another window, a restack of the marks sends nothing.
+    layer.calls.clear();
+    glow->restack();
+    EXPECT_TRUE(layer.calls.empty());
+    glow->show(8);
+    EXPECT_EQ(placedAbove(), 8u);
 }
 
 TEST_F(GlowTest, FinishWaitsUntilTheGlowHasBeenUpOneAndAHalfSeconds) {

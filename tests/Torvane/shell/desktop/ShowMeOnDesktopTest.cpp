@@ -5,11 +5,14 @@
 // comment arrives, and a drag posted with XTEST from inside its first word to inside its last
 // selects it whole and offers the hand-off button beside it, whose press over the bus starts a
 // chat with the question. At the Ask step the peek opens with its box locked and types out the
-// walkthrough's examples in it. Pictures in build/screenshots/app-showme-*.png.
+// walkthrough's examples in it. Under a compositing manager (xcompmgr) a switch between the
+// light and dark looks changes only the document's title bar: both looks are pictured once the
+// frame is stable. Pictures in build/screenshots/app-showme-*.png.
 
 #include "Torvane/home/peek/HomePeek.h"
 #include "Torvane/insitu/handoff/InSituHandOffPanel.h"
 #include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
+#include "Torvane/kit/Theme.h"
 #include "Torvane/onboarding/showme/ShowMeDemo.h"
 #include "Torvane/onboarding/showme/TourNotePanel.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -21,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -28,7 +32,9 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <chrono>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <map>
 #include <xcb/xcb.h>
 
 using namespace torvane;
@@ -37,6 +43,7 @@ using namespace torvane::shell::testing;
 using onboarding::showme::TourNote;
 using onboarding::showme::TourNotePanel;
 using onboarding::walkthrough::Moment;
+using torvane::messages::Theme;
 using torvane::testing::PeerApp;
 using torvane::testing::ScreenReader;
 
@@ -45,11 +52,8 @@ namespace {
 using Looker = torvane::testing::DisplayLooker;
 constexpr const char* docTitle = "Pretend Doc - Schmoogle Docs";
 
-// Waits until the window has drawn a frame, then keeps a picture of it.
-void keepDrawn(QQuickWindow& window, const QString& name) {
-    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
-    window.contentItem()->update();
-    EXPECT_TRUE(spinUntil([&] { return swapped.count() > 0; }));
+// The screen under the window and 30 px around it, as the user sees it.
+void keepScreen(const QQuickWindow& window, const QString& name) {
     const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
     QDir().mkpath(dir);
     const QRect area =
@@ -58,6 +62,31 @@ void keepDrawn(QQuickWindow& window, const QString& name) {
                            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                            .toImage();
     EXPECT_TRUE(image.save(dir + "/app-showme-" + name + ".png"));
+}
+
+// Waits until the window has drawn a frame, then keeps a picture of it.
+void keepDrawn(QQuickWindow& window, const QString& name) {
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    window.contentItem()->update();
+    EXPECT_TRUE(spinUntil([&] { return swapped.count() > 0; }));
+    keepScreen(window, name);
+}
+
+// The window's own drawing once two drawings in a row are alike (animations and the
+// walkthrough's dimming settle first); a null image when it never settles.
+QImage stableDrawing(QQuickWindow& window) {
+    QImage last;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 15000) {
+        auto now = window.grabWindow();
+        if (!now.isNull() && now == last) {
+            return now;
+        }
+        last = now;
+        spinUntil([] { return false; }, std::chrono::milliseconds(150));
+    }
+    return {};
 }
 
 class ShowMeOnDesktop : public ::testing::Test {
@@ -245,6 +274,59 @@ TEST_F(ShowMeOnDesktop, OpensTypesMovesOnAndADragSelectsTheComment) {
     // Leaving the step closes the document.
     tour->exit("test");
     EXPECT_EQ(showMe->panel(), nullptr);
+}
+
+TEST_F(ShowMeOnDesktop, UnderACompositorALookSwitchChangesOnlyTheTitleBar) {
+    auto compositor = PeerApp::start("xcompmgr");
+    ASSERT_TRUE(spinUntil([&] { return x.compositorRuns(); }, std::chrono::seconds(20)))
+        << "xcompmgr did not start";
+    auto* showMe = app->session().showMe();
+    ASSERT_NE(showMe, nullptr);
+    auto* tour = app->session().firstSuggestionOnboarding();
+    x.movePointer(300, 300);
+    x.sync();
+    tour->startAfterSetup();
+    ASSERT_NE(panel(), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return panel()->isExposed(); }));
+    ASSERT_TRUE(advanceUntil([&] { return showMe->note().awaitsContinue(); }, 40));
+    advance(0.6);
+    auto& theme = Theme::shared();
+    const auto was = theme.scheme();
+    std::map<Theme::Scheme, QImage> drawn;
+    for (const auto scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+        const char* look = scheme == Theme::Scheme::dark ? "dark" : "light";
+        SCOPED_TRACE(look);
+        theme.setScheme(scheme);
+        drawn[scheme] = stableDrawing(*panel());
+        ASSERT_FALSE(drawn[scheme].isNull()) << "the document never settled";
+        keepScreen(*panel(), QStringLiteral("continue-composited-") + look);
+    }
+    theme.setScheme(was);
+    EXPECT_EQ(x.active(), editorWindow) << "the document took the keys";
+    // Pixels that differ between the looks: all in the 30-point title bar.
+    const auto& light = drawn[Theme::Scheme::light];
+    const auto& dark = drawn[Theme::Scheme::dark];
+    ASSERT_EQ(light.size(), dark.size());
+    const int bar = int(std::ceil(30 * light.devicePixelRatio()));
+    int inBar = 0;
+    int below = 0;
+    QPoint first;
+    for (int y = 0; y < light.height(); ++y) {
+        for (int xx = 0; xx < light.width(); ++xx) {
+            if (light.pixel(xx, y) == dark.pixel(xx, y)) {
+                continue;
+            }
+            if (y < bar) {
+                ++inBar;
+            } else if (below++ == 0) {
+                first = QPoint(xx, y);
+            }
+        }
+    }
+    EXPECT_GT(inBar, 0) << "the title bar does not follow the look";
+    EXPECT_EQ(below, 0) << "the look changed the document below its title bar, first at ("
+                        << first.x() << ", " << first.y() << ")";
+    tour->exit("test");
 }
 
 TEST_F(ShowMeOnDesktop, AtTheAskStepThePeeksLockedBoxTypesTheExamples) {

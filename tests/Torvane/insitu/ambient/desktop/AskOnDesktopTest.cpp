@@ -1,10 +1,15 @@
 // The Ask on the test desktop: the glow layer against real windows (stacked right above a
 // window's frame, hearing it moved, resized, restacked, hidden, shown and closed), and the user's
-// path through the signed-in session's real link to the stand-in host with Mousepad in front:
-// the Ask shows the glow and marks the stand-in's suggestion on Mousepad's words while Mousepad
-// keeps the focus, and Escape ends it.
+// path through the signed-in session's real link to the stand-in host with Mousepad in front,
+// with and without a compositing manager (xcompmgr): the Ask shows the glow and marks the
+// stand-in's suggestion on Mousepad's words while Mousepad keeps the focus, the marks' panels lie
+// right above Mousepad's frame and the glow right above them, the glow follows Mousepad moved,
+// resized, minimised and restored, and Escape ends it. Pictures in
+// build/screenshots/ask-glow-*.png (the run with QT_SCALE_FACTOR=2 adds "-zoom2").
 
 #include "Torvane/insitu/ambient/InSituAmbient.h"
+#include "Torvane/insitu/overlay/InSituOverlay.h"
+#include "Torvane/insitu/overlay/InSituPanel.h"
 #include "Torvane/insitu/settings/AmbientMarks.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/windows/GlowWindow.h"
@@ -13,7 +18,11 @@
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/TopLevelWindow.h"
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -43,11 +52,24 @@ std::vector<xcb_window_t> stacking(const DisplayLooker& x) {
     return out;
 }
 
-// Above the window's frame (the marks' panels, stacked directly above it too, may come between).
-bool above(const DisplayLooker& x, xcb_window_t glow, xcb_window_t client) {
+// From the window's frame up, the windows that show: `over` must follow the frame in that
+// order, one right above the other (windows that do not show sit anywhere between).
+bool stackedRightAbove(const DisplayLooker& x, xcb_window_t client,
+                       const std::vector<xcb_window_t>& over) {
     const auto order = stacking(x);
-    const auto frame = std::find(order.begin(), order.end(), topLevelOf(x, client));
-    return frame != order.end() && std::find(frame, order.end(), glow) != order.end();
+    auto at = std::find(order.begin(), order.end(), topLevelOf(x, client));
+    if (at == order.end()) {
+        return false;
+    }
+    for (const auto window : over) {
+        do {
+            ++at;
+        } while (at != order.end() && !x.mapped(*at));
+        if (at == order.end() || *at != window) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Directly above: the next sibling up.
@@ -56,6 +78,31 @@ bool directlyAbove(const DisplayLooker& x, xcb_window_t glow, xcb_window_t clien
     const auto frame = topLevelOf(x, client);
     const auto f = std::find(order.begin(), order.end(), frame);
     return f != order.end() && f + 1 != order.end() && *(f + 1) == glow;
+}
+
+// A request to the window manager about a client window, with its first datum.
+void askWindowManager(const DisplayLooker& x, xcb_window_t window, const char* type,
+                      std::uint32_t first) {
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = window;
+    e.type = x.atom(type);
+    e.data.data32[0] = first;
+    xcb_send_event(x.conn, 0, x.root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&e));
+    x.sync();
+}
+
+// The whole screen, as the user sees it.
+void keep(const std::string& name) {
+    const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+    QDir().mkpath(dir);
+    const auto zoom = qgetenv("QT_SCALE_FACTOR");
+    const auto suffix = zoom.isEmpty() || zoom == "1" ? QString() : "-zoom" + QString(zoom);
+    const auto image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    EXPECT_TRUE(image.save(dir + "/ask-glow-" + QString::fromStdString(name) + suffix + ".png"));
 }
 
 bool spin(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
@@ -124,16 +171,7 @@ TEST(GlowLayerOnDesktop, ItStaysRightAboveARealWindowAndHearsWhatHappensToIt) {
     x.sync();
     expect(Event::reorder, "restacked");
     // Minimised (the window manager unmaps its frame) and restored.
-    xcb_client_message_event_t iconic{};
-    iconic.response_type = XCB_CLIENT_MESSAGE;
-    iconic.format = 32;
-    iconic.window = client;
-    iconic.type = x.atom("WM_CHANGE_STATE");
-    iconic.data.data32[0] = 3;
-    xcb_send_event(x.conn, 0, x.root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&iconic));
-    x.sync();
+    askWindowManager(x, client, "WM_CHANGE_STATE", 3);
     expect(Event::hide, "minimised");
     xcb_map_window(x.conn, client);
     x.sync();
@@ -148,7 +186,8 @@ TEST(GlowLayerOnDesktop, ItStaysRightAboveARealWindowAndHearsWhatHappensToIt) {
 
 namespace {
 
-struct AskOnDesktop : SessionTest {
+struct AskOnDesktop : SessionTest, ::testing::WithParamInterface<bool> {
+    std::optional<PeerApp> compositor;
     std::optional<PeerApp> editor;
     QTemporaryDir dir;
     insitu::AmbientMarks marks{harness.defaults};
@@ -165,6 +204,17 @@ struct AskOnDesktop : SessionTest {
         session = std::make_unique<session::AppSession>(std::move(d));
         await(session->start());
         ASSERT_TRUE(spinUntil([&] { return session->inSituEnabled(); }, std::chrono::seconds(30)));
+    }
+    void startCompositor() {
+        if (GetParam()) {
+            compositor.emplace(PeerApp::start("xcompmgr"));
+            DisplayLooker x;
+            ASSERT_TRUE(spinUntil([&] { return x.compositorRuns(); }, std::chrono::seconds(20)))
+                << "xcompmgr did not start";
+        }
+    }
+    std::string name(const char* what) const {
+        return std::string(what) + (GetParam() ? "-composited" : "");
     }
     void openEditor() {
         const auto file = dir.filePath("notes.txt").toStdString();
@@ -183,17 +233,29 @@ struct AskOnDesktop : SessionTest {
         }
         return false;
     }
+    // The marks' panels that show, bottom to top.
+    std::vector<xcb_window_t> shownPanels() const {
+        std::vector<xcb_window_t> out;
+        for (auto* panel : session->inSitu()->stack()) {
+            if (panel->isVisible()) {
+                out.push_back(xcb_window_t(panel->winId()));
+            }
+        }
+        return out;
+    }
     ~AskOnDesktop() override {
         if (editor) {
             editor->stop();
         }
+        compositor.reset();
     }
 };
 
 } // namespace
 
-TEST_F(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
+TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
     start();
+    startCompositor();
     openEditor();
     DisplayLooker x;
     const auto active = x.active();
@@ -201,24 +263,101 @@ TEST_F(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
     auto* ambient = session->inSituAmbient();
     ASSERT_TRUE(ambient);
     session->ask(true);
-    // The glow goes up around Mousepad, above its frame, and takes no focus.
+    // The glow goes up around Mousepad and takes no focus.
     ASSERT_TRUE(spinUntil([&] { return ambient->glow().isShown(); }, std::chrono::seconds(20)))
         << "no glow";
     EXPECT_EQ(ambient->glow().target(), active);
-    EXPECT_TRUE(spinUntil([&] { return above(x, ambient->glow().windowID(), active); },
-                          std::chrono::seconds(5)))
-        << "the glow is below Mousepad's frame";
     EXPECT_NE(x.active(), ambient->glow().windowID());
     ASSERT_TRUE(spinUntil([&] { return marked("s1"); }, std::chrono::seconds(60)))
         << "no mark after the Ask; screen: " << session->justInTime()->diagnostics().screen;
     EXPECT_TRUE(session->justInTime()->asked());
     EXPECT_FALSE(session->inSitu()->placedLines().empty());
+    // The pass's glow goes 1.5 s after it showed once the pass has ended; shown again around
+    // Mousepad while the marks lie on it, it stands right over them, and they right on
+    // Mousepad's frame. Neither takes the focus (the peek over Mousepad has it).
+    auto& glow = ambient->glow();
+    glow.show(active);
+    const auto glowID = glow.windowID();
+    const auto marksThenGlow = [&] {
+        auto over = shownPanels();
+        if (over.empty() || !glow.isShown()) {
+            return false;
+        }
+        over.push_back(glowID);
+        return stackedRightAbove(x, active, over);
+    };
+    EXPECT_TRUE(spinUntil(marksThenGlow, std::chrono::seconds(10)))
+        << "Mousepad's frame, the marks' panels and the glow are not stacked in that order";
+    const auto glowAround = [&] {
+        const auto frame = x.frameOf(topLevelOf(x, active));
+        const auto m = int(std::lround(insitu::InSituGlow::margin *
+                                       QGuiApplication::primaryScreen()->devicePixelRatio()));
+        return glow.isShown() && x.mapped(glowID) &&
+               x.frameOf(glowID) == frame.adjusted(-m, -m, m, m);
+    };
+    EXPECT_TRUE(spinUntil(glowAround, std::chrono::seconds(5)))
+        << "the glow does not stand around Mousepad's frame";
+    EXPECT_NE(x.active(), glowID) << "the glow took the focus";
+    for (const auto panel : shownPanels()) {
+        EXPECT_NE(x.active(), panel) << "a mark's panel took the focus";
+    }
+    keep(name("marks"));
     // Escape ends the Ask (in Mousepad, or in the peek over it).
     x.tap(0xff1b);
     EXPECT_TRUE(
         spinUntil([&] { return !session->justInTime()->asked(); }, std::chrono::seconds(10)))
         << "Escape left the Ask open";
-    EXPECT_TRUE(spinUntil([&] { return !ambient->glow().isShown(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(spinUntil([&] { return !glow.isShown(); }, std::chrono::seconds(5)));
     // Ambient marks off: the Ask's marks went with it.
     EXPECT_TRUE(spinUntil([&] { return !marked("s1"); }, std::chrono::seconds(10)));
+
+    // The glow follows Mousepad moved, resized, minimised and restored, right above its frame.
+    glow.show(active);
+    EXPECT_TRUE(spinUntil([&] { return glowAround() && stackedRightAbove(x, active, {glowID}); },
+                          std::chrono::seconds(10)))
+        << "the glow is not right above Mousepad's frame";
+    keep(name("around-mousepad"));
+    const auto frame = x.frameOf(topLevelOf(x, active));
+    const std::uint32_t to[] = {std::uint32_t(frame.x() + 60), std::uint32_t(frame.y() + 40)};
+    xcb_configure_window(x.conn, active, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, to);
+    x.sync();
+    EXPECT_TRUE(spinUntil(
+        [&] { return x.frameOf(topLevelOf(x, active)).topLeft() != frame.topLeft() && glowAround(); },
+        std::chrono::seconds(10)))
+        << "the glow did not follow Mousepad's move";
+    const std::uint32_t size[] = {std::uint32_t(frame.width() - 80),
+                                  std::uint32_t(frame.height() - 60)};
+    xcb_configure_window(x.conn, active, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    x.sync();
+    EXPECT_TRUE(spinUntil(
+        [&] { return x.frameOf(topLevelOf(x, active)).width() < frame.width() && glowAround(); },
+        std::chrono::seconds(10)))
+        << "the glow did not follow Mousepad's resize";
+    keep(name("moved-resized"));
+    // Minimised: the window manager unmaps Mousepad's frame (under load it may let a request
+    // pass unanswered, so one is asked again while the frame still shows), and the glow goes.
+    const auto frameShows = [&] { return x.mapped(topLevelOf(x, active)); };
+    for (int i = 0; i < 3 && frameShows(); ++i) {
+        askWindowManager(x, active, "WM_CHANGE_STATE", 3);
+        spinUntil([&] { return !frameShows(); }, std::chrono::seconds(5));
+    }
+    ASSERT_FALSE(frameShows()) << "the window manager did not minimise Mousepad";
+    EXPECT_TRUE(
+        spinUntil([&] { return !glow.isShown() && !x.mapped(glowID); }, std::chrono::seconds(10)))
+        << "the glow stayed around a minimised window";
+    EXPECT_TRUE(glow.isShowing());
+    askWindowManager(x, active, "_NET_ACTIVE_WINDOW", 2);
+    EXPECT_TRUE(spinUntil([&] { return glowAround() && stackedRightAbove(x, active, {glowID}); },
+                          std::chrono::seconds(10)))
+        << "the glow did not come back around the restored window";
+    EXPECT_TRUE(spinUntil([&] { return x.active() == active; }, std::chrono::seconds(10)));
+    EXPECT_NE(x.active(), glowID);
+    keep(name("restored"));
+    glow.hide();
+    EXPECT_TRUE(spinUntil([&] { return !x.mapped(glowID); }, std::chrono::seconds(5)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Compositor, AskOnDesktop, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "WithXcompmgr" : "WithoutCompositor");
+                         });
