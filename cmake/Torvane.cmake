@@ -304,6 +304,10 @@ if(TORVANE_SANITIZERS)
     add_compile_options(-gz)
     add_link_options(LINKER:--gc-sections LINKER:--compress-debug-sections=zlib
                      LINKER:-z,pack-relative-relocs)
+    # One such link takes a few GB of memory; eight at once ran a 23 GB machine out of it.
+    set(TORVANE_SANITIZER_LINK_JOBS 3 CACHE STRING "Programs linked at once in the sanitizer build")
+    set_property(GLOBAL APPEND PROPERTY JOB_POOLS torvane_link=${TORVANE_SANITIZER_LINK_JOBS})
+    set(CMAKE_JOB_POOL_LINK torvane_link)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND "undefined" IN_LIST TORVANE_SANITIZERS)
         # clang 14 cannot emit the function-type check's prologue data in coroutine bodies
         # ("Cannot represent a difference across sections"); every other check stays on.
