@@ -165,6 +165,9 @@ TEST_F(ScaleOnDesktop, TheDraftStaysAtTheTopLeftOfItsBoxWhenAThreadOpens) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Drawn as the app draws its views, in software: an OpenGL context would load Mesa's driver,
+    // whose leftover block the leak check reports once the driver is unloaded.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
     return torvane::testing::runDesktopTests(argc, argv);

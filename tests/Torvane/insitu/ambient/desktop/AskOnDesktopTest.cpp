@@ -244,6 +244,12 @@ struct AskOnDesktop : SessionTest, ::testing::WithParamInterface<bool> {
         return out;
     }
     ~AskOnDesktop() override {
+        // The session reads `marks` (and `where`) until it ends, and this fixture's members go
+        // before the base's end would stop it: it ends here, while they are whole.
+        if (session) {
+            runtime::testing::stopHostCleanly(probe().runtime());
+            session.reset();
+        }
         if (editor) {
             editor->stop();
         }

@@ -125,6 +125,12 @@ struct MarkingOnDesktop : SessionTest {
         EXPECT_EQ(set, platform::ax::AXError::success);
     }
     ~MarkingOnDesktop() override {
+        // The session reads `marks` (and `where`) until it ends, and this fixture's members go
+        // before the base's end would stop it: it ends here, while they are whole.
+        if (session) {
+            runtime::testing::stopHostCleanly(probe().runtime());
+            session.reset();
+        }
         platform::apps::setUserExclusions({});
         if (other) {
             other->stop();
