@@ -56,8 +56,8 @@ QVariant ComposerAttachmentList::data(const QModelIndex& index, int role) const 
 }
 
 QHash<int, QByteArray> ComposerAttachmentList::roleNames() const {
-    return {{IdRole, "attachmentId"}, {PathRole, "path"},       {NameRole, "name"},
-            {DetailRole, "detail"},   {IsImageRole, "isImage"}, {ExistsRole, "exists"},
+    return {{IdRole, "attachmentId"}, {PathRole, "path"},        {NameRole, "name"},
+            {DetailRole, "detail"},   {IsImageRole, "isImage"},  {ExistsRole, "exists"},
             {FileUrlRole, "fileUrl"}, {IconNameRole, "iconName"}};
 }
 

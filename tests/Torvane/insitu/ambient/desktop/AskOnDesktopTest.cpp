@@ -328,7 +328,9 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
     xcb_configure_window(x.conn, active, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, to);
     x.sync();
     EXPECT_TRUE(spinUntil(
-        [&] { return x.frameOf(topLevelOf(x, active)).topLeft() != frame.topLeft() && glowAround(); },
+        [&] {
+            return x.frameOf(topLevelOf(x, active)).topLeft() != frame.topLeft() && glowAround();
+        },
         std::chrono::seconds(10)))
         << "the glow did not follow Mousepad's move";
     const std::uint32_t size[] = {std::uint32_t(frame.width() - 80),
