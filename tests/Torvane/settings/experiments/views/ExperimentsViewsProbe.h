@@ -93,19 +93,17 @@ public:
     void stop() {
         tv::settings::experiments::InteractionPlayground::useEnvironment({});
         tv::settings::experiments::SwipePadMark::useMarks(nullptr);
-        context_.reset();
-        pane_.reset();
-        zoom_.reset();
-        whatsNew_.reset();
-        flags_.reset();
         if (session_) {
             tv::home::HomeOrganization::setShared(nullptr);
             tv::runtime::testing::stopHostCleanly(
                 tv::session::AppSessionProbe(*session_).runtime());
         }
-        session_.reset();
-        ambient_.reset();
-        harness_.reset();
+        // A page the last test let go is deleted only later, and still reads what its
+        // environment lent it (the flags, the announcements, the marks, the pane) when the next
+        // session comes: what each session lent is kept, its host stopped, until the probe goes.
+        retired_.push_back({std::move(harness_), std::move(ambient_), std::move(session_),
+                            std::move(flags_), std::move(whatsNew_), std::move(zoom_),
+                            std::move(pane_), std::move(context_)});
     }
 
     // Has the host push one event, and waits until the session has taken it.
@@ -219,6 +217,18 @@ private:
     std::unique_ptr<tv::settings::SettingsContext> context_;
     std::vector<std::shared_ptr<tv::runtime::testing::Outcome<tv::contracts::JustInTimeResult>>>
         asks_;
+    // Gone last to first: the page's objects, then the session, the marks and the harness.
+    struct Retired {
+        std::unique_ptr<tv::session::testing::SessionHarness> harness;
+        std::unique_ptr<tv::insitu::AmbientMarks> ambient;
+        std::unique_ptr<tv::session::AppSession> session;
+        std::unique_ptr<tv::shell::AppFlags> flags;
+        std::unique_ptr<tv::shell::WhatsNew> whatsNew;
+        std::unique_ptr<tv::home::HomeZoom> zoom;
+        std::unique_ptr<tv::home::HomeThreadPane> pane;
+        std::unique_ptr<tv::settings::SettingsContext> context;
+    };
+    std::vector<Retired> retired_;
 };
 
 class Setup : public QObject {
