@@ -35,6 +35,9 @@ public:
     ~VersionsHarness() {
         pane.reset();
         stopHost(Ending::atOnce);
+        // As the app's session does, the link ends while the feed still lives: a call still
+        // waiting (a page's pane of the views tests) ends on it, not on a freed feed.
+        client->endNow();
     }
 
     // Loads the pane and waits for the first request to end.
