@@ -41,22 +41,8 @@ constexpr const char* scenario = R"({"runs": {
   "questions": [{"id": "q1", "chatId": "c1"}, {"id": "q2", "chatId": "c1"},
                 {"id": "q3", "chatId": "c1"}]}})";
 
-constexpr const char* window = R"(
-import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
-import Torvane.Runs
-import RunsGallery
-
-ApplicationWindow {
-    title: "Runs Gallery"
-    width: 1000
-    height: 760
-    visible: true
-    RowLayout {
-        anchors.fill: parent
-        anchors.margins: 12
-        spacing: 16
+// The two question cards both windows show: one with options, one asking for access.
+constexpr const char* questionCards = R"(
         ColumnLayout {
             Layout.alignment: Qt.AlignTop
             spacing: 12
@@ -77,6 +63,27 @@ ApplicationWindow {
                            "access": "local_filesystem"})
             }
         }
+)";
+
+constexpr const char* windowHead = R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvane.Runs
+import RunsGallery
+
+ApplicationWindow {
+    title: "Runs Gallery"
+    width: 1000
+    height: 760
+    visible: true
+    RowLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 16
+)";
+
+constexpr const char* windowTail = R"(
         ColumnLayout {
             Layout.alignment: Qt.AlignTop
             spacing: 12
@@ -107,7 +114,7 @@ constexpr const char* errorScenario = R"({"runs": {
   "browser": {"connection": {"enabled": false, "profiles": [], "state": "error",
                              "error": "Chrome could not be reached."}, "tasks": []}}})";
 
-constexpr const char* errorWindow = R"(
+constexpr const char* errorWindowHead = R"(
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -125,26 +132,9 @@ ApplicationWindow {
         anchors.fill: parent
         anchors.margins: 12
         spacing: 16
-        ColumnLayout {
-            Layout.alignment: Qt.AlignTop
-            spacing: 12
-            ExecutionInputView {
-                Layout.preferredWidth: 460
-                executions: Gallery.executions
-                browser: Gallery.browser
-                chatId: "c1"
-                request: ({"askedAt": "a", "id": "q1", "question": "Which table?",
-                           "options": ["Window", "Terrace"]})
-            }
-            ExecutionInputView {
-                Layout.preferredWidth: 460
-                executions: Gallery.executions
-                browser: Gallery.browser
-                chatId: "c1"
-                request: ({"askedAt": "a", "id": "q2", "question": "May I read your files?",
-                           "access": "local_filesystem"})
-            }
-        }
+)";
+
+constexpr const char* errorWindowTail = R"(
         BrowserSetupView {
             Layout.alignment: Qt.AlignTop
             Layout.preferredWidth: 460
@@ -217,7 +207,12 @@ int main(int argc, char** argv) {
     // (their client a stand-in that sends nothing), so that the links show.
     harness.analytics.configure({{"POSTHOG_API_KEY", "gallery"}}, "gallery");
     torvane::sharing::FeedbackRequests::shared().setAnalytics(&harness.analytics);
-    engine.loadData(artifact ? artifactWindow : errors ? errorWindow : window);
+    const auto page = [](const char* head, const char* tail) {
+        return QByteArray(head) + questionCards + tail;
+    };
+    engine.loadData(artifact ? QByteArray(artifactWindow)
+                    : errors ? page(errorWindowHead, errorWindowTail)
+                             : page(windowHead, windowTail));
     if (engine.rootObjects().isEmpty()) {
         return 1;
     }
