@@ -145,6 +145,9 @@ public:
         }
         watchedClient_.reset();
         watchedFrame_.reset();
+        // What lay below the frame when it was last heard says nothing of a new watch: the frame
+        // may have been restacked meanwhile unheard, so its next restack is told whatever it is.
+        lastAbove_.reset();
         if (target) {
             watchedClient_ = *target;
             watchedFrame_ = frameOf(*target);
@@ -406,7 +409,7 @@ private:
             const QRect now(e->x, e->y, e->width, e->height);
             const bool resized = now.size() != last_.size();
             const bool moved = now.topLeft() != last_.topLeft();
-            const bool restacked = e->above_sibling != lastAbove_;
+            const bool restacked = !lastAbove_ || e->above_sibling != *lastAbove_;
             last_ = now;
             lastAbove_ = e->above_sibling;
             if (resized) {
@@ -443,7 +446,7 @@ private:
     std::optional<std::uint32_t> watchedClient_;
     std::optional<xcb_window_t> watchedFrame_;
     QRect last_;
-    xcb_window_t lastAbove_ = 0;
+    std::optional<xcb_window_t> lastAbove_;
 };
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace torvane;
 using namespace torvane::session::testing;
@@ -70,6 +71,40 @@ bool stackedRightAbove(const DisplayLooker& x, xcb_window_t client,
         }
     }
     return true;
+}
+
+// What lies over the window's frame, bottom to top, for a failure's message: each window that
+// shows, by its name, and the glow and the marks' panels by theirs.
+std::string describeAbove(const DisplayLooker& x, xcb_window_t client,
+                          const std::map<xcb_window_t, std::string>& ours) {
+    const auto order = stacking(x);
+    auto at = std::find(order.begin(), order.end(), topLevelOf(x, client));
+    std::string out = "over the frame:";
+    if (at == order.end()) {
+        return out + " (no frame)";
+    }
+    for (++at; at != order.end(); ++at) {
+        if (!x.mapped(*at)) {
+            continue;
+        }
+        const auto known = ours.find(*at);
+        if (known != ours.end()) {
+            out += " [" + known->second + "]";
+            continue;
+        }
+        // A managed window shows as its window manager's frame: named by the client inside.
+        auto shown = *at;
+        if (x.nameOf(shown).empty()) {
+            auto* tree = xcb_query_tree_reply(x.conn, xcb_query_tree(x.conn, shown), nullptr);
+            if (tree && xcb_query_tree_children_length(tree) > 0) {
+                shown = xcb_query_tree_children(tree)[0];
+            }
+            free(tree);
+        }
+        out += " [" + std::to_string(*at) + " \"" + x.nameOf(shown) + "\" pid " +
+               std::to_string(x.pidOf(shown)) + "]";
+    }
+    return out;
 }
 
 // Directly above: the next sibling up.
@@ -170,6 +205,17 @@ TEST(GlowLayerOnDesktop, ItStaysRightAboveARealWindowAndHearsWhatHappensToIt) {
     xcb_configure_window(x.conn, topLevelOf(x, client), XCB_CONFIG_WINDOW_STACK_MODE, above);
     x.sync();
     expect(Event::reorder, "restacked");
+    // Lowered while nobody watched, then watched again and raised over the same window as the
+    // last restack heard: the raise still counts, since the glow may now lie under the window.
+    layer->watch(std::nullopt);
+    const std::uint32_t below[] = {topLevelOf(x, other), XCB_STACK_MODE_BELOW};
+    xcb_configure_window(x.conn, topLevelOf(x, client),
+                         XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, below);
+    x.sync();
+    layer->watch(client);
+    xcb_configure_window(x.conn, topLevelOf(x, client), XCB_CONFIG_WINDOW_STACK_MODE, above);
+    x.sync();
+    expect(Event::reorder, "raised again over the same window, watched anew");
     // Minimised (the window manager unmaps its frame) and restored.
     askWindowManager(x, client, "WM_CHANGE_STATE", 3);
     expect(Event::hide, "minimised");
@@ -284,6 +330,13 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
     auto& glow = ambient->glow();
     glow.show(active);
     const auto glowID = glow.windowID();
+    const auto ours = [&] {
+        std::map<xcb_window_t, std::string> names{{glowID, "the glow"}};
+        for (auto* panel : session->inSitu()->stack()) {
+            names[xcb_window_t(panel->winId())] = "a mark's panel";
+        }
+        return names;
+    };
     const auto marksThenGlow = [&] {
         auto over = shownPanels();
         if (over.empty() || !glow.isShown()) {
@@ -293,7 +346,8 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
         return stackedRightAbove(x, active, over);
     };
     EXPECT_TRUE(spinUntil(marksThenGlow, std::chrono::seconds(10)))
-        << "Mousepad's frame, the marks' panels and the glow are not stacked in that order";
+        << "Mousepad's frame, the marks' panels and the glow are not stacked in that order; "
+        << describeAbove(x, active, ours());
     const auto glowAround = [&] {
         const auto frame = x.frameOf(topLevelOf(x, active));
         const auto m = int(std::lround(insitu::InSituGlow::margin *
@@ -321,7 +375,8 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
     glow.show(active);
     EXPECT_TRUE(spinUntil([&] { return glowAround() && stackedRightAbove(x, active, {glowID}); },
                           std::chrono::seconds(10)))
-        << "the glow is not right above Mousepad's frame";
+        << "the glow is not right above Mousepad's frame (around it: " << glowAround() << "); "
+        << describeAbove(x, active, ours());
     keep(name("around-mousepad"));
     const auto frame = x.frameOf(topLevelOf(x, active));
     const std::uint32_t to[] = {std::uint32_t(frame.x() + 60), std::uint32_t(frame.y() + 40)};
@@ -357,7 +412,8 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
     askWindowManager(x, active, "_NET_ACTIVE_WINDOW", 2);
     EXPECT_TRUE(spinUntil([&] { return glowAround() && stackedRightAbove(x, active, {glowID}); },
                           std::chrono::seconds(10)))
-        << "the glow did not come back around the restored window";
+        << "the glow did not come back around the restored window (around it: " << glowAround()
+        << "); " << describeAbove(x, active, ours());
     EXPECT_TRUE(spinUntil([&] { return x.active() == active; }, std::chrono::seconds(10)));
     EXPECT_NE(x.active(), glowID);
     keep(name("restored"));
