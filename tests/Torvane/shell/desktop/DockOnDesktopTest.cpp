@@ -314,6 +314,62 @@ TEST_F(DockOnDesktop, DraggingTheRailShowsTheCornerGuidesOverTheEditorAndMovesIt
     keep(rail.geometry().adjusted(0, 0, 240, 0), "folded-after-drag");
 }
 
+// Let go where the rail comes to rest under the pointer, it opens there (the pointer is in it)
+// and folds once the pointer leaves, though its view saw the pointer only while dragging.
+TEST_F(DockOnDesktop, TheRailThatComesToRestUnderThePointerFoldsWhenThePointerLeaves) {
+    auto app = setUpApp();
+    auto& a = *app;
+    launch(a);
+    auto* model = a.session().dock();
+    ASSERT_TRUE(model);
+    auto& rail = window(a, false);
+    ASSERT_TRUE(spinUntil([&] { return rail.isVisible() && mapped(x, rail.winId()); }));
+    auto* corners = dock(a).corners();
+    ASSERT_TRUE(corners);
+    const QRect at = rail.geometry();
+    const QPoint from(at.center().x(), at.top() + 20);
+    x.movePointer(from.x(), from.y());
+    ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == from; }));
+    x.fake(XCB_BUTTON_PRESS, 1);
+    const QPoint to(36, 40);
+    for (int i = 1; i <= 30; ++i) {
+        x.movePointer(from.x() + (to.x() - from.x()) * i / 30,
+                      from.y() + (to.y() - from.y()) * i / 30);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& target = corners->guideModel().target();
+        return target && target->placement.corner == overlays::AmbientDockCorner::topLeft;
+    })) << "the top left corner was never aimed at";
+    x.fake(XCB_BUTTON_RELEASE, 1);
+    ASSERT_TRUE(spinUntil([&] { return !corners->isSettling() && !model->isRepositioning(); }));
+    ASSERT_EQ(model->placement().corner, overlays::AmbientDockCorner::topLeft);
+    ASSERT_TRUE(dock(a).panel().dockFrame().contains(QPointF(QCursor::pos())))
+        << "the rail came to rest away from the pointer";
+    EXPECT_TRUE(spinUntil([&] { return model->isRailHovered(); }))
+        << "the rail under the pointer is not hovered";
+    // The pointer leaves for the middle of the screen.
+    const QPoint away = QGuiApplication::primaryScreen()->geometry().center();
+    for (int i = 1; i <= 20; ++i) {
+        x.movePointer(to.x() + (away.x() - to.x()) * i / 20, to.y() + (away.y() - to.y()) * i / 20);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == away; }));
+    // The dock's timers run on the harness's hand-driven time: moved on as a clock would be.
+    EXPECT_TRUE(spinUntil([&] {
+        a.harness.timers->advance(std::chrono::milliseconds(10));
+        return !model->isRailHovered() && !model->showsIconLabels();
+    })) << "the rail stayed unfolded after the pointer left it";
+    // And the screen shows it folded: its surface and its window back to the rail's width.
+    EXPECT_TRUE(spinUntil([&] {
+        a.harness.timers->advance(std::chrono::milliseconds(10));
+        auto* surface = rail.findChild<QQuickItem*>("dockSurface");
+        return surface && surface->width() < 60 && rail.width() < 100;
+    })) << "the rail is still drawn open after it folded: "
+        << rail.findChild<QQuickItem*>("dockSurface")->width() << " wide, window " << rail.width();
+    keep(rail.geometry().adjusted(0, 0, 240, 0), "folded-after-leaving");
+}
+
 // What the screen shows of `area`: the share of its pixels that differ from its corner's
 // colour (0 for a blank patch), and how much of the box around those pixels they fill (1 for a
 // flat square, well under for a ring or a face).
