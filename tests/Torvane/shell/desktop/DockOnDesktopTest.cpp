@@ -113,6 +113,29 @@ protected:
         ASSERT_TRUE(shown.value) << shown.errorText();
     }
 
+    // The pointer moved from `from` to `to` in `steps` even steps, the events handled on the way.
+    void glide(QPoint from, QPoint to, int steps) {
+        for (int i = 1; i <= steps; ++i) {
+            x.movePointer(from.x() + (to.x() - from.x()) * i / steps,
+                          from.y() + (to.y() - from.y()) * i / steps);
+            QCoreApplication::processEvents();
+        }
+    }
+    // The rail pressed near its top and dragged, the button held, to `to` on the screen's upper
+    // left, until the corner guides aim at that corner.
+    void dragRailToTopLeft(AppHarness& a, QPoint to) {
+        const QRect at = window(a, false).geometry();
+        const QPoint from(at.center().x(), at.top() + 20);
+        x.movePointer(from.x(), from.y());
+        ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == from; }));
+        x.fake(XCB_BUTTON_PRESS, 1);
+        glide(from, to, 30);
+        ASSERT_TRUE(spinUntil([&] {
+            const auto& target = dock(a).corners()->guideModel().target();
+            return target && target->placement.corner == overlays::AmbientDockCorner::topLeft;
+        })) << "the top left corner was never aimed at";
+    }
+
     Looker x;
     std::optional<PeerApp> editor;
     std::uint32_t editorWindow = 0;
@@ -274,23 +297,9 @@ TEST_F(DockOnDesktop, DraggingTheRailShowsTheCornerGuidesOverTheEditorAndMovesIt
         dynamic_cast<overlays::AmbientDockGuideWindow&>(*corners->guidePanels().front()).panel();
     EXPECT_FALSE(guides.isVisible());
 
-    // Pressed on the rail and dragged to the screen's upper left, the button held.
-    const QRect at = rail.geometry();
-    const QPoint from(at.center().x(), at.top() + 20);
-    x.movePointer(from.x(), from.y());
-    ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == from; }));
-    x.fake(XCB_BUTTON_PRESS, 1);
-    // Let go where the unfolded rail would reach over the pointer, the folded one not.
-    const QPoint to(130, 90);
-    for (int i = 1; i <= 30; ++i) {
-        x.movePointer(from.x() + (to.x() - from.x()) * i / 30,
-                      from.y() + (to.y() - from.y()) * i / 30);
-        QCoreApplication::processEvents();
-    }
-    ASSERT_TRUE(spinUntil([&] {
-        const auto& target = corners->guideModel().target();
-        return target && target->placement.corner == overlays::AmbientDockCorner::topLeft;
-    })) << "the top left corner was never aimed at";
+    // Pressed on the rail and dragged to the screen's upper left, the button held; let go where
+    // the unfolded rail would reach over the pointer, the folded one not.
+    ASSERT_NO_FATAL_FAILURE(dragRailToTopLeft(a, QPoint(130, 90)));
     ASSERT_TRUE(spinUntil([&] { return mapped(x, guides.winId()); }));
     EXPECT_EQ(x.frameOf(std::uint32_t(guides.winId())),
               QGuiApplication::primaryScreen()->geometry())
@@ -315,7 +324,7 @@ TEST_F(DockOnDesktop, DraggingTheRailShowsTheCornerGuidesOverTheEditorAndMovesIt
 }
 
 // Let go where the rail comes to rest under the pointer, it opens there (the pointer is in it)
-// and folds once the pointer leaves, though its view saw the pointer only while dragging.
+// and folds, on the screen too, once the pointer leaves it.
 TEST_F(DockOnDesktop, TheRailThatComesToRestUnderThePointerFoldsWhenThePointerLeaves) {
     auto app = setUpApp();
     auto& a = *app;
@@ -326,21 +335,8 @@ TEST_F(DockOnDesktop, TheRailThatComesToRestUnderThePointerFoldsWhenThePointerLe
     ASSERT_TRUE(spinUntil([&] { return rail.isVisible() && mapped(x, rail.winId()); }));
     auto* corners = dock(a).corners();
     ASSERT_TRUE(corners);
-    const QRect at = rail.geometry();
-    const QPoint from(at.center().x(), at.top() + 20);
-    x.movePointer(from.x(), from.y());
-    ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == from; }));
-    x.fake(XCB_BUTTON_PRESS, 1);
     const QPoint to(36, 40);
-    for (int i = 1; i <= 30; ++i) {
-        x.movePointer(from.x() + (to.x() - from.x()) * i / 30,
-                      from.y() + (to.y() - from.y()) * i / 30);
-        QCoreApplication::processEvents();
-    }
-    ASSERT_TRUE(spinUntil([&] {
-        const auto& target = corners->guideModel().target();
-        return target && target->placement.corner == overlays::AmbientDockCorner::topLeft;
-    })) << "the top left corner was never aimed at";
+    ASSERT_NO_FATAL_FAILURE(dragRailToTopLeft(a, to));
     x.fake(XCB_BUTTON_RELEASE, 1);
     ASSERT_TRUE(spinUntil([&] { return !corners->isSettling() && !model->isRepositioning(); }));
     ASSERT_EQ(model->placement().corner, overlays::AmbientDockCorner::topLeft);
@@ -350,10 +346,7 @@ TEST_F(DockOnDesktop, TheRailThatComesToRestUnderThePointerFoldsWhenThePointerLe
         << "the rail under the pointer is not hovered";
     // The pointer leaves for the middle of the screen.
     const QPoint away = QGuiApplication::primaryScreen()->geometry().center();
-    for (int i = 1; i <= 20; ++i) {
-        x.movePointer(to.x() + (away.x() - to.x()) * i / 20, to.y() + (away.y() - to.y()) * i / 20);
-        QCoreApplication::processEvents();
-    }
+    glide(to, away, 20);
     ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == away; }));
     // The dock's timers run on the harness's hand-driven time: moved on as a clock would be.
     EXPECT_TRUE(spinUntil([&] {
