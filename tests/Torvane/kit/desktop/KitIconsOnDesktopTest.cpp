@@ -27,8 +27,9 @@ using torvane::testing::waitUntil;
 
 namespace {
 
-// The symbols of the sidebar, the header, the rows, the folders and the settings, each from the
-// theme or from the app's own drawings.
+// The symbols of the sidebar, the header, the rows, the folders, the settings and the meetings'
+// dock rows (a meeting under way and an ended one), each from the theme or from the app's own
+// drawings.
 const char* const symbols[] = {"house",
                                "bubble.left",
                                "bookmark",
@@ -44,7 +45,9 @@ const char* const symbols[] = {"house",
                                "exclamationmark.bubble",
                                "paperclip",
                                "arrow.up",
-                               "checkmark.shield"};
+                               "checkmark.shield",
+                               "waveform.circle",
+                               "waveform.circle.fill"};
 // The point sizes the views give them (13 is the 16 pixels the drawings were made for).
 const double pointSizes[] = {11, 13, 15, 17};
 

@@ -163,7 +163,8 @@ QQuickItem* inTree(QQuickItem* item, const QString& name) {
 }
 
 // A tab clicked with the pointer puts its page on the screen itself (what the display shows,
-// not a fresh drawing of the window), each click its own page, in turn.
+// not a fresh drawing of the window), each click its own page, in turn: the first click the
+// Privacy page, never made before in this app, then pages made before.
 TEST_F(SettingsOnDesktop, AClickedTabShowsItsPageOnTheScreenAtOnce) {
     torvane::testing::DisplayLooker x;
     auto* window = a.app->window("settings");
@@ -198,7 +199,7 @@ TEST_F(SettingsOnDesktop, AClickedTabShowsItsPageOnTheScreenAtOnce) {
         auto* page = loader->property("item").value<QQuickItem*>();
         return page ? page->metaObject()->className() : std::string();
     };
-    for (const char* tab : {"access", "privacy", "account", "general", "privacy"}) {
+    for (const char* tab : {"privacy", "access", "privacy", "account", "general", "privacy"}) {
         SCOPED_TRACE(tab);
         const std::string before = pageOf();
         auto* row = inTree(window->contentItem(), QStringLiteral("tab_%1").arg(tab));

@@ -113,6 +113,29 @@ protected:
         ASSERT_TRUE(shown.value) << shown.errorText();
     }
 
+    // The pointer moved from `from` to `to` in `steps` even steps, the events handled on the way.
+    void glide(QPoint from, QPoint to, int steps) {
+        for (int i = 1; i <= steps; ++i) {
+            x.movePointer(from.x() + (to.x() - from.x()) * i / steps,
+                          from.y() + (to.y() - from.y()) * i / steps);
+            QCoreApplication::processEvents();
+        }
+    }
+    // The rail pressed near its top and dragged, the button held, to `to` on the screen's upper
+    // left, until the corner guides aim at that corner.
+    void dragRailToTopLeft(AppHarness& a, QPoint to) {
+        const QRect at = window(a, false).geometry();
+        const QPoint from(at.center().x(), at.top() + 20);
+        x.movePointer(from.x(), from.y());
+        ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == from; }));
+        x.fake(XCB_BUTTON_PRESS, 1);
+        glide(from, to, 30);
+        ASSERT_TRUE(spinUntil([&] {
+            const auto& target = dock(a).corners()->guideModel().target();
+            return target && target->placement.corner == overlays::AmbientDockCorner::topLeft;
+        })) << "the top left corner was never aimed at";
+    }
+
     Looker x;
     std::optional<PeerApp> editor;
     std::uint32_t editorWindow = 0;
@@ -274,23 +297,9 @@ TEST_F(DockOnDesktop, DraggingTheRailShowsTheCornerGuidesOverTheEditorAndMovesIt
         dynamic_cast<overlays::AmbientDockGuideWindow&>(*corners->guidePanels().front()).panel();
     EXPECT_FALSE(guides.isVisible());
 
-    // Pressed on the rail and dragged to the screen's upper left, the button held.
-    const QRect at = rail.geometry();
-    const QPoint from(at.center().x(), at.top() + 20);
-    x.movePointer(from.x(), from.y());
-    ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == from; }));
-    x.fake(XCB_BUTTON_PRESS, 1);
-    // Let go where the unfolded rail would reach over the pointer, the folded one not.
-    const QPoint to(130, 90);
-    for (int i = 1; i <= 30; ++i) {
-        x.movePointer(from.x() + (to.x() - from.x()) * i / 30,
-                      from.y() + (to.y() - from.y()) * i / 30);
-        QCoreApplication::processEvents();
-    }
-    ASSERT_TRUE(spinUntil([&] {
-        const auto& target = corners->guideModel().target();
-        return target && target->placement.corner == overlays::AmbientDockCorner::topLeft;
-    })) << "the top left corner was never aimed at";
+    // Pressed on the rail and dragged to the screen's upper left, the button held; let go where
+    // the unfolded rail would reach over the pointer, the folded one not.
+    ASSERT_NO_FATAL_FAILURE(dragRailToTopLeft(a, QPoint(130, 90)));
     ASSERT_TRUE(spinUntil([&] { return mapped(x, guides.winId()); }));
     EXPECT_EQ(x.frameOf(std::uint32_t(guides.winId())),
               QGuiApplication::primaryScreen()->geometry())
@@ -312,6 +321,46 @@ TEST_F(DockOnDesktop, DraggingTheRailShowsTheCornerGuidesOverTheEditorAndMovesIt
     EXPECT_TRUE(spinUntil([&] { return !model->isRailHovered() && !model->showsIconLabels(); }))
         << "the rail stayed unfolded over its corner";
     keep(rail.geometry().adjusted(0, 0, 240, 0), "folded-after-drag");
+}
+
+// Let go where the rail comes to rest under the pointer, it opens there (the pointer is in it)
+// and folds, on the screen too, once the pointer leaves it.
+TEST_F(DockOnDesktop, TheRailThatComesToRestUnderThePointerFoldsWhenThePointerLeaves) {
+    auto app = setUpApp();
+    auto& a = *app;
+    launch(a);
+    auto* model = a.session().dock();
+    ASSERT_TRUE(model);
+    auto& rail = window(a, false);
+    ASSERT_TRUE(spinUntil([&] { return rail.isVisible() && mapped(x, rail.winId()); }));
+    auto* corners = dock(a).corners();
+    ASSERT_TRUE(corners);
+    const QPoint to(36, 40);
+    ASSERT_NO_FATAL_FAILURE(dragRailToTopLeft(a, to));
+    x.fake(XCB_BUTTON_RELEASE, 1);
+    ASSERT_TRUE(spinUntil([&] { return !corners->isSettling() && !model->isRepositioning(); }));
+    ASSERT_EQ(model->placement().corner, overlays::AmbientDockCorner::topLeft);
+    ASSERT_TRUE(dock(a).panel().dockFrame().contains(QPointF(QCursor::pos())))
+        << "the rail came to rest away from the pointer";
+    EXPECT_TRUE(spinUntil([&] { return model->isRailHovered(); }))
+        << "the rail under the pointer is not hovered";
+    // The pointer leaves for the middle of the screen.
+    const QPoint away = QGuiApplication::primaryScreen()->geometry().center();
+    glide(to, away, 20);
+    ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == away; }));
+    // The dock's timers run on the harness's hand-driven time: moved on as a clock would be.
+    EXPECT_TRUE(spinUntil([&] {
+        a.harness.timers->advance(std::chrono::milliseconds(10));
+        return !model->isRailHovered() && !model->showsIconLabels();
+    })) << "the rail stayed unfolded after the pointer left it";
+    // And the screen shows it folded: its surface and its window back to the rail's width.
+    EXPECT_TRUE(spinUntil([&] {
+        a.harness.timers->advance(std::chrono::milliseconds(10));
+        auto* surface = rail.findChild<QQuickItem*>("dockSurface");
+        return surface && surface->width() < 60 && rail.width() < 100;
+    })) << "the rail is still drawn open after it folded: "
+        << rail.findChild<QQuickItem*>("dockSurface")->width() << " wide, window " << rail.width();
+    keep(rail.geometry().adjusted(0, 0, 240, 0), "folded-after-leaving");
 }
 
 // What the screen shows of `area`: the share of its pixels that differ from its corner's
