@@ -121,8 +121,7 @@ QPointF pixelsFromPoints(QPointF points, const std::vector<ScreenScale>& screens
 
 QRectF pointsFromPixels(const QRectF& pixels, const std::vector<ScreenScale>& screens) {
     const auto* s = screenOf(pixels.center(), screens, true);
-    return s ? QRectF(toPoints(pixels.topLeft(), *s), toPoints(pixels.bottomRight(), *s))
-             : pixels;
+    return s ? QRectF(toPoints(pixels.topLeft(), *s), toPoints(pixels.bottomRight(), *s)) : pixels;
 }
 
 std::vector<ScreenScale> applicationScreenScales() {

@@ -240,8 +240,8 @@ void InSituHandOffWatcher::handle(const InputEvent& e, bool onText) {
                 e.serverTime);
         break;
     case InputEventType::leftMouseUp:
-        letGo(platform::windows::pointsFromPixels(QPointF(e.x, e.y), deps_.scales()),
-              e.clickCount, onText);
+        letGo(platform::windows::pointsFromPixels(QPointF(e.x, e.y), deps_.scales()), e.clickCount,
+              onText);
         break;
     case InputEventType::keyDown: {
         // Keys typed into the pill's own field are the user's question, not a dismissal. While

@@ -75,8 +75,10 @@ TEST(ScreenPixelsTest, APixelBecomesAPointOfItsScreenAndBack) {
              // Above the left screen: by the nearest screen.
              Case{{100, -40}, {50, -20}},
          }) {
-        EXPECT_EQ(pointsFromPixels(c.pixels, screens), c.points) << c.pixels.x() << "," << c.pixels.y();
-        EXPECT_EQ(pixelsFromPoints(c.points, screens), c.pixels) << c.points.x() << "," << c.points.y();
+        EXPECT_EQ(pointsFromPixels(c.pixels, screens), c.points)
+            << c.pixels.x() << "," << c.pixels.y();
+        EXPECT_EQ(pixelsFromPoints(c.points, screens), c.pixels)
+            << c.points.x() << "," << c.points.y();
     }
     // A box goes by the screen of its centre, its size scaled with it.
     EXPECT_EQ(pointsFromPixels(QRectF(200, 100, 40, 20), screens), QRectF(100, 50, 20, 10));
@@ -84,6 +86,5 @@ TEST(ScreenPixelsTest, APixelBecomesAPointOfItsScreenAndBack) {
               QRectF(2880 + 200, 100, 20, 10));
     // Without screens, or at scale 1, nothing changes.
     EXPECT_EQ(pointsFromPixels(QPointF(321, 123), {}), QPointF(321, 123));
-    EXPECT_EQ(pointsFromPixels(QPointF(321, 123), {{QRect(0, 0, 800, 600), 1}}),
-              QPointF(321, 123));
+    EXPECT_EQ(pointsFromPixels(QPointF(321, 123), {{QRect(0, 0, 800, 600), 1}}), QPointF(321, 123));
 }
