@@ -16,6 +16,9 @@
 #include "platform/accessibility/AXValue.h"
 
 #include <QObject>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -77,5 +80,25 @@ private:
     std::vector<DisplayScreen> screens_;
     std::optional<std::size_t> main_;
 };
+
+// The display server's pixels and the toolkit's points. What the display server and the
+// accessibility bus report (raw input, the pointer it answers with, a text's boxes) is in its
+// pixels; Qt keeps each screen's origin in those pixels and divides its size by the screen's scale
+// (QT_SCALE_FACTOR), so a pixel of a screen lies at origin + (pixel - origin) / scale in points.
+// A position outside every screen goes by the nearest one; without screens nothing changes.
+struct ScreenScale {
+    // The screen as Qt gives it (`QScreen::geometry`) and its scale (`devicePixelRatio`).
+    QRect frame;
+    double ratio = 1;
+};
+QPointF pointsFromPixels(QPointF pixels, const std::vector<ScreenScale>& screens);
+QPointF pixelsFromPoints(QPointF points, const std::vector<ScreenScale>& screens);
+// A box by the screen of its centre, both corners alike.
+QRectF pointsFromPixels(const QRectF& pixels, const std::vector<ScreenScale>& screens);
+// The same on the application's screens (GUI thread; none without a GUI application).
+std::vector<ScreenScale> applicationScreenScales();
+QPointF pointsFromPixels(QPointF pixels);
+QRectF pointsFromPixels(const QRectF& pixels);
+QPointF pixelsFromPoints(QPointF points);
 
 } // namespace torvane::platform::windows

@@ -244,14 +244,12 @@ private:
             d.visibleFrame = toRect(s->availableGeometry());
             if (area) {
                 d.visibleFrame = d.frame;
-                // Qt keeps a screen's origin in the display's pixels and scales its size.
-                const double ratio = s->devicePixelRatio();
-                const QRect native(frame.topLeft(), frame.size() * ratio);
+                // The work area is in the display's pixels.
+                const ScreenScale scale{frame, s->devicePixelRatio()};
+                const QRect native(frame.topLeft(), frame.size() * scale.ratio);
                 const QRect cut = native & *area;
                 if (!cut.isEmpty()) {
-                    d.visibleFrame = {frame.x() + (cut.x() - frame.x()) / ratio,
-                                      frame.y() + (cut.y() - frame.y()) / ratio,
-                                      cut.width() / ratio, cut.height() / ratio};
+                    d.visibleFrame = toRect(pointsFromPixels(QRectF(cut), {scale}));
                 }
             }
             const auto m = std::find_if(known.begin(), known.end(),

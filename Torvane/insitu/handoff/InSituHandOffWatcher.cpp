@@ -35,6 +35,17 @@ QRectF qrect(const platform::ax::Rect& r) {
     return QRectF(r.x, r.y, r.width, r.height);
 }
 
+// The selection with its boxes in points, from the display's pixels the reader gives.
+InSituSelection inPoints(InSituSelection s, const std::vector<platform::windows::ScreenScale>& on) {
+    for (auto* box : {&s.bounds, &s.start, &s.end}) {
+        if (*box) {
+            const QRectF r = platform::windows::pointsFromPixels(qrect(**box), on);
+            **box = platform::ax::Rect{r.x(), r.y(), r.width(), r.height()};
+        }
+    }
+    return s;
+}
+
 QRectF grown(const QRectF& r, double by) {
     return r.adjusted(-by, -by, by, by);
 }
@@ -76,6 +87,9 @@ InSituHandOffWatcher::InSituHandOffWatcher(Dependencies dependencies, QObject* p
     , deps_(std::move(dependencies)) {
     if (!deps_.timers) {
         deps_.timers = std::make_shared<runtime::SystemTimerSource>();
+    }
+    if (!deps_.scales) {
+        deps_.scales = [] { return platform::windows::applicationScreenScales(); };
     }
     view_ = std::make_unique<InSituHandOffState>(deps_.timers);
     collapse_ = std::make_unique<overlays::CardCollapse>(deps_.timers);
@@ -219,14 +233,15 @@ bool InSituHandOffWatcher::awaitsPointer() const {
 // ---- gestures ----
 
 void InSituHandOffWatcher::handle(const InputEvent& e, bool onText) {
-    const QPointF at(e.x, e.y);
     switch (e.type) {
     case InputEventType::leftMouseDown:
         startedOnText_ = onText;
-        pressed(at, e.serverTime);
+        pressed(platform::windows::pointsFromPixels(QPointF(e.x, e.y), deps_.scales()),
+                e.serverTime);
         break;
     case InputEventType::leftMouseUp:
-        letGo(at, e.clickCount, onText);
+        letGo(platform::windows::pointsFromPixels(QPointF(e.x, e.y), deps_.scales()), e.clickCount,
+              onText);
         break;
     case InputEventType::keyDown: {
         // Keys typed into the pill's own field are the user's question, not a dismissal. While
@@ -340,7 +355,8 @@ void InSituHandOffWatcher::look(int n, App app, bool onText, QPointF l, bool bac
     options.paragraph = n > 2;
     options.copying = onText;
     if (onText) {
-        options.under = platform::ax::Point{pressedAt_.x(), pressedAt_.y()};
+        const QPointF under = platform::windows::pixelsFromPoints(pressedAt_, deps_.scales());
+        options.under = platform::ax::Point{under.x(), under.y()};
     }
     std::weak_ptr<bool> alive = alive_;
     const auto gesture = gesture_;
@@ -357,6 +373,9 @@ void InSituHandOffWatcher::look(int n, App app, bool onText, QPointF l, bool bac
 
 void InSituHandOffWatcher::lookedUp(Read read, int n, bool onText, QPointF l, bool back,
                                     Duration at) {
+    if (auto* pixels = std::get_if<InSituSelection>(&read)) {
+        *pixels = inPoints(std::move(*pixels), deps_.scales());
+    }
     std::string why;
     boost::json::object more;
     if (std::holds_alternative<InSituSelectionReader::Copyable>(read)) {

@@ -59,20 +59,9 @@ void askPointer(platform::windows::OverlayWindows* windows, std::function<void(Q
         return;
     }
     windows->askPointer([answer = std::move(answer)](std::optional<platform::ax::Point> p) {
-        if (p) {
-            const QPoint at(int(p->x), int(p->y));
-            // Qt keeps a screen's origin in the display's pixels and scales its size.
-            for (auto* s : QGuiApplication::screens()) {
-                const QRect frame = s->geometry();
-                const double ratio = s->devicePixelRatio();
-                if (QRect(frame.topLeft(), frame.size() * ratio).contains(at)) {
-                    answer({frame.x() + (p->x - frame.x()) / ratio,
-                            frame.y() + (p->y - frame.y()) / ratio});
-                    return;
-                }
-            }
-        }
-        answer(QPointF(QCursor::pos()));
+        // The display server answers in its pixels.
+        answer(p ? platform::windows::pointsFromPixels(QPointF(p->x, p->y))
+                 : QPointF(QCursor::pos()));
     });
 }
 

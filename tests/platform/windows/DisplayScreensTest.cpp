@@ -55,3 +55,36 @@ TEST(SimulatedDisplayScreensTest, ReportsOnlyChangesThatAlterTheList) {
 }
 
 } // namespace
+
+// Two screens side by side as Qt gives them under QT_SCALE_FACTOR: each origin in the display's
+// pixels, each size in points. The left one at scale 2 (2880 × 1800 pixels), the right one at 1.5.
+TEST(ScreenPixelsTest, APixelBecomesAPointOfItsScreenAndBack) {
+    const std::vector<ScreenScale> screens{{QRect(0, 0, 1440, 900), 2},
+                                           {QRect(2880, 0, 1600, 1000), 1.5}};
+    struct Case {
+        QPointF pixels;
+        QPointF points;
+    };
+    for (const auto& c : {
+             Case{{0, 0}, {0, 0}},
+             Case{{200, 100}, {100, 50}},
+             Case{{2879, 1799}, {1439.5, 899.5}},
+             // The right screen keeps its origin in pixels.
+             Case{{2880, 0}, {2880, 0}},
+             Case{{2880 + 300, 150}, {2880 + 200, 100}},
+             // Above the left screen: by the nearest screen.
+             Case{{100, -40}, {50, -20}},
+         }) {
+        EXPECT_EQ(pointsFromPixels(c.pixels, screens), c.points)
+            << c.pixels.x() << "," << c.pixels.y();
+        EXPECT_EQ(pixelsFromPoints(c.points, screens), c.pixels)
+            << c.points.x() << "," << c.points.y();
+    }
+    // A box goes by the screen of its centre, its size scaled with it.
+    EXPECT_EQ(pointsFromPixels(QRectF(200, 100, 40, 20), screens), QRectF(100, 50, 20, 10));
+    EXPECT_EQ(pointsFromPixels(QRectF(2880 + 300, 150, 30, 15), screens),
+              QRectF(2880 + 200, 100, 20, 10));
+    // Without screens, or at scale 1, nothing changes.
+    EXPECT_EQ(pointsFromPixels(QPointF(321, 123), {}), QPointF(321, 123));
+    EXPECT_EQ(pointsFromPixels(QPointF(321, 123), {{QRect(0, 0, 800, 600), 1}}), QPointF(321, 123));
+}

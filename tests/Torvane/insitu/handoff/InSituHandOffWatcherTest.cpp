@@ -80,6 +80,8 @@ struct WatchFixture {
     reader::Read answer = words();
     std::vector<reader::Options> reads;
     std::optional<QPointF> pointer;
+    // The screens' scales; none: pixels are points.
+    std::vector<platform::windows::ScreenScale> scales;
     bool enabled = true;
     std::vector<std::pair<std::optional<InSituSelection>, std::optional<std::string>>> handed;
     std::vector<std::string> notes;
@@ -102,6 +104,7 @@ struct WatchFixture {
             done(answer);
         };
         d.screens = &screens;
+        d.scales = [this] { return scales; };
         d.analytics = &analytics;
         d.keys = &keys;
         d.makeSurface = [this](InSituHandOffState&, overlays::CardCollapse&) {
@@ -279,6 +282,37 @@ TEST(InSituHandOffWatcher, ADragShowsTheButtonAndAClickOnTheFaceHandsIt) {
     EXPECT_EQ(f.watcher->phase(), WatchPhase::idle);
     f.timers->advance(150ms);
     EXPECT_FALSE(f.surface->shown);
+}
+
+TEST(InSituHandOffWatcher, AtTheScreensScaleTheInputAndBoxesInPixelsPlaceTheButtonInPoints) {
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        WatchFixture f;
+        // A 1440 × 900 point screen of 1440·ratio × 900·ratio pixels.
+        f.scales = {{QRect(0, 0, 1440, 900), ratio}};
+        auto pixels = words();
+        for (auto* box : {&pixels.bounds, &pixels.start, &pixels.end}) {
+            auto& r = **box;
+            r = platform::ax::Rect{r.x * ratio, r.y * ratio, r.width * ratio, r.height * ratio};
+        }
+        f.answer = pixels;
+        f.drag(QPointF(105, 110) * ratio, QPointF(225, 110) * ratio);
+        f.timers->advance(500ms);
+        ASSERT_EQ(f.watcher->view().phase(), ViewPhase::shown) << ::testing::PrintToString(f.notes);
+        EXPECT_EQ(f.watcher->button(), QPointF(254, 110)) << "beside the end, in points";
+        ASSERT_NE(f.surface, nullptr);
+        EXPECT_EQ(f.surface->origin, QPointF(254 - 400, 110 - 80));
+        ASSERT_TRUE(f.watcher->selection());
+        EXPECT_EQ(f.watcher->selection()->end, (platform::ax::Rect{220, 100, 10, 20}));
+
+        // Pressed on text: the reader is asked about the press's place in pixels.
+        f.drag(QPointF(105, 110) * ratio, QPointF(225, 110) * ratio, true);
+        f.timers->advance(40ms);
+        ASSERT_FALSE(f.reads.empty());
+        ASSERT_TRUE(f.reads.back().under);
+        EXPECT_DOUBLE_EQ(f.reads.back().under->x, 105 * ratio);
+        EXPECT_DOUBLE_EQ(f.reads.back().under->y, 110 * ratio);
+    }
 }
 
 TEST(InSituHandOffWatcher, TheExpandedPillHandsItsDraft) {

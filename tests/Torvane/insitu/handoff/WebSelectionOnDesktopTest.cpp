@@ -95,7 +95,12 @@ TEST(WebSelectionOnDesktop, ASelectionAcrossParagraphsIsReadFromThePagesTexts) {
     paragraph.paragraph = true;
     const auto first = reader::selection(ax, platform::ax::ProcessID(browser.pid()), paragraph);
     ASSERT_TRUE(std::holds_alternative<insitu::InSituSelection>(first));
-    EXPECT_EQ(std::get<insitu::InSituSelection>(first).text, "paragraph of the page");
+    const auto& p = std::get<insitu::InSituSelection>(first);
+    EXPECT_EQ(p.text, "paragraph of the page");
+    // Its box and its end are the first paragraph's, above the second one's line.
+    ASSERT_TRUE(p.bounds && p.end);
+    EXPECT_LE(p.bounds->y + p.bounds->height, read->end->y + 1);
+    EXPECT_LT(p.end->y, read->end->y);
     browser.stop();
 }
 

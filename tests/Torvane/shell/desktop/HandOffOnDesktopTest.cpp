@@ -10,6 +10,7 @@
 #include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
 #include "Torvane/overlays/dock/DockHop.h"
 #include "platform/desktop/DesktopBackends.h"
+#include "platform/windows/DisplayScreens.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/DisplayLooker.h"
@@ -54,8 +55,10 @@ QString scaleName() {
 // Keeps a picture of the screen around `area` (the toolkit's points) once `window` has drawn.
 void keepDrawn(QQuickWindow& window, const QRect& area, const QString& name) {
     QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
-    window.contentItem()->update();
-    EXPECT_TRUE(spinUntil([&] { return swapped.count() > 0; }));
+    // The window itself: its root item has no contents of its own, so asking it for an update
+    // asks for no frame.
+    window.update();
+    EXPECT_TRUE(spinUntil([&] { return swapped.count() > 0; })) << name.toStdString();
     QCoreApplication::processEvents();
     const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
     QDir().mkpath(dir);
@@ -171,16 +174,7 @@ protected:
         return release;
     }
     // The toolkit's point of a point in the display's pixels.
-    static QPointF points(QPointF pixels) {
-        for (auto* s : QGuiApplication::screens()) {
-            const QRect frame = s->geometry();
-            const double ratio = s->devicePixelRatio();
-            if (QRectF(frame.topLeft(), QSizeF(frame.size()) * ratio).contains(pixels)) {
-                return QPointF(frame.topLeft()) + (pixels - QPointF(frame.topLeft())) / ratio;
-            }
-        }
-        return pixels;
-    }
+    static QPointF points(QPointF pixels) { return platform::windows::pointsFromPixels(pixels); }
     // Moves the session's hand-driven time on in steps, letting the desktop answer between them.
     void advance(double seconds) {
         for (double done = 0; done < seconds; done += 0.01) {
@@ -188,7 +182,6 @@ protected:
             QCoreApplication::processEvents();
         }
     }
-    static double ratio() { return QGuiApplication::primaryScreen()->devicePixelRatio(); }
     insitu::InSituHandOffPanel* panel() const {
         return dynamic_cast<insitu::InSituHandOffPanel*>(watcher->surface());
     }
@@ -290,7 +283,7 @@ TEST_F(HandOffOnDesktop, ADragAcrossWordsOffersTheButtonWhoseFaceHandsThemToANew
         << notes;
     // The pill grows when the pointer comes onto the face, not at a first look that finds it
     // there: on, off (each seen by the watcher's look at the pointer), then on again.
-    const QPointF faceAt = watcher->button() * ratio();
+    const QPointF faceAt = platform::windows::pixelsFromPoints(watcher->button());
     const auto onFace = [&] {
         return watcher->view().hovered() == insitu::InSituHandOffState::Part::face;
     };
