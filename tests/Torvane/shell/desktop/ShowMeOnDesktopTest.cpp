@@ -67,7 +67,8 @@ void keepScreen(const QQuickWindow& window, const QString& name) {
 // Waits until the window has drawn a frame, then keeps a picture of it.
 void keepDrawn(QQuickWindow& window, const QString& name) {
     QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
-    window.contentItem()->update();
+    // The root item draws nothing of its own: asked to update, it asks for no frame.
+    window.update();
     EXPECT_TRUE(spinUntil([&] { return swapped.count() > 0; }));
     keepScreen(window, name);
 }
