@@ -204,7 +204,11 @@ TEST_F(MarkingOnDesktop, MousepadIsMarkedFollowedAndItsMarksComeBack) {
     EXPECT_TRUE(spinUntil(
         [&] { return !drawn("s1") && session->inSituMarker()->putAway().count("s1") > 0; },
         std::chrono::seconds(30)))
-        << "the mark stayed after its words were replaced: " << events();
+        << "the mark stayed after its words were replaced: " << events() << "; drawn "
+        << drawn("s1").has_value() << ", put away "
+        << session->inSituMarker()->putAway().count("s1") << ", followed "
+        << session->inSituFollower()->anchors().count("s1") << ", marked " << marked("s1")
+        << ", its anchor still on its words " << wordsNow().has_value();
 }
 
 TEST_F(MarkingOnDesktop, AnExcludedAppIsNeverReadOrAskedAbout) {
