@@ -177,7 +177,25 @@ TEST_F(SuggestionsOnDesktop, TheGenerationPageReadsOutTheFeedAndItsToolbarRunsTh
 TEST_F(SuggestionsOnDesktop, TheAccessNoticeUnderASuggestionChecksGrantsAndRuns) {
     open("main");
     const std::string t = "Torvane";
-    press(need(t, "AXButton", "Book the room for Thursday"));
+    const auto card = need(t, "AXButton", "Book the room for Thursday");
+    press(card);
+    // The press opens the card's thread, where the notice is; under load it has been seen to
+    // reach no handler at all (no user action recorded), which this names.
+    auto* home = a.session().home();
+    ASSERT_TRUE(spinUntil([&] { return home->showsThread(); }))
+        << "the card's press opened no thread; selected " << home->selectedID().value_or("none")
+        << ", access checks " << received("operationPointAccess.snapshot")
+        << ", user actions: " << [&] {
+               std::string out;
+               for (const auto& e : a.harness.sent("ui_action", {"controlId"})) {
+                   out += std::string(e.at("controlId").as_string()) + " ";
+               }
+               out += "; the pressed button's states:";
+               for (const auto& state : card.states) {
+                   out += " " + state;
+               }
+               return out;
+           }();
     // The card looked its run's access up as it showed, so the notice offers the grant at once,
     // with no check to press first.
     const auto grant = need(t, "AXButton", "Grant Google Calendar access");

@@ -96,7 +96,9 @@ struct MarkingOnDesktop : SessionTest {
         }
         return out + "screen: " + session->justInTime()->diagnostics().screen;
     }
-    // Where Mousepad says the words of the mark's anchor are now.
+    // Where Mousepad says the words of the mark's anchor are now; none while the anchor's range
+    // no longer holds them (the text changed under it and the follower has not yet found them
+    // again).
     std::optional<platform::ax::Rect> wordsNow() {
         const auto& anchors = session->inSituFollower()->anchors();
         const auto it = anchors.find("s1");
@@ -107,7 +109,8 @@ struct MarkingOnDesktop : SessionTest {
         std::optional<platform::ax::Rect> out;
         insitu::InSituDesktop::current().text->runAndWait([&](const platform::ax::Accessibility*) {
             const auto here = anchor.whereNow();
-            if (const auto* at = std::get_if<insitu::InSituAnchor::At>(&here)) {
+            if (const auto* at = std::get_if<insitu::InSituAnchor::At>(&here);
+                at && anchor.holdsWords() == true) {
                 out = at->rect;
             }
         });
@@ -172,7 +175,7 @@ TEST_F(MarkingOnDesktop, MousepadIsMarkedFollowedAndItsMarksComeBack) {
         << "the marks stayed while another app was in front";
     other->stop();
     other.reset();
-    EXPECT_TRUE(spinUntil([&] { return marked("s1") && drawn("s1"); }, std::chrono::seconds(60)))
+    ASSERT_TRUE(spinUntil([&] { return marked("s1") && drawn("s1"); }, std::chrono::seconds(60)))
         << "the marks did not come back";
     EXPECT_EQ(asksAboutTheNotes(), 1u);
 
@@ -183,7 +186,10 @@ TEST_F(MarkingOnDesktop, MousepadIsMarkedFollowedAndItsMarksComeBack) {
     }
     const double before = drawn("s1")->y();
     setText(text);
-    EXPECT_TRUE(spinUntil(
+    // The text is replaced as a whole, so the anchor's range first lies on other characters of
+    // the line the words moved to: the step is done once the follower has found the words
+    // again and the mark lies on them, not while it still follows the old range.
+    ASSERT_TRUE(spinUntil(
         [&] {
             const auto now = wordsNow();
             const auto d = drawn("s1");
@@ -198,7 +204,11 @@ TEST_F(MarkingOnDesktop, MousepadIsMarkedFollowedAndItsMarksComeBack) {
     EXPECT_TRUE(spinUntil(
         [&] { return !drawn("s1") && session->inSituMarker()->putAway().count("s1") > 0; },
         std::chrono::seconds(30)))
-        << "the mark stayed after its words were replaced: " << events();
+        << "the mark stayed after its words were replaced: " << events() << "; drawn "
+        << drawn("s1").has_value() << ", put away "
+        << session->inSituMarker()->putAway().count("s1") << ", followed "
+        << session->inSituFollower()->anchors().count("s1") << ", marked " << marked("s1")
+        << ", its anchor still on its words " << wordsNow().has_value();
 }
 
 TEST_F(MarkingOnDesktop, AnExcludedAppIsNeverReadOrAskedAbout) {

@@ -23,6 +23,7 @@
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/TopLevelWindow.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
 #include <QQmlEngine>
@@ -103,13 +104,53 @@ bool pressAndMove(const torvane::testing::DisplayLooker& x, InteractionOverlayPa
         ADD_FAILURE() << "the display server never had the pointer in the rail";
         return false;
     }
+    // For a failure's message: whether the display server handed this process a press at all,
+    // as a core or an XInput event (the toolkit's own), before the toolkit made one of it.
+    struct Native : QAbstractNativeEventFilter {
+        bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
+            auto* e = static_cast<xcb_generic_event_t*>(message);
+            const int type = e->response_type & 0x7f;
+            if (type == XCB_BUTTON_PRESS) {
+                core += 1;
+            } else if (type == XCB_GE_GENERIC) {
+                auto* g = reinterpret_cast<xcb_ge_generic_event_t*>(e);
+                if (g->event_type == 4 /* XI_ButtonPress */) {
+                    xi += 1;
+                }
+            }
+            return false;
+        }
+        int core = 0;
+        int xi = 0;
+    } native;
+    QCoreApplication::instance()->installNativeEventFilter(&native);
     QCoreApplication::instance()->installEventFilter(&presses);
     x.fake(XCB_BUTTON_PRESS, 1);
     const bool pressed = spin([&] { return presses.seen > 0; });
     QCoreApplication::instance()->removeEventFilter(&presses);
+    QCoreApplication::instance()->removeNativeEventFilter(&native);
     if (!pressed) {
+        // Whether the server holds the button down, and whether another client holds the
+        // pointer (a grab of our own would be refused with "already grabbed" too).
+        auto* q = xcb_query_pointer_reply(x.conn, xcb_query_pointer(x.conn, x.root), nullptr);
+        const int mask = q ? q->mask : -1;
+        free(q);
+        auto* g = xcb_grab_pointer_reply(
+            x.conn,
+            xcb_grab_pointer(x.conn, 0, x.root, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                             XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+            nullptr);
+        const int grab = g ? g->status : -1;
+        free(g);
+        xcb_ungrab_pointer(x.conn, XCB_CURRENT_TIME);
+        xcb_flush(x.conn);
         ADD_FAILURE() << "the press never reached the rail; pressed instead:" << presses.elsewhere
-                      << "; under the pointer " << x.underPointer() << ", the rail " << top;
+                      << "; under the pointer " << x.underPointer() << ", the rail " << top
+                      << "; presses handed to this process: " << native.core << " core, "
+                      << native.xi << " XInput; the server's button mask " << mask
+                      << "; a grab of the pointer answered " << grab << "; the rail's flags "
+                      << int(rail.flags()) << ", shown " << rail.isVisible() << ", shaped "
+                      << !rail.mask().isEmpty();
     }
     for (int i = 1; i <= 30; ++i) {
         x.movePointer(from.x() + (to.x() - from.x()) * i / 30,
