@@ -1,7 +1,7 @@
 #include "Torvane/onboarding/walkthrough/FirstSuggestionSpotlightState.h"
 
-#include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
 #include "Torvane/kit/Theme.h"
+#include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 
 #include <QFontMetricsF>
@@ -217,9 +217,9 @@ QRegion roundButtonRegion(const QPointF& topLeft, const QString& title) {
     const QFontMetricsF metrics(theme.font(theme.callout(), QFont::DemiBold));
     const QSizeF captionSize(std::ceil(metrics.horizontalAdvance(title)) + 12,
                              std::ceil(metrics.height()) + 4);
-    const QRectF caption(QPointF(circle.center().x() - captionSize.width() / 2,
-                                 circle.top() + diameter + 4),
-                         captionSize);
+    const QRectF caption(
+        QPointF(circle.center().x() - captionSize.width() / 2, circle.top() + diameter + 4),
+        captionSize);
     return InteractionOverlayPanel::roundedRegion(circle.toAlignedRect(), diameter / 2) +
            InteractionOverlayPanel::roundedRegion(caption.toAlignedRect(),
                                                   captionSize.height() / 2);

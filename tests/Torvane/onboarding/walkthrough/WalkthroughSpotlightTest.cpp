@@ -112,12 +112,13 @@ TEST(WalkthroughSpotlightRulesTest, TheDrawnRegionFollowsTheRoundedPiecesAndLeav
     auto callout = placed(QRectF(100, 100, 300, 40), true);
     callout.callout.side = FirstSuggestionCallout::Side::below;
     callout.target = QRectF(150, 20, 100, 30);
-    const auto connector = FirstSuggestionPlacement::connector(
-        callout.frame, callout.target, callout.callout.side);
+    const auto connector =
+        FirstSuggestionPlacement::connector(callout.frame, callout.target, callout.callout.side);
     ASSERT_GE(connector.size(), 2U);
     // A point 6 beside the connector's first piece, across it.
     const bool upright = qFuzzyCompare(connector[0].x(), connector[1].x());
-    const QPointF beside = (connector[0] + connector[1]) / 2 + (upright ? QPointF(6, 0) : QPointF(0, 6));
+    const QPointF beside =
+        (connector[0] + connector[1]) / 2 + (upright ? QPointF(6, 0) : QPointF(0, 6));
     const auto region = rules::drawnRegion({callout}, QRect(500, 500, 200, 40), true);
     struct Case {
         const char* name;

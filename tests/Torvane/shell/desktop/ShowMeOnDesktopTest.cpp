@@ -415,8 +415,8 @@ Spotlight shownSpotlight() {
 // <look>-<composited|solid>.png. Without one the spotlight window is cut to what it draws: each
 // callout's rounded corners are left out of the cut (they showed as black squares), its middle
 // is kept.
-void pictureTheWalkthrough(Looker& x, AppHarness& app,
-                           const std::function<void(double)>& advance, bool composited) {
+void pictureTheWalkthrough(Looker& x, AppHarness& app, const std::function<void(double)>& advance,
+                           bool composited) {
     auto* tour = app.session().firstSuggestionOnboarding();
     x.movePointer(300, 300);
     x.sync();
@@ -460,8 +460,8 @@ void pictureTheWalkthrough(Looker& x, AppHarness& app,
             const QPoint corner = frame.topLeft().toPoint();
             EXPECT_TRUE(cut.contains(QPoint(corner.x() + 30, int(frame.center().y()))))
                 << "a callout's middle is cut away";
-            EXPECT_FALSE(cut.contains(corner)) << "a callout's corner at (" << corner.x() << ", "
-                                               << corner.y() << ") shows black";
+            EXPECT_FALSE(cut.contains(corner))
+                << "a callout's corner at (" << corner.x() << ", " << corner.y() << ") shows black";
         }
     };
     auto movedOn = [&](std::optional<Moment> from, double limit) {
@@ -499,14 +499,16 @@ void pictureTheWalkthrough(Looker& x, AppHarness& app,
 }
 
 TEST_F(ShowMeOnDesktop, EveryStepIsPicturedInBothLooksWithoutACompositor) {
-    pictureTheWalkthrough(x, *app, [this](double s) { advance(s); }, false);
+    pictureTheWalkthrough(
+        x, *app, [this](double s) { advance(s); }, false);
 }
 
 TEST_F(ShowMeOnDesktop, EveryStepIsPicturedInBothLooksUnderACompositor) {
     auto compositor = PeerApp::start("xcompmgr");
     ASSERT_TRUE(spinUntil([&] { return x.compositorRuns(); }, std::chrono::seconds(20)))
         << "xcompmgr did not start";
-    pictureTheWalkthrough(x, *app, [this](double s) { advance(s); }, true);
+    pictureTheWalkthrough(
+        x, *app, [this](double s) { advance(s); }, true);
 }
 
 int main(int argc, char** argv) {

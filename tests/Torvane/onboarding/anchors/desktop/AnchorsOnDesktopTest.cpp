@@ -12,9 +12,9 @@
 #include <QTest>
 #include <chrono>
 #include <cstring>
-#include <string>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 #include <xcb/xcb.h>
 
@@ -74,7 +74,8 @@ std::string desktopState() {
             auto* prop = xcb_get_property_reply(
                 c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_ANY, 0, 1), nullptr);
             if (prop && xcb_get_property_value_length(prop) >= 4) {
-                out = std::to_string(*static_cast<const std::uint32_t*>(xcb_get_property_value(prop)));
+                out = std::to_string(
+                    *static_cast<const std::uint32_t*>(xcb_get_property_value(prop)));
             }
             free(prop);
         }
