@@ -20,7 +20,6 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -85,25 +84,7 @@ void BM_ChoiceStageBesideReducedMotion(benchmark::State& state) {
         screen.reset();
 
         motion.setAnimationsEnabled(false);
-        QQmlEngine stillEngine;
-        stillEngine.addImportPath(QStringLiteral(":/qt/qml"));
-        auto still = makeWindow(stillEngine, homeScreen);
-        FrameLog stillFrames(still.get());
-        runFor(0.5);
-        stillFrames.restart();
-        // Each frame draws the whole window: its background flips between two shades that look
-        // the same, so the software renderer repaints everything, as the floor of a frame.
-        QTimer redraw;
-        const QColor shade = still->color();
-        bool flip = false;
-        QObject::connect(&redraw, &QTimer::timeout, still.get(), [&] {
-            flip = !flip;
-            still->setColor(flip ? shade.lighter(101) : shade);
-        });
-        redraw.start(16);
-        runFor(3.0);
-        redraw.stop();
-        still.reset();
+        const auto stillFrames = torvane::bench::wholeFrames(homeScreen, 3.0);
         motion.setAnimationsEnabled(true);
 
         // The card's entrance (0.35 s) scales and fades the whole card: its frames are told
@@ -123,7 +104,7 @@ void BM_ChoiceStageBesideReducedMotion(benchmark::State& state) {
             }
         }
         const double loopMean = meanFrameMs(frames.frames);
-        const double stillMean = meanFrameMs(stillFrames.frames);
+        const double stillMean = meanFrameMs(stillFrames);
         state.counters["loop_frames"] = double(frames.frames.size());
         state.counters["loop_frame_ms"] = loopMean;
         state.counters["still_frame_ms"] = stillMean;

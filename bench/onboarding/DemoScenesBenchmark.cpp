@@ -36,7 +36,6 @@
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <memory>
@@ -243,25 +242,7 @@ void passBesideFinishedFrame(benchmark::State& state, const char* source, double
         }
 
         motion.setAnimationsEnabled(false);
-        QQmlEngine stillEngine;
-        stillEngine.addImportPath(QStringLiteral(":/qt/qml"));
-        auto still = makeWindow(stillEngine, source);
-        FrameLog stillFrames(still.get());
-        runFor(0.5);
-        stillFrames.restart();
-        // Each frame draws the whole window: its background flips between two shades that look
-        // the same, so the software renderer repaints everything, as the floor of a frame.
-        QTimer redraw;
-        const QColor shade = still->color();
-        bool flip = false;
-        QObject::connect(&redraw, &QTimer::timeout, still.get(), [&] {
-            flip = !flip;
-            still->setColor(flip ? shade.lighter(101) : shade);
-        });
-        redraw.start(16);
-        runFor(3.0);
-        redraw.stop();
-        still.reset();
+        const auto stillFrames = torvane::bench::wholeFrames(source, 3.0);
         motion.setAnimationsEnabled(true);
 
         int longFrames = 0;
@@ -282,7 +263,7 @@ void passBesideFinishedFrame(benchmark::State& state, const char* source, double
             inHold += f.at >= passEnd + 0.45 && f.at < passEnd + 3.0 - 0.05 ? 1 : 0;
         }
         const double passMean = meanFrameMs(frames.frames);
-        const double stillMean = meanFrameMs(stillFrames.frames);
+        const double stillMean = meanFrameMs(stillFrames);
         state.counters["pass_frames"] = double(frames.frames.size());
         state.counters["pass_s"] = passEnd;
         state.counters["planned_pass_s"] = pass;
