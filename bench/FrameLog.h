@@ -94,4 +94,28 @@ inline void runFor(double seconds) {
     loop.exec();
 }
 
+// The frames of the screen made from `source` when every frame draws it whole, 60 times a second
+// for `seconds` after half a second to settle: its background flips between two shades that look
+// the same, so the software renderer repaints everything, as the floor of a frame. The caller
+// sets the motion the screen is drawn with (a finished frame under reduced motion).
+inline std::vector<FrameLog::Frame> wholeFrames(const char* source, double seconds) {
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral(":/qt/qml"));
+    auto screen = makeWindow(engine, source);
+    FrameLog frames(screen.get());
+    runFor(0.5);
+    frames.restart();
+    QTimer redraw;
+    const QColor shade = screen->color();
+    bool flip = false;
+    QObject::connect(&redraw, &QTimer::timeout, screen.get(), [&] {
+        flip = !flip;
+        screen->setColor(flip ? shade.lighter(101) : shade);
+    });
+    redraw.start(16);
+    runFor(seconds);
+    redraw.stop();
+    return frames.frames;
+}
+
 } // namespace torvane::bench

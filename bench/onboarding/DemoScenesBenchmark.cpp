@@ -7,8 +7,8 @@
 //     loads its fonts, is reported on its own); the context card's measures during the pass
 //     (once per showing at most) and the off-limits pages' blurs (one per change of what they
 //     show);
-//   - a looked-away window of 166 × 158: one blurred frame (its grab, the blur and the draw)
-//     within 3 times a bare grab of the same item;
+//   - a looked-away window of 166 × 158: one blurred frame (its grab, the blur and the frame
+//     that draws it, timed as every frame here) within 3 times a bare grab of the same item;
 //   - the resident memory of the Screen Recording page with its scene played within 4 MB of the
 //     same page with an empty slot.
 // A frame is timed from the window's update request to the swap of its picture, which the
@@ -16,6 +16,7 @@
 // (scripts/test-desktop.sh build/bench/demo_scenes_bench); offscreen it draws all the same.
 
 #include "Torvane/kit/MotionPreference.h"
+#include "Torvane/onboarding/demos/DemoBlur.h"
 #include "Torvane/onboarding/demos/DemoStageRunner.h"
 #include "Torvane/onboarding/demos/DemoTyping.h"
 #include "Torvane/onboarding/demos/FormDemoLayout.h"
@@ -35,7 +36,6 @@
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <memory>
@@ -242,25 +242,7 @@ void passBesideFinishedFrame(benchmark::State& state, const char* source, double
         }
 
         motion.setAnimationsEnabled(false);
-        QQmlEngine stillEngine;
-        stillEngine.addImportPath(QStringLiteral(":/qt/qml"));
-        auto still = makeWindow(stillEngine, source);
-        FrameLog stillFrames(still.get());
-        runFor(0.5);
-        stillFrames.restart();
-        // Each frame draws the whole window: its background flips between two shades that look
-        // the same, so the software renderer repaints everything, as the floor of a frame.
-        QTimer redraw;
-        const QColor shade = still->color();
-        bool flip = false;
-        QObject::connect(&redraw, &QTimer::timeout, still.get(), [&] {
-            flip = !flip;
-            still->setColor(flip ? shade.lighter(101) : shade);
-        });
-        redraw.start(16);
-        runFor(3.0);
-        redraw.stop();
-        still.reset();
+        const auto stillFrames = torvane::bench::wholeFrames(source, 3.0);
         motion.setAnimationsEnabled(true);
 
         int longFrames = 0;
@@ -281,7 +263,7 @@ void passBesideFinishedFrame(benchmark::State& state, const char* source, double
             inHold += f.at >= passEnd + 0.45 && f.at < passEnd + 3.0 - 0.05 ? 1 : 0;
         }
         const double passMean = meanFrameMs(frames.frames);
-        const double stillMean = meanFrameMs(stillFrames.frames);
+        const double stillMean = meanFrameMs(stillFrames);
         state.counters["pass_frames"] = double(frames.frames.size());
         state.counters["pass_s"] = passEnd;
         state.counters["planned_pass_s"] = pass;
@@ -325,8 +307,8 @@ double timedGrab(QQuickItem* item, QImage* picture = nullptr) {
 // The context scene: its card is measured once per showing (the heights it reports).
 void BM_ContextPassBesideItsFinishedFrame(benchmark::State& state) {
     passBesideFinishedFrame(state, contextScreen, 7.45, [](QQuickWindow& window) {
-        auto* card = window.contentItem()->findChild<QQuickItem*>(
-            QStringLiteral("interactionDetailOverlay"));
+        // The scene's items are the window's objects, not its content item's: looked for there.
+        auto* card = window.findChild<QQuickItem*>(QStringLiteral("interactionDetailOverlay"));
         auto measured = std::make_shared<int>(0);
         if (card) {
             QObject::connect(card, &QQuickItem::implicitHeightChanged, card,
@@ -350,7 +332,7 @@ void BM_OffLimitsPassBesideItsFinishedFrame(benchmark::State& state) {
     using onboarding::demos::OffLimitsDemoLayout::hiddenAtBullet;
     passBesideFinishedFrame(state, offLimitsScreen, 2.47 + 5.35, [](QQuickWindow& window) {
         const auto blurOf = [&](const char* name) {
-            auto* looked = window.contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name));
+            auto* looked = window.findChild<QQuickItem*>(QString::fromLatin1(name));
             return looked ? looked->findChild<QQuickItem*>(QStringLiteral("lookedAwayBlur"))
                           : nullptr;
         };
@@ -383,6 +365,7 @@ void BM_LookedAwayBesideABareGrab(benchmark::State& state) {
         bare /= rounds;
         FrameLog frames(screen.get());
         double blurred = 0;
+        double blurOnly = 0;
         auto* blur = looked->findChild<QQuickItem*>(QStringLiteral("lookedAwayBlur"));
         for (int i = 0; i < rounds; ++i) {
             looked->setProperty("away", false);
@@ -394,13 +377,29 @@ void BM_LookedAwayBesideABareGrab(benchmark::State& state) {
             while (blur->property("blurs").toInt() == before) {
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             }
-            // The frame that shows it.
+            // The grab and the blur, as the bare grab is timed, then the frame that shows it,
+            // timed as every frame here from its update request to its swap: the wait for that
+            // frame's turn of the window's frame clock (the badge fades in meanwhile) is not
+            // work of the blur.
+            const double grabbedAndBlurred = t.nsecsElapsed() / 1e6;
             frames.restart();
             while (frames.frames.empty()) {
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             }
-            blurred += t.nsecsElapsed() / 1e6;
+            blurred += grabbedAndBlurred + frames.frames.front().ms;
+            blurOnly += grabbedAndBlurred;
         }
+        blurOnly /= rounds;
+        state.counters["grab_and_blur_ms"] = blurOnly;
+        // The blur alone, on the same picture.
+        QImage picture;
+        timedGrab(page, &picture);
+        QElapsedTimer alone;
+        alone.start();
+        for (int i = 0; i < rounds; ++i) {
+            benchmark::DoNotOptimize(onboarding::demos::DemoBlur::blurred(picture, 6));
+        }
+        state.counters["blur_alone_ms"] = alone.nsecsElapsed() / 1e6 / rounds;
         blurred /= rounds;
         state.counters["blurred_frame_ms"] = blurred;
         state.counters["bare_grab_ms"] = bare;

@@ -21,7 +21,6 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
@@ -93,25 +92,7 @@ void BM_TourPassBesideTheBlankScreen(benchmark::State& state) {
 
         // The same screen with the tour blank, made to draw as many frames over a while.
         motion.setAnimationsEnabled(false);
-        QQmlEngine blankEngine;
-        blankEngine.addImportPath(QStringLiteral(":/qt/qml"));
-        auto blank = makeWindow(blankEngine, screen);
-        FrameLog blankFrames(blank.get());
-        runFor(0.5);
-        blankFrames.restart();
-        // Each frame draws the whole screen: its background flips between two shades that look
-        // the same, so the software renderer repaints everything, as the floor of a frame.
-        QTimer redraw;
-        const QColor shade = blank->color();
-        bool flip = false;
-        QObject::connect(&redraw, &QTimer::timeout, blank.get(), [&] {
-            flip = !flip;
-            blank->setColor(flip ? shade.lighter(101) : shade);
-        });
-        redraw.start(16);
-        runFor(4.0);
-        redraw.stop();
-        blank.reset();
+        const auto blankFrames = torvane::bench::wholeFrames(screen, 4.0);
         motion.setAnimationsEnabled(true);
 
         int longFrames = 0;
@@ -125,7 +106,7 @@ void BM_TourPassBesideTheBlankScreen(benchmark::State& state) {
             }
         }
         const double tourMean = meanFrameMs(tourFrames.frames);
-        const double blankMean = meanFrameMs(blankFrames.frames);
+        const double blankMean = meanFrameMs(blankFrames);
         state.counters["tour_frames"] = double(tourFrames.frames.size());
         state.counters["tour_frame_ms"] = tourMean;
         state.counters["blank_frame_ms"] = blankMean;

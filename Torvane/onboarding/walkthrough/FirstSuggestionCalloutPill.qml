@@ -4,7 +4,8 @@ import Torvane.Kit
 // One callout: its text padded 12 at the sides and 10 above and below on the callout surface
 // (the accent one when emphasized), and, when it has one, its Next button after a short line:
 // "Got it" moves on, "All done!" ends the walkthrough at its last moment. It is as wide as it is
-// given; its height is its text's.
+// given; its surface is as high as it is placed (its text's height where nothing places it), and
+// the window's cut without a compositing manager follows that outline.
 Item {
     id: pill
 
@@ -15,13 +16,14 @@ Item {
     readonly property bool hasNext: callout.hasNext === true
     readonly property bool isLast: callout.isLast === true
     readonly property real nextWidth: 44
+    property real surfaceHeight: body.implicitHeight + 20
 
-    implicitHeight: Math.max(body.implicitHeight + 20, hasNext ? 36 : 0)
+    implicitHeight: Math.max(surfaceHeight, hasNext ? 36 : 0)
 
     Item {
         id: textBox
         width: pill.width - (pill.hasNext ? pill.nextWidth : 0)
-        height: body.implicitHeight + 20
+        height: pill.surfaceHeight
         anchors.verticalCenter: parent.verticalCenter
 
         FirstSuggestionCalloutSurface {

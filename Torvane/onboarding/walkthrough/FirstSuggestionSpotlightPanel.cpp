@@ -537,7 +537,7 @@ void FirstSuggestionSpotlightPanel::showBackdrops(std::size_t walkthroughScreen)
             b.view->setProperty("dims", composited);
         }
         // Without a compositing manager a full-screen dimming would hide the desktop: only
-        // the other screens' notices show, each window cut to its notice.
+        // the other screens' notices show, each window cut to its notice's rounded outline.
         const QSizeF notice(b.view->property("noticeWidth").toDouble(),
                             b.view->property("noticeHeight").toDouble());
         const bool shows = composited || (i != walkthroughScreen && !notice.isEmpty());
@@ -554,7 +554,8 @@ void FirstSuggestionSpotlightPanel::showBackdrops(std::size_t walkthroughScreen)
             const QRectF cut(QPointF((frame.width() - notice.width()) / 2,
                                      (frame.height() - notice.height()) / 2),
                              notice);
-            w.shapeToRegion(QRegion(cut.toAlignedRect()));
+            // The notice's surface is rounded as the callouts' are.
+            w.shapeToRegion(InteractionOverlayPanel::roundedRegion(cut.toAlignedRect(), 18));
         } else {
             w.shapeToRegion(std::nullopt);
         }

@@ -1,10 +1,13 @@
 #include "Torvane/onboarding/walkthrough/FirstSuggestionSpotlightState.h"
 
+#include "Torvane/kit/Theme.h"
 #include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 
+#include <QFontMetricsF>
 #include <QVariantMap>
 #include <algorithm>
+#include <cmath>
 
 namespace torvane::onboarding::walkthrough {
 
@@ -200,33 +203,93 @@ std::optional<QPointF> broughtOrigin(const QRectF& window, const Screen& windowS
     return QPointF(x, y);
 }
 
+namespace {
+
+using overlays::InteractionOverlayPanel;
+
+// The walkthrough's round button (FirstSuggestionRoundButton): its circle, and its caption's
+// capsule hung 4 below it, the title in the callout style's heavier weight padded 6 at the
+// sides and 2 above and below.
+QRegion roundButtonRegion(const QPointF& topLeft, const QString& title) {
+    constexpr double diameter = 36;
+    const QRectF circle(topLeft, QSizeF(diameter, diameter));
+    auto& theme = messages::Theme::shared();
+    const QFontMetricsF metrics(theme.font(theme.callout(), QFont::DemiBold));
+    const QSizeF captionSize(std::ceil(metrics.horizontalAdvance(title)) + 12,
+                             std::ceil(metrics.height()) + 4);
+    const QRectF caption(
+        QPointF(circle.center().x() - captionSize.width() / 2, circle.top() + diameter + 4),
+        captionSize);
+    return InteractionOverlayPanel::roundedRegion(circle.toAlignedRect(), diameter / 2) +
+           InteractionOverlayPanel::roundedRegion(caption.toAlignedRect(),
+                                                  captionSize.height() / 2);
+}
+
+// A straight piece of line 1.5 wide, with the pixels its smoothed edges touch.
+QRect lineRect(const QPointF& from, const QPointF& to) {
+    return QRectF(from, to).normalized().adjusted(-1, -1, 1, 1).toAlignedRect();
+}
+
+} // namespace
+
 QRegion drawnRegion(const std::vector<FirstSuggestionPlacedCallout>& placed,
                     const std::optional<QRect>& ring, bool endsHere) {
-    // The room the round buttons' captions hang in below them, and Replay's after the line.
-    constexpr double caption = 30;
-    constexpr double replayRoom = replayGap + 36 + 60;
+    // Each piece is cut to its own outline, its rounded corners included: without a compositing
+    // manager whatever the cut keeps beyond what is drawn shows black.
+    constexpr double radius = 18;
+    constexpr double buttonDiameter = 36;
+    constexpr double lineLength = 8;
     QRegion out;
     for (const auto& p : placed) {
-        auto frame = p.frame;
+        const auto& frame = p.frame;
+        const double next = p.callout.hasNext ? FirstSuggestionCallout::nextWidth : 0;
+        // The pill: the surface with the text, as high as the placed frame, then the Next
+        // button after a short line, both centred on the pill, which is at least the button's
+        // height and aligned in the frame as the view aligns it.
+        const double height = std::max(frame.height(), p.callout.hasNext ? buttonDiameter : 0.0);
+        const auto align = alignOf(p.callout.side);
+        const double top = align == QLatin1String("top")      ? frame.top()
+                           : align == QLatin1String("bottom") ? frame.bottom() - height
+                                                              : frame.center().y() - height / 2;
+        const double middle = top + height / 2;
+        const QRectF surface(frame.left(), middle - frame.height() / 2, frame.width() - next,
+                             frame.height());
+        out += InteractionOverlayPanel::roundedRegion(surface.toAlignedRect(), radius);
         if (p.callout.hasNext) {
-            frame.adjust(0, 0, 0, caption);
+            out += lineRect(QPointF(surface.right(), middle),
+                            QPointF(surface.right() + lineLength, middle));
+            out += roundButtonRegion(
+                QPointF(surface.right() + lineLength, middle - buttonDiameter / 2),
+                endsHere ? QStringLiteral("All done!") : QStringLiteral("Got it"));
         }
-        out += frame.adjusted(-2, -2, 2, 2).toAlignedRect();
         const auto points =
             anchors::FirstSuggestionPlacement::connector(p.frame, p.target, p.callout.side);
         for (std::size_t i = 1; i < points.size(); ++i) {
-            out += QRectF(points[i - 1], points[i])
-                       .normalized()
-                       .adjusted(-4, -4, 4, 4)
-                       .toAlignedRect();
+            out += lineRect(points[i - 1], points[i]);
+        }
+        if (!points.empty()) {
+            // The dot at the target.
+            const QRectF dot(points.back() - QPointF(2.5, 2.5), QSizeF(5, 5));
+            out += InteractionOverlayPanel::roundedRegion(dot.toAlignedRect(), 2.5);
         }
     }
     if (endsHere && !placed.empty()) {
+        // Replay: a line from the last callout, then its round button.
         const auto& f = placed.back().frame;
-        out += QRectF(f.right(), f.center().y() - 18, replayRoom, 36 + caption).toAlignedRect();
+        const QPointF start(f.right(), f.center().y());
+        out += lineRect(start, start + QPointF(replayGap, 0));
+        out += roundButtonRegion(start + QPointF(replayGap, -buttonDiameter / 2),
+                                 QStringLiteral("Replay"));
     }
     if (ring) {
-        out += ring->adjusted(-8, -8, 8, 8);
+        // The ring around the live target, 3 wide: the target shows through its middle.
+        const double size = std::min(ring->width(), ring->height()) + 6;
+        const QPointF centre = QRectF(*ring).center();
+        const QRectF outer(centre - QPointF(size / 2, size / 2), QSizeF(size, size));
+        const QRectF inner = outer.adjusted(4, 4, -4, -4);
+        out += InteractionOverlayPanel::roundedRegion(outer.adjusted(-1, -1, 1, 1).toAlignedRect(),
+                                                      size / 2 + 1) -
+               InteractionOverlayPanel::roundedRegion(inner.toAlignedRect(), inner.width() / 2);
     }
     return out;
 }

@@ -90,6 +90,7 @@ Item {
                 FirstSuggestionCalloutPill {
                     width: parent.width
                     height: implicitHeight
+                    surfaceHeight: annotation.modelData.height
                     callout: annotation.modelData
                     y: annotation.modelData.align === "top" ? 0
                        : annotation.modelData.align === "bottom" ? parent.height - height

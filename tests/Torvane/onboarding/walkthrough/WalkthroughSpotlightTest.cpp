@@ -103,6 +103,64 @@ TEST(WalkthroughSpotlightRulesTest, PlacesTheBarTheWindowsAndWhereTheSpotlightTa
     EXPECT_LT(InteractionOverlayPanel::spotlightLevel, InteractionOverlayPanel::tutorialBarLevel);
 }
 
+// Without a compositing manager the spotlight window shows black wherever its cut keeps more
+// than it draws: the cut follows each piece's outline, the rounded corners left out, and the
+// live target shows through its ring.
+TEST(WalkthroughSpotlightRulesTest, TheDrawnRegionFollowsTheRoundedPiecesAndLeavesTheRingOpen) {
+    // A Next callout below its target: the surface 256 wide at (100, 100), 40 high, the line
+    // from 356 to 364 at y 120, the button's circle from (364, 102), its caption under it.
+    auto callout = placed(QRectF(100, 100, 300, 40), true);
+    callout.callout.side = FirstSuggestionCallout::Side::below;
+    callout.target = QRectF(150, 20, 100, 30);
+    const auto connector =
+        FirstSuggestionPlacement::connector(callout.frame, callout.target, callout.callout.side);
+    ASSERT_GE(connector.size(), 2U);
+    // A point 6 beside the connector's first piece, across it.
+    const bool upright = qFuzzyCompare(connector[0].x(), connector[1].x());
+    const QPointF beside =
+        (connector[0] + connector[1]) / 2 + (upright ? QPointF(6, 0) : QPointF(0, 6));
+    const auto region = rules::drawnRegion({callout}, QRect(500, 500, 200, 40), true);
+    struct Case {
+        const char* name;
+        QPoint at;
+        bool drawn;
+    };
+    const std::vector<Case> cases = {
+        {"the surface's middle", {200, 120}, true},
+        {"the surface's top left corner", {100, 100}, false},
+        {"inside its rounding, top left", {104, 104}, false},
+        {"the surface's bottom left corner", {100, 139}, false},
+        {"the surface's top right corner", {355, 100}, false},
+        {"the surface's edge at mid height", {100, 120}, true},
+        {"the line to the button", {360, 120}, true},
+        {"above the line", {360, 108}, false},
+        {"the button's middle", {382, 120}, true},
+        {"the button's top left corner", {364, 102}, false},
+        {"under the button's caption", {382, 175}, false},
+        {"the caption's middle", {382, 151}, true},
+        {"the connector's start", connector.front().toPoint(), true},
+        {"the dot at the target", connector.back().toPoint(), true},
+        {"beside the connector", beside.toPoint(), false},
+        {"the line to Replay", {415, 120}, true},
+        {"Replay's middle", {448, 120}, true},
+        {"Replay's top left corner", {430, 102}, false},
+        {"the ring", {600, 498}, true},
+        {"inside the ring: the live target", {600, 520}, false},
+        {"the ring's box corner", {577, 497}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(region.contains(c.at), c.drawn) << c.name;
+    }
+    // A callout without Next over its target (no connector) is its surface alone, at the
+    // frame's whole width.
+    auto over = placed(QRectF(0, 0, 200, 40), false);
+    over.target = QRectF(20, 10, 50, 20);
+    const auto plain = rules::drawnRegion({over}, {}, false);
+    EXPECT_TRUE(plain.contains(QPoint(190, 20)));
+    EXPECT_FALSE(plain.contains(QPoint(199, 0)));
+    EXPECT_EQ(plain.boundingRect(), QRect(0, 0, 200, 40));
+}
+
 TEST(WalkthroughSpotlightRulesTest, APressLandsOnlyWhereTheMomentAsks) {
     // The bar (not lifted) at the top, the lifted dock with its Ask row.
     const rules::GuardWindow bar{{QRectF(900, 20, 480, 40)}, false};

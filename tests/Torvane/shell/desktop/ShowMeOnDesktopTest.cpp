@@ -15,6 +15,8 @@
 #include "Torvane/kit/Theme.h"
 #include "Torvane/onboarding/showme/ShowMeDemo.h"
 #include "Torvane/onboarding/showme/TourNotePanel.h"
+#include "Torvane/onboarding/walkthrough/FirstSuggestionSpotlightState.h"
+#include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/Torvane/shell/AppHarness.h"
@@ -34,6 +36,7 @@
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <map>
 #include <xcb/xcb.h>
 
@@ -379,6 +382,134 @@ TEST_F(ShowMeOnDesktop, AtTheAskStepThePeeksLockedBoxTypesTheExamples) {
 
     tour->exit("test");
     EXPECT_TRUE(peek->tourExamples().isEmpty());
+}
+
+namespace {
+
+// The walkthrough's spotlight window over the screen while it shows, with its view's state.
+struct Spotlight {
+    overlays::InteractionOverlayPanel* window = nullptr;
+    onboarding::walkthrough::FirstSuggestionSpotlightState* state = nullptr;
+};
+
+Spotlight shownSpotlight() {
+    for (auto* w : QGuiApplication::topLevelWindows()) {
+        auto* panel = qobject_cast<overlays::InteractionOverlayPanel*>(w);
+        if (!panel || !panel->isVisible() || panel->title() != "Walkthrough spotlight") {
+            continue;
+        }
+        for (auto* view : panel->contentItem()->childItems()) {
+            if (auto* state =
+                    view->property("state")
+                        .value<onboarding::walkthrough::FirstSuggestionSpotlightState*>()) {
+                return {panel, state};
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+// Each step the bar reaches, and the moments that follow on by themselves, pictured in both
+// looks, with and without a compositing manager, in build/screenshots/walkthrough-<moment>-
+// <look>-<composited|solid>.png. Without one the spotlight window is cut to what it draws: each
+// callout's rounded corners are left out of the cut (they showed as black squares), its middle
+// is kept.
+void pictureTheWalkthrough(Looker& x, AppHarness& app, const std::function<void(double)>& advance,
+                           bool composited) {
+    auto* tour = app.session().firstSuggestionOnboarding();
+    x.movePointer(300, 300);
+    x.sync();
+    tour->startAfterSetup();
+    auto& theme = Theme::shared();
+    const auto was = theme.scheme();
+    const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+    QDir().mkpath(dir);
+    std::vector<Moment> seen;
+    int callouts = 0;
+    auto picture = [&] {
+        const auto moment = tour->moment();
+        if (!moment || std::find(seen.begin(), seen.end(), *moment) != seen.end()) {
+            return;
+        }
+        seen.push_back(*moment);
+        const auto name = QString::fromUtf8(onboarding::walkthrough::name(*moment).data());
+        SCOPED_TRACE(name.toStdString());
+        for (const auto scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+            const char* look = scheme == Theme::Scheme::dark ? "dark" : "light";
+            theme.setScheme(scheme);
+            advance(0.5);
+            spinUntil([] { return false; }, std::chrono::milliseconds(300));
+            const auto picture = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            EXPECT_TRUE(picture.save(dir + "/walkthrough-" + name + "-" + look + "-" +
+                                     (composited ? "composited" : "solid") + ".png"));
+        }
+        const auto spot = shownSpotlight();
+        if (!spot.window || composited) {
+            return;
+        }
+        const QRegion cut = spot.window->mask();
+        for (const auto& entry : spot.state->annotations()) {
+            const auto a = entry.toMap();
+            const QRectF frame(a["x"].toDouble(), a["y"].toDouble(), a["width"].toDouble(),
+                               a["height"].toDouble());
+            if (frame.isEmpty()) {
+                continue;
+            }
+            ++callouts;
+            const QPoint corner = frame.topLeft().toPoint();
+            EXPECT_TRUE(cut.contains(QPoint(corner.x() + 30, int(frame.center().y()))))
+                << "a callout's middle is cut away";
+            EXPECT_FALSE(cut.contains(corner))
+                << "a callout's corner at (" << corner.x() << ", " << corner.y() << ") shows black";
+        }
+    };
+    auto movedOn = [&](std::optional<Moment> from, double limit) {
+        for (double spent = 0; spent < limit; spent += 0.1) {
+            if (tour->moment() != from) {
+                return true;
+            }
+            advance(0.1);
+        }
+        return tour->moment() != from;
+    };
+    // The moments that follow by themselves, then the bar's Next, to the end.
+    for (int step = 0; step < 24 && tour->moment(); ++step) {
+        picture();
+        const auto at = tour->moment();
+        if (!movedOn(at, 3)) {
+            tour->goForward();
+            movedOn(at, 3);
+        }
+    }
+    picture();
+    theme.setScheme(was);
+    if (tour->moment()) {
+        tour->exit("test");
+    }
+    std::string names;
+    for (auto m : seen) {
+        names += std::string(onboarding::walkthrough::name(m)) + " ";
+    }
+    EXPECT_GE(seen.size(), 4U) << "moments pictured: " << names;
+    if (!composited) {
+        EXPECT_GT(callouts, 0) << "no callout was placed; moments pictured: " << names;
+    }
+    std::cout << "moments pictured: " << names << "(" << callouts << " callouts checked)\n";
+}
+
+TEST_F(ShowMeOnDesktop, EveryStepIsPicturedInBothLooksWithoutACompositor) {
+    pictureTheWalkthrough(
+        x, *app, [this](double s) { advance(s); }, false);
+}
+
+TEST_F(ShowMeOnDesktop, EveryStepIsPicturedInBothLooksUnderACompositor) {
+    auto compositor = PeerApp::start("xcompmgr");
+    ASSERT_TRUE(spinUntil([&] { return x.compositorRuns(); }, std::chrono::seconds(20)))
+        << "xcompmgr did not start";
+    pictureTheWalkthrough(
+        x, *app, [this](double s) { advance(s); }, true);
 }
 
 int main(int argc, char** argv) {

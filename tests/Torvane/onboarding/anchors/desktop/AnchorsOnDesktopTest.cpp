@@ -11,8 +11,10 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 #include <xcb/xcb.h>
 
@@ -55,6 +57,45 @@ void showDesktop(std::uint32_t desktop) {
     xcb_disconnect(c);
 }
 
+// What the window manager says of the desktops, for a failure's message: how many, which one
+// is current, and whether it still names its check window.
+std::string desktopState() {
+    auto* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return "the display cannot be reached";
+    }
+    auto* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    auto read = [&](const char* name) -> std::string {
+        auto* atom = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        std::string out = "none";
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            auto* prop = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_ANY, 0, 1), nullptr);
+            if (prop && xcb_get_property_value_length(prop) >= 4) {
+                out = std::to_string(
+                    *static_cast<const std::uint32_t*>(xcb_get_property_value(prop)));
+            }
+            free(prop);
+        }
+        free(atom);
+        return out;
+    };
+    const std::string check = read("_NET_SUPPORTING_WM_CHECK");
+    std::string out = "desktops " + read("_NET_NUMBER_OF_DESKTOPS") + ", current " +
+                      read("_NET_CURRENT_DESKTOP") + ", check window " + check;
+    if (check != "none") {
+        // The window manager's check window goes with it.
+        auto* geometry = xcb_get_geometry_reply(
+            c, xcb_get_geometry(c, static_cast<xcb_window_t>(std::stoul(check))), nullptr);
+        out += geometry ? " (there)" : " (gone: the window manager ended)";
+        free(geometry);
+    }
+    xcb_disconnect(c);
+    return out;
+}
+
 // Shows `desktop` and waits until the window manager says it is current. A request that comes
 // while the window manager is busy with a new window can go unanswered: it is asked again, as a
 // pager's user would click again.
@@ -71,16 +112,12 @@ bool goTo(torvane::platform::windows::OverlayWindows& windows, std::uint32_t des
 
 } // namespace
 
-// Off until the window manager's desktop switch is traced: alone it passes run after run, and
-// in some whole runs too, but in others the test desktop's window manager leaves the request to
-// show the second desktop unanswered, asked ten times. The display admits only this desktop's
-// own programs, so no other client switches it back.
-TEST(AnchorsOnDesktopTest, DISABLED_AMarkOnAnotherDesktopHasNoFrameButItsWindowStillHoldsIt) {
+TEST(AnchorsOnDesktopTest, AMarkOnAnotherDesktopHasNoFrameButItsWindowStillHoldsIt) {
     torvane::platform::windows::X11OverlayWindows windows;
     FirstSuggestionAnchors::shared().setDesktop(&windows);
     ASSERT_TRUE(waitUntil([&] { return windows.currentDesktop().has_value(); }))
         << "the window manager tells no desktop";
-    ASSERT_TRUE(goTo(windows, 0));
+    ASSERT_TRUE(goTo(windows, 0)) << desktopState();
 
     QQuickWindow window;
     window.setTitle(QStringLiteral("Marked"));
@@ -99,13 +136,13 @@ TEST(AnchorsOnDesktopTest, DISABLED_AMarkOnAnotherDesktopHasNoFrameButItsWindowS
     EXPECT_EQ(frame, QRectF(origin + QPointF(20, 30), QSizeF(100, 40)));
 
     // The user goes to the second desktop: the window stays on the first.
-    ASSERT_TRUE(goTo(windows, 1));
+    ASSERT_TRUE(goTo(windows, 1)) << desktopState();
     ASSERT_TRUE(waitUntil([&] { return !FirstSuggestionAnchor::screenFrame(target); }))
         << "a mark on another desktop has no frame";
     EXPECT_EQ(FirstSuggestionAnchor::window(target), nullptr);
     EXPECT_TRUE(FirstSuggestionAnchor::contains(&window));
 
-    ASSERT_TRUE(goTo(windows, 0));
+    ASSERT_TRUE(goTo(windows, 0)) << desktopState();
     ASSERT_TRUE(waitUntil([&] { return FirstSuggestionAnchor::screenFrame(target).has_value(); }));
     EXPECT_EQ(FirstSuggestionAnchor::screenFrame(target)->size(), QSizeF(100, 40));
     FirstSuggestionAnchors::shared().setDesktop(nullptr);
