@@ -33,13 +33,17 @@ bool InSituOverlay::isInside(const Lines& lines) const {
 }
 
 void InSituOverlay::layout() {
+    // The suggestions stay where they are while the kept marks are sorted: each is moved once,
+    // into its item, rather than at every step of the sort.
     struct Kept {
-        contracts::JustInTimeSuggestion suggestion;
+        contracts::JustInTimeSuggestion* suggestion;
         const Lines* lines;
         double top;
     };
+    auto all = suggestions();
     std::vector<Kept> kept;
-    for (auto& s : suggestions()) {
+    kept.reserve(all.size());
+    for (auto& s : all) {
         const auto it = places_.find(s.id);
         if (it == places_.end() || it->second.empty() || covered_.count(s.id) ||
             !isInside(it->second)) {
@@ -49,7 +53,7 @@ void InSituOverlay::layout() {
         for (const auto& line : it->second) {
             top = std::min(top, line.top());
         }
-        kept.push_back({std::move(s), &it->second, top});
+        kept.push_back({&s, &it->second, top});
     }
     // By the marks' tops; marks with the same top keep the model's order.
     std::stable_sort(kept.begin(), kept.end(),
@@ -62,7 +66,7 @@ void InSituOverlay::layout() {
     items.reserve(kept.size() + pageNotes_.size());
     for (auto& k : kept) {
         const QRectF mark = markBounds(unionOf(*k.lines));
-        const QSizeF size = deps_.noteSize(k.suggestion.shortLabel);
+        const QSizeF size = deps_.noteSize(k.suggestion->shortLabel);
         QRectF f = noteFrame(size, mark, screens, main);
         // Below the earlier note it would touch, from the first one again each time it moved.
         for (std::size_t i = 0; i < placed.size();) {
@@ -77,8 +81,8 @@ void InSituOverlay::layout() {
         }
         placed.push_back(f);
         InSituItem item;
-        item.note = k.suggestion.shortLabel;
-        item.suggestion = std::move(k.suggestion);
+        item.note = k.suggestion->shortLabel;
+        item.suggestion = std::move(*k.suggestion);
         item.lines = *k.lines;
         item.noteFrame = f;
         items.push_back(std::move(item));
@@ -86,9 +90,12 @@ void InSituOverlay::layout() {
     for (const auto& [id, note] : pageNotes_) {
         items.push_back(note);
     }
+    // Nothing is being swept away at most layouts: the ids are gathered only when something is.
     std::set<ID> ids;
-    for (const auto& item : items) {
-        ids.insert(item.suggestion.id);
+    if (!state_->dismissing().empty()) {
+        for (const auto& item : items) {
+            ids.insert(item.suggestion.id);
+        }
     }
     state_->setItems(std::move(items));
     if (!std::includes(ids.begin(), ids.end(), state_->dismissing().begin(),
