@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -22,46 +23,77 @@ double easeBoth(double t) {
 }
 
 // Three passes of a box blur of radius `r` along rows, then columns: near enough to a Gaussian
-// for a soft glow, and done once per size.
+// for a soft glow, and done once per size. The four channels of a pixel are summed together, and
+// the columns are swept a row at a time with a running sum for each, so that every pass reads
+// the picture in memory order.
 void blur(QImage& image, int r) {
     if (r <= 0) {
         return;
     }
     const int w = image.width();
     const int h = image.height();
-    std::vector<std::uint32_t> line(std::size_t(std::max(w, h)));
-    const auto pass = [&](auto get, auto set, int n) {
+    const int span = 2 * r + 1;
+    const auto channel = [](std::uint32_t v, int c) { return int((v >> (c * 8)) & 0xff); };
+    const auto pack = [span](const std::array<int, 4>& sum) {
+        std::uint32_t v = 0;
         for (int c = 0; c < 4; ++c) {
-            const int shift = c * 8;
-            int sum = 0;
-            for (int i = -r; i <= r; ++i) {
-                sum += (get(std::clamp(i, 0, n - 1)) >> shift) & 0xff;
-            }
-            for (int i = 0; i < n; ++i) {
-                line[std::size_t(i)] = (c == 0 ? 0 : line[std::size_t(i)]) |
-                                       (std::uint32_t(sum / (2 * r + 1)) << shift);
-                sum += (get(std::min(i + r + 1, n - 1)) >> shift) & 0xff;
-                sum -= (get(std::max(i - r, 0)) >> shift) & 0xff;
-            }
+            v |= std::uint32_t(sum[std::size_t(c)] / span) << (c * 8);
         }
-        for (int i = 0; i < n; ++i) {
-            set(i, line[std::size_t(i)]);
-        }
+        return v;
+    };
+    std::vector<std::uint32_t> line(static_cast<std::size_t>(w));
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    std::vector<std::array<int, 4>> sums(static_cast<std::size_t>(w));
+    const auto row = [&](int y) {
+        return reinterpret_cast<const std::uint32_t*>(image.constBits() +
+                                                      std::ptrdiff_t(y) * image.bytesPerLine());
     };
     for (int round = 0; round < 3; ++round) {
         for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-            pass([row](int x) { return row[x]; }, [row](int x, std::uint32_t v) { row[x] = v; }, w);
+            auto* pixels = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+            std::array<int, 4> sum{};
+            for (int i = -r; i <= r; ++i) {
+                const auto v = pixels[std::clamp(i, 0, w - 1)];
+                for (int c = 0; c < 4; ++c) {
+                    sum[std::size_t(c)] += channel(v, c);
+                }
+            }
+            for (int i = 0; i < w; ++i) {
+                line[std::size_t(i)] = pack(sum);
+                const auto in = pixels[std::min(i + r + 1, w - 1)];
+                const auto gone = pixels[std::max(i - r, 0)];
+                for (int c = 0; c < 4; ++c) {
+                    sum[std::size_t(c)] += channel(in, c) - channel(gone, c);
+                }
+            }
+            std::copy(line.begin(), line.end(), pixels);
         }
         for (int x = 0; x < w; ++x) {
-            pass(
-                [&](int y) {
-                    return reinterpret_cast<const std::uint32_t*>(image.constScanLine(y))[x];
-                },
-                [&](int y, std::uint32_t v) {
-                    reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x] = v;
-                },
-                h);
+            sums[std::size_t(x)] = {};
+        }
+        for (int i = -r; i <= r; ++i) {
+            const auto* pixels = row(std::clamp(i, 0, h - 1));
+            for (int x = 0; x < w; ++x) {
+                for (int c = 0; c < 4; ++c) {
+                    sums[std::size_t(x)][std::size_t(c)] += channel(pixels[x], c);
+                }
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            const auto* in = row(std::min(y + r + 1, h - 1));
+            const auto* gone = row(std::max(y - r, 0));
+            auto* to = out.data() + std::ptrdiff_t(y) * w;
+            for (int x = 0; x < w; ++x) {
+                auto& sum = sums[std::size_t(x)];
+                to[x] = pack(sum);
+                for (int c = 0; c < 4; ++c) {
+                    sum[std::size_t(c)] += channel(in[x], c) - channel(gone[x], c);
+                }
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            std::copy_n(out.data() + std::ptrdiff_t(y) * w, w,
+                        reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
         }
     }
 }
