@@ -476,7 +476,7 @@ void InSituOverlay::pointerMoved() {
     if (overOwnWindow(at)) {
         return; // a monitor of other apps' events sees none of these
     }
-    pointerStep();
+    pointerStep(at);
 }
 
 bool InSituOverlay::overOwnWindow(QPointF at) const {

@@ -338,8 +338,10 @@ private:
     bool coveredByTarget() const;
     void pointerMoved();
     bool overOwnWindow(QPointF at) const;
-    void sweep();
+    void pointerStep(QPointF at);
+    void sweep(QPointF at);
     void hover();
+    void hover(QPointF at);
     bool isTargetWindow(QPointF at);
     bool pointerOnNote(const ID& id) const;
     void watchPageHover(const ID& id);
