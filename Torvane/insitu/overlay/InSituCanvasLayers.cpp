@@ -464,8 +464,8 @@ bool InSituCanvasLayers::paintSquiggle(QPainter& painter, SquigglePicture& pictu
     }
     colour.setAlphaF(1);
     const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-    if (!picture.made || picture.lines != lines || picture.gap != gap ||
-        picture.width != width || picture.colour != colour.rgba() || picture.scale != scale) {
+    if (!picture.made || picture.lines != lines || picture.gap != gap || picture.width != width ||
+        picture.colour != colour.rgba() || picture.scale != scale) {
         picture = {true, lines, gap, width, colour.rgba(), scale, {}, {}, {}, {}, {}, {}};
         auto job = std::make_shared<SquiggleJob>();
         picture.job = job;
@@ -569,17 +569,15 @@ bool InSituCanvasLayers::paintSquiggle(QPainter& painter, SquigglePicture& pictu
                                              [](const auto& e, double l) { return e.first < l; });
             const auto& to = *it;
             const auto& from = *(it - 1);
-            const double part = to.first > from.first
-                                    ? (left - from.first) / (to.first - from.first)
-                                    : 1.0;
+            const double part =
+                to.first > from.first ? (left - from.first) / (to.first - from.first) : 1.0;
             right = from.second + (to.second - from.second) * part + width / 2;
         }
         left -= picture.lengths[i];
         // The line's own band of the picture: lines lie apart, one below the other.
         const QRectF& band = picture.bands[i];
-        const QRectF shown =
-            QRectF(QPointF(start, band.top()), QPointF(right, band.bottom()))
-                .intersected(picture.bounds);
+        const QRectF shown = QRectF(QPointF(start, band.top()), QPointF(right, band.bottom()))
+                                 .intersected(picture.bounds);
         if (shown.isEmpty()) {
             continue;
         }

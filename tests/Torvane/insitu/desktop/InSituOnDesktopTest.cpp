@@ -32,8 +32,8 @@ using namespace torvane::shell;
 using namespace torvane::shell::testing;
 using torvane::testing::PeerApp;
 using Looker = torvane::testing::DisplayLooker;
-using torvane::testing::ScreenReader;
 using insitu::InSituPanel;
+using torvane::testing::ScreenReader;
 
 namespace {
 
@@ -381,7 +381,8 @@ TEST_P(InSituOnDesktop, MarksNotesAndCardsOverMousepad) {
     ASSERT_TRUE(spinUntil([&] { return overlay().state().openID() == "s2"; }))
         << "the hovered mark's card did not open";
     EXPECT_TRUE(spinUntil([&] {
-        return overlay().notes().at("s2")->frame().width() == insitu::InSituOverlay::cardFootprintWidth;
+        return overlay().notes().at("s2")->frame().width() ==
+               insitu::InSituOverlay::cardFootprintWidth;
     })) << overlay().notes().at("s2")->frame().width();
     // Pictured once it has faded in.
     EXPECT_TRUE(spinUntil([&] {
