@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QScreen>
@@ -131,15 +132,10 @@ protected:
 
     insitu::InSituOverlay& overlay() { return *app->session().inSitu(); }
 
-    // Marks three words of Mousepad's window with an Ask open, the panels in test colours.
-    void markEditor() {
-        const QRect frame = x.frameOf(editorWindow);
-        ASSERT_FALSE(frame.isEmpty());
+    // Suggestions marked over Mousepad's window with an Ask open, and the overlay begun over it.
+    void beginAsked(std::vector<suggestions::JustInTimeModel::Marked> marked, const QRect& frame) {
         auto& model = *app->session().justInTime();
-        model.mark({{suggestion("s1", "Reply"), "a", false},
-                    {suggestion("s2", "Check the date"), "b", false},
-                    {suggestion("s3", "Open"), "c", false}},
-                   editorWindow);
+        model.mark(std::move(marked), editorWindow);
         model.setAsked(true);
         insitu::InSituWindow window;
         window.pid = editor->pid();
@@ -147,6 +143,15 @@ protected:
                         double(frame.height())};
         window.id = editorWindow;
         overlay().begin(window);
+    }
+    // Marks three words of Mousepad's window with an Ask open, the panels in test colours.
+    void markEditor() {
+        const QRect frame = x.frameOf(editorWindow);
+        ASSERT_FALSE(frame.isEmpty());
+        beginAsked({{suggestion("s1", "Reply"), "a", false},
+                    {suggestion("s2", "Check the date"), "b", false},
+                    {suggestion("s3", "Open"), "c", false}},
+                   frame);
         const QPointF at = frame.topLeft() + QPointF(40, 80);
         overlay().place("s1", {QRectF(at, QSizeF(120, 16))});
         overlay().place("s2", {QRectF(at + QPointF(0, 20), QSizeF(90, 16))});
@@ -319,17 +324,9 @@ TEST_P(InSituOnDesktop, MarksNotesAndCardsOverMousepad) {
         [&](const contracts::JustInTimeSuggestion& s, const suggestions::JustInTimeAction& a) {
             acts.push_back({s.id, a});
         });
-    auto& model = *app->session().justInTime();
-    model.mark(
+    beginAsked(
         {{suggestion("s1", "Reply"), "a", false}, {suggestion("s2", "Check the date"), "b", false}},
-        editorWindow);
-    model.setAsked(true);
-    insitu::InSituWindow window;
-    window.pid = editor->pid();
-    window.frame = {double(frame.x()), double(frame.y()), double(frame.width()),
-                    double(frame.height())};
-    window.id = editorWindow;
-    overlay().begin(window);
+        frame);
     const QPointF at = frame.topLeft() + QPointF(40, 90);
     const QRectF one(at, QSizeF(120, 16));
     const QRectF two(at + QPointF(0, 60), QSizeF(160, 16));
@@ -343,12 +340,34 @@ TEST_P(InSituOnDesktop, MarksNotesAndCardsOverMousepad) {
         return n.size() == 2 && n.at("s1")->frame().height() == 26 &&
                n.at("s2")->frame().height() == 26;
     })) << "the notes did not take their size";
+    // Each panel as wide as its note's face, so that no label is cut.
+    for (const auto& [id, note] : overlay().notes()) {
+        ASSERT_TRUE(note->view());
+        EXPECT_TRUE(spinUntil([&] {
+            return note->frame().width() >= note->view()->implicitWidth() - 0.5;
+        })) << id
+            << ": the panel is " << note->frame().width() << " wide, its note "
+            << note->view()->implicitWidth();
+    }
     for (const auto style :
          {insitu::InSituMarkStyle::highlighter, insitu::InSituMarkStyle::underline,
           insitu::InSituMarkStyle::squiggle, insitu::InSituMarkStyle::glow,
           insitu::InSituMarkStyle::marginBar, insitu::InSituMarkStyle::dot}) {
+        // Every frame each canvas shows from here on.
+        std::vector<QMetaObject::Connection> counting;
+        QElapsedTimer sinceFrame;
+        sinceFrame.start();
+        int frames = 0;
+        for (const auto& [display, canvas] : overlay().canvases()) {
+            counting.push_back(QObject::connect(canvas.get(), &QQuickWindow::frameSwapped, [&] {
+                ++frames;
+                sinceFrame.restart();
+            }));
+        }
+        const bool changes = app->session().ambientMarks().askedStyle() != style;
         app->session().ambientMarks().setAskedStyle(style);
-        // Drawn on, then at rest: the canvas's stepping timer stops.
+        // Drawn on, then at rest: the canvas's stepping timer stops, and it has drawn in the new
+        // style (a squiggle shows from the frame after its picture is made) with no frame since.
         EXPECT_TRUE(spinUntil([&] {
             for (const auto& [display, canvas] : overlay().canvases()) {
                 const auto* layers = qobject_cast<insitu::InSituCanvasLayers*>(canvas->view());
@@ -356,8 +375,11 @@ TEST_P(InSituOnDesktop, MarksNotesAndCardsOverMousepad) {
                     return false;
                 }
             }
-            return true;
+            return (frames > 0 || !changes) && sinceFrame.elapsed() > 300;
         })) << "a canvas kept animating";
+        for (const auto& c : counting) {
+            QObject::disconnect(c);
+        }
         keep(QString::fromStdString(
             name(("marks-" + std::string(insitu::rawValue(style))).c_str())));
     }
