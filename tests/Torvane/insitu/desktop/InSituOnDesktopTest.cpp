@@ -341,13 +341,14 @@ TEST_P(InSituOnDesktop, MarksNotesAndCardsOverMousepad) {
                n.at("s2")->frame().height() == 26;
     })) << "the notes did not take their size";
     // Each panel as wide as its note's face, so that no label is cut.
-    for (const auto& [id, note] : overlay().notes()) {
-        ASSERT_TRUE(note->view());
+    for (const auto& entry : overlay().notes()) {
+        const auto& note = *entry.second;
+        ASSERT_TRUE(note.view());
         EXPECT_TRUE(spinUntil([&] {
-            return note->frame().width() >= note->view()->implicitWidth() - 0.5;
-        })) << id
-            << ": the panel is " << note->frame().width() << " wide, its note "
-            << note->view()->implicitWidth();
+            return note.frame().width() >= note.view()->implicitWidth() - 0.5;
+        })) << entry.first
+            << ": the panel is " << note.frame().width() << " wide, its note "
+            << note.view()->implicitWidth();
     }
     for (const auto style :
          {insitu::InSituMarkStyle::highlighter, insitu::InSituMarkStyle::underline,
