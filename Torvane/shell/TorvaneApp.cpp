@@ -248,7 +248,7 @@ void TorvaneApp::makeOverlays() {
                 if (!overlay) {
                     return nullptr;
                 }
-                // The model lives as long as its panel.
+                // The model lives as long as its panel's view.
                 auto* model = new insitu::InSituNoteModel(*overlay, id, &panel);
                 // Each note panel is named by its note.
                 QPointer<insitu::InSituPanel> window(&panel);
@@ -259,8 +259,14 @@ void TorvaneApp::makeOverlays() {
                 };
                 name();
                 QObject::connect(model, &insitu::InSituNoteModel::itemChanged, &panel, name);
-                return make(QStringLiteral("qrc:/qt/qml/Torvane/InSitu/InSituNoteHost.qml"),
-                            {{"model", QVariant::fromValue(model)}});
+                auto* view = make(QStringLiteral("qrc:/qt/qml/Torvane/InSitu/InSituNoteHost.qml"),
+                                  {{"model", QVariant::fromValue(model)}});
+                // Gone after its view, whose bindings would otherwise read it gone as the
+                // panel's children are deleted in turn.
+                if (view) {
+                    model->setParent(view);
+                }
+                return view;
             });
     }
     // The pointer's icon and card show in the pointer-following panel, their views made in the

@@ -195,9 +195,12 @@ void BM_GlowPicturesOfTenSizes(benchmark::State& state) {
         canvas.setState(&m.h.state());
         // Drawn on.
         now = 10;
+        // A frame makes a few new sizes: drawn until every glow has its picture.
         QImage image(1000, 800, QImage::Format_ARGB32_Premultiplied);
         QPainter p(&image);
-        canvas.paint(&p);
+        for (int frame = 0; frame < 10; ++frame) {
+            canvas.paint(&p);
+        }
         held = canvas.cachedGlows();
         m.h.overlay->end();
         after = canvas.cachedGlows();

@@ -4,7 +4,10 @@
 
 #include <QPainter>
 #include <QRadialGradient>
+#include <QThreadPool>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <set>
 
@@ -22,46 +25,77 @@ double easeBoth(double t) {
 }
 
 // Three passes of a box blur of radius `r` along rows, then columns: near enough to a Gaussian
-// for a soft glow, and done once per size.
+// for a soft glow, and done once per size. The four channels of a pixel are summed together, and
+// the columns are swept a row at a time with a running sum for each, so that every pass reads
+// the picture in memory order.
 void blur(QImage& image, int r) {
     if (r <= 0) {
         return;
     }
     const int w = image.width();
     const int h = image.height();
-    std::vector<std::uint32_t> line(std::size_t(std::max(w, h)));
-    const auto pass = [&](auto get, auto set, int n) {
+    const int span = 2 * r + 1;
+    const auto channel = [](std::uint32_t v, int c) { return int((v >> (c * 8)) & 0xff); };
+    const auto pack = [span](const std::array<int, 4>& sum) {
+        std::uint32_t v = 0;
         for (int c = 0; c < 4; ++c) {
-            const int shift = c * 8;
-            int sum = 0;
-            for (int i = -r; i <= r; ++i) {
-                sum += (get(std::clamp(i, 0, n - 1)) >> shift) & 0xff;
-            }
-            for (int i = 0; i < n; ++i) {
-                line[std::size_t(i)] = (c == 0 ? 0 : line[std::size_t(i)]) |
-                                       (std::uint32_t(sum / (2 * r + 1)) << shift);
-                sum += (get(std::min(i + r + 1, n - 1)) >> shift) & 0xff;
-                sum -= (get(std::max(i - r, 0)) >> shift) & 0xff;
-            }
+            v |= std::uint32_t(sum[std::size_t(c)] / span) << (c * 8);
         }
-        for (int i = 0; i < n; ++i) {
-            set(i, line[std::size_t(i)]);
-        }
+        return v;
+    };
+    std::vector<std::uint32_t> line(static_cast<std::size_t>(w));
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    std::vector<std::array<int, 4>> sums(static_cast<std::size_t>(w));
+    const auto row = [&](int y) {
+        return reinterpret_cast<const std::uint32_t*>(image.constBits() +
+                                                      std::ptrdiff_t(y) * image.bytesPerLine());
     };
     for (int round = 0; round < 3; ++round) {
         for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-            pass([row](int x) { return row[x]; }, [row](int x, std::uint32_t v) { row[x] = v; }, w);
+            auto* pixels = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+            std::array<int, 4> sum{};
+            for (int i = -r; i <= r; ++i) {
+                const auto v = pixels[std::clamp(i, 0, w - 1)];
+                for (int c = 0; c < 4; ++c) {
+                    sum[std::size_t(c)] += channel(v, c);
+                }
+            }
+            for (int i = 0; i < w; ++i) {
+                line[std::size_t(i)] = pack(sum);
+                const auto in = pixels[std::min(i + r + 1, w - 1)];
+                const auto gone = pixels[std::max(i - r, 0)];
+                for (int c = 0; c < 4; ++c) {
+                    sum[std::size_t(c)] += channel(in, c) - channel(gone, c);
+                }
+            }
+            std::copy(line.begin(), line.end(), pixels);
         }
         for (int x = 0; x < w; ++x) {
-            pass(
-                [&](int y) {
-                    return reinterpret_cast<const std::uint32_t*>(image.constScanLine(y))[x];
-                },
-                [&](int y, std::uint32_t v) {
-                    reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x] = v;
-                },
-                h);
+            sums[std::size_t(x)] = {};
+        }
+        for (int i = -r; i <= r; ++i) {
+            const auto* pixels = row(std::clamp(i, 0, h - 1));
+            for (int x = 0; x < w; ++x) {
+                for (int c = 0; c < 4; ++c) {
+                    sums[std::size_t(x)][std::size_t(c)] += channel(pixels[x], c);
+                }
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            const auto* in = row(std::min(y + r + 1, h - 1));
+            const auto* gone = row(std::max(y - r, 0));
+            auto* to = out.data() + std::ptrdiff_t(y) * w;
+            for (int x = 0; x < w; ++x) {
+                auto& sum = sums[std::size_t(x)];
+                to[x] = pack(sum);
+                for (int c = 0; c < 4; ++c) {
+                    sum[std::size_t(c)] += channel(in[x], c) - channel(gone[x], c);
+                }
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            std::copy_n(out.data() + std::ptrdiff_t(y) * w, w,
+                        reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
         }
     }
 }
@@ -322,12 +356,20 @@ void InSituCanvasLayers::step() {
     update();
 }
 
-const QImage& InSituCanvasLayers::glowImage(const QRectF& region, bool hovered) {
+const QImage& InSituCanvasLayers::glowImage(const QRectF& region, bool hovered, int& made) {
     const auto key = std::make_tuple(int(std::lround(region.width())),
                                      int(std::lround(region.height())), hovered);
     if (const auto it = glows_.find(key); it != glows_.end()) {
         return it->second;
     }
+    // A few new sizes a frame: a glow waiting for its picture shows from a later frame, while
+    // it has only begun to fade in.
+    static const QImage none;
+    if (made >= picturesPerFrame) {
+        update();
+        return none;
+    }
+    ++made;
     return glows_.emplace(key, glowPicture(state_->marks(), region, hovered)).first->second;
 }
 
@@ -403,6 +445,151 @@ std::vector<QRectF> InSituCanvasLayers::solidArea(InSituMarkStyle style,
     return out;
 }
 
+// A squiggle stroked on a thread of the pool: its picture on whole device pixels, so that it is
+// shown as it was stroked, and each line's waves with their lengths.
+struct InSituCanvasLayers::SquiggleJob {
+    std::atomic<bool> done = false;
+    QImage image;
+    QRectF bounds;
+    std::vector<std::vector<std::pair<double, double>>> waves;
+    std::vector<double> lengths;
+    std::vector<QRectF> bands;
+};
+
+bool InSituCanvasLayers::paintSquiggle(QPainter& painter, SquigglePicture& picture,
+                                       const std::vector<QRectF>& lines, double gap, double width,
+                                       QColor colour, double opacity, double progress) {
+    if (!(progress > 0)) {
+        return false;
+    }
+    colour.setAlphaF(1);
+    const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    if (!picture.made || picture.lines != lines || picture.gap != gap || picture.width != width ||
+        picture.colour != colour.rgba() || picture.scale != scale) {
+        picture = {true, lines, gap, width, colour.rgba(), scale, {}, {}, {}, {}, {}, {}};
+        auto job = std::make_shared<SquiggleJob>();
+        picture.job = job;
+        QThreadPool::globalInstance()->start([job, lines, gap, width, colour, scale] {
+            const auto path = drawing::squiggles(lines, gap);
+            if (!path.isEmpty()) {
+                const QRectF outer = path.boundingRect().adjusted(-width, -width, width, width);
+                const QRect pixels(QPoint(int(std::floor(outer.left() * scale)),
+                                          int(std::floor(outer.top() * scale))),
+                                   QPoint(int(std::ceil(outer.right() * scale)),
+                                          int(std::ceil(outer.bottom() * scale))));
+                job->bounds = QRectF(pixels.left() / scale, pixels.top() / scale,
+                                     pixels.width() / scale, pixels.height() / scale);
+                QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                {
+                    QPainter p(&image);
+                    p.setRenderHint(QPainter::Antialiasing);
+                    p.scale(scale, scale);
+                    p.translate(-job->bounds.topLeft());
+                    QPen pen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+                    pen.setMiterLimit(10);
+                    p.strokePath(path, pen);
+                }
+                job->image = std::move(image);
+                // Each line's waves, measured wave by wave: where the length runs out is
+                // looked up, not measured again each frame.
+                for (const auto& line : lines) {
+                    const auto waves = drawing::squiggles({line}, gap);
+                    std::vector<std::pair<double, double>> ends;
+                    double length = 0;
+                    QPointF at;
+                    for (int i = 0; i < waves.elementCount();) {
+                        const auto e = waves.elementAt(i);
+                        if (e.isMoveTo()) {
+                            at = e;
+                            ends.emplace_back(0, at.x());
+                            ++i;
+                            continue;
+                        }
+                        QPainterPath piece(at);
+                        if (e.isLineTo()) {
+                            piece.lineTo(e);
+                            i += 1;
+                        } else {
+                            piece.cubicTo(e, waves.elementAt(i + 1), waves.elementAt(i + 2));
+                            i += 3;
+                        }
+                        length += piece.length();
+                        at = piece.currentPosition();
+                        ends.emplace_back(length, at.x());
+                    }
+                    job->waves.push_back(std::move(ends));
+                    job->lengths.push_back(length);
+                    job->bands.push_back(
+                        waves.boundingRect().adjusted(-width, -width, width, width));
+                }
+            }
+            job->done.store(true, std::memory_order_release);
+        });
+    }
+    if (picture.job) {
+        if (!picture.job->done.load(std::memory_order_acquire)) {
+            // Shown from the frame after its picture is made.
+            return true;
+        }
+        picture.image = std::move(picture.job->image);
+        picture.bounds = picture.job->bounds;
+        picture.waves = std::move(picture.job->waves);
+        picture.lengths = std::move(picture.job->lengths);
+        picture.bands = std::move(picture.job->bands);
+        picture.job.reset();
+    }
+    if (picture.image.isNull()) {
+        return false;
+    }
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    if (progress >= 1) {
+        painter.drawImage(picture.bounds, picture.image);
+        painter.restore();
+        return false;
+    }
+    // Drawn on: each line's waves up to where the whole path trimmed to `progress` of its
+    // length ends, with the round end the stroke would have.
+    double total = 0;
+    for (const double l : picture.lengths) {
+        total += l;
+    }
+    double left = total * progress;
+    for (std::size_t i = 0; i < picture.waves.size() && left > 0; ++i) {
+        const auto& ends = picture.waves[i];
+        if (ends.size() < 2) {
+            continue;
+        }
+        const double start = ends.front().second - width;
+        double right = ends.back().second + width;
+        if (left < picture.lengths[i]) {
+            // The wave the length runs out in, and how far along it.
+            const auto it = std::lower_bound(ends.begin(), ends.end(), left,
+                                             [](const auto& e, double l) { return e.first < l; });
+            const auto& to = *it;
+            const auto& from = *(it - 1);
+            const double part =
+                to.first > from.first ? (left - from.first) / (to.first - from.first) : 1.0;
+            right = from.second + (to.second - from.second) * part + width / 2;
+        }
+        left -= picture.lengths[i];
+        // The line's own band of the picture: lines lie apart, one below the other.
+        const QRectF& band = picture.bands[i];
+        const QRectF shown = QRectF(QPointF(start, band.top()), QPointF(right, band.bottom()))
+                                 .intersected(picture.bounds);
+        if (shown.isEmpty()) {
+            continue;
+        }
+        const QRectF source((shown.left() - picture.bounds.left()) * scale,
+                            (shown.top() - picture.bounds.top()) * scale, shown.width() * scale,
+                            shown.height() * scale);
+        painter.drawImage(shown, picture.image, source);
+    }
+    painter.restore();
+    return false;
+}
+
 void InSituCanvasLayers::paintMark(QPainter& painter, const AmbientMarks& marks, const MarkPaint& m,
                                    const GlowPicture& glowOf) {
     const auto& lines = m.lines;
@@ -441,6 +628,14 @@ void InSituCanvasLayers::paintMark(QPainter& painter, const AmbientMarks& marks,
                Qt::MiterJoin);
         break;
     case InSituMarkStyle::squiggle:
+        if (m.squiggle) {
+            if (paintSquiggle(painter, *m.squiggle, lines, marks.gap(), drawnLook.width, pen,
+                              m.translucent ? alpha : 1.0, m.progress) &&
+                m.pending) {
+                *m.pending = true;
+            }
+            break;
+        }
         pen.setAlphaF(float(m.translucent ? alpha : 1.0));
         stroke(drawing::squiggles(lines, marks.gap()), pen, drawnLook.width, Qt::RoundCap,
                Qt::RoundJoin);
@@ -463,6 +658,9 @@ void InSituCanvasLayers::paintMark(QPainter& painter, const AmbientMarks& marks,
     case InSituMarkStyle::glow: {
         const QRectF region = drawing::glowRegion(lines, marks.glowX(), marks.glowY());
         const QImage& image = glowOf(region, hovered);
+        if (image.isNull()) {
+            break;
+        }
         painter.save();
         painter.setOpacity(alpha * m.progress);
         const QPointF at = region.center() - QPointF(image.width() / 2.0, image.height() / 2.0);
@@ -483,13 +681,16 @@ void InSituCanvasLayers::paint(QPainter* painter) {
     const InSituMarkStyle style = ambient ? marks.style() : marks.askedStyle();
     const double t = now();
     painter->setRenderHint(QPainter::Antialiasing);
+    int glowsMade = 0;
+    // A squiggle whose picture is still being stroked.
+    bool pending = false;
     for (const auto& item : state_->items()) {
         const auto& id = item.suggestion.id;
         const auto it = marks_.find(id);
         if (it == marks_.end()) {
             continue;
         }
-        const Mark& m = it->second;
+        Mark& m = it->second;
         const double progress = m.progress.at(t);
         if (!(progress > 0)) {
             continue;
@@ -514,10 +715,13 @@ void InSituCanvasLayers::paint(QPainter* painter) {
                               : std::nullopt;
         paintMark(*painter, marks,
                   MarkPaint{style, lines, id, progress, level, alpha, hovered, !ambient,
-                            translucent_, tint, settings},
-                  [this](const QRectF& region, bool hover) -> const QImage& {
-                      return glowImage(region, hover);
+                            translucent_, tint, settings, &m.squiggle, &pending},
+                  [this, &glowsMade](const QRectF& region, bool hover) -> const QImage& {
+                      return glowImage(region, hover, glowsMade);
                   });
+    }
+    if (pending) {
+        update();
     }
     if (marks.isOn() && marks.showsListeners()) {
         for (const auto& spot : state_->spots()) {

@@ -14,7 +14,11 @@
 // the underline of the same lines.
 //
 // The region glow's blurred picture is made once per size and kept while a mark of that size
-// shows.
+// shows; a frame makes a few new ones, and a glow still waiting shows from a later frame. A
+// squiggle, whose many small waves cost the most to stroke, is stroked once, off the GUI
+// thread, into a picture of its own kept with its mark while its lines, gap, width and colour
+// stay; it shows from the frame after, and draws on as that picture shown up to where its
+// path, trimmed by length, has got to.
 //
 // Coordinates: items are global points; the canvas's own origin is its display's top-left.
 //
@@ -32,6 +36,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <map>
+#include <memory>
 #include <tuple>
 
 namespace torvane::insitu {
@@ -59,6 +64,26 @@ public:
         double at(double now) const;
         bool done(double now) const { return duration <= 0 || now >= start + duration; }
     };
+    // A squiggle stroked whole, opaque, on a thread of the pool, and what it was stroked from.
+    struct SquiggleJob;
+    struct SquigglePicture {
+        bool made = false;
+        std::vector<QRectF> lines;
+        double gap = 0;
+        double width = 0;
+        QRgb colour = 0;
+        qreal scale = 1;
+        // Where the picture lies in the painter's points.
+        QRectF bounds;
+        QImage image;
+        // Each line's waves as (length so far, x) at each wave's end, for where a trimmed path
+        // ends on it, the line's length and its band of the picture.
+        std::vector<std::vector<std::pair<double, double>>> waves;
+        std::vector<double> lengths;
+        std::vector<QRectF> bands;
+        // The stroking still under way.
+        std::shared_ptr<SquiggleJob> job;
+    };
     // What one mark view holds.
     struct Mark {
         Tween progress;
@@ -67,10 +92,13 @@ public:
         // The level the reveal last reported, for the direction of the next change.
         double lastLevel = 0;
         bool seen = false;
+        SquigglePicture squiggle;
     };
     // The durations of marks' animations.
     static constexpr double acceptFade = 0.2;
     static constexpr double askedDrawDuration = 0.55;
+    // How many glow pictures of new sizes one frame makes.
+    static constexpr int picturesPerFrame = 4;
 
     explicit InSituCanvasLayers(QQuickItem* parent = nullptr);
     ~InSituCanvasLayers() override;
@@ -115,11 +143,21 @@ public:
         bool translucent = true;
         std::optional<InSituTint> tint;
         drawing::LookSettings settings;
+        // Where a squiggle's picture is kept; none strokes it anew. Set when that picture is
+        // still being made, so that the canvas draws again.
+        SquigglePicture* squiggle = nullptr;
+        bool* pending = nullptr;
     };
     // The region glow's blurred picture for a region, hovered or not.
     using GlowPicture = std::function<const QImage&(const QRectF& region, bool hovered)>;
     static void paintMark(QPainter& painter, const AmbientMarks& marks, const MarkPaint& mark,
                           const GlowPicture& glowOf);
+    // A squiggle from its picture, shown at `opacity` and drawn on to `progress`; without a
+    // picture for these lines, gap, width and colour one is begun, and it shows once made.
+    // True while it waits for its picture.
+    static bool paintSquiggle(QPainter& painter, SquigglePicture& picture,
+                              const std::vector<QRectF>& lines, double gap, double width,
+                              QColor colour, double opacity, double progress);
     // The region glow's picture for a region of that size, made anew.
     static QImage glowPicture(const AmbientMarks& marks, const QRectF& region, bool hovered);
 
@@ -141,7 +179,9 @@ private:
     void drawIfRevealed(const std::string& id, Mark& mark, double level);
     bool ambientCase() const;
     void arm();
-    const QImage& glowImage(const QRectF& region, bool hovered);
+    // The glow picture of a region's size, made when `made` (this frame's count) leaves room;
+    // else a null picture, and the canvas is drawn again.
+    const QImage& glowImage(const QRectF& region, bool hovered, int& made);
 
     QPointer<InSituState> state_;
     QPointer<suggestions::JustInTimeModel> justInTime_;

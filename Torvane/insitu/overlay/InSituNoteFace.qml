@@ -37,6 +37,8 @@ Item {
         color: "white"
         elide: Text.ElideRight
         maximumLineCount: 1
+        // The theme's face, which the overlay measures the note in to size its panel.
+        font.family: Theme.fontFamily
         font.pixelSize: 11
         font.weight: Font.DemiBold
     }

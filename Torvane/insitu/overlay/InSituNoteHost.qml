@@ -104,7 +104,7 @@ Item {
                     text: host.model.message
                     isTextSelectable: true
                     zoom: host.zoom
-                    columnWidth: 323 * host.zoom
+                    columnWidth: (323 + 2 * 8.5) * host.zoom
                     maximumContentHeight: null
                     growsDownward: false
                     errorMessage: host.model.errorMessage

@@ -57,6 +57,16 @@ InSituOverlay::InSituOverlay(suggestions::JustInTimeModel& justInTime, Act act,
         deps_.ownPID = QCoreApplication::applicationPid();
     }
     sampler_ = std::make_unique<InSituTintSampler>(deps_.capture);
+    // Without a compositor each canvas is cut to what its marks draw in their style: a change of
+    // what they draw cuts it again.
+    for (auto signal : {&AmbientMarks::styleChanged, &AmbientMarks::askedStyleChanged,
+                        &AmbientMarks::gapChanged, &AmbientMarks::weightChanged}) {
+        connect(&marks_, signal, this, [this] {
+            if (target_ || mock_) {
+                layout();
+            }
+        });
+    }
 }
 
 InSituOverlay::~InSituOverlay() {
@@ -75,7 +85,11 @@ InSituOverlay::~InSituOverlay() {
 void InSituOverlay::begin(InSituWindow window) {
     end();
     target_ = std::move(window);
-    // Motion over other apps; the pointer's own step reads it.
+    // Motion over other apps; the pointer's own step reads it. Which of our windows the pointer
+    // is in comes from their enter and leave events.
+    if (auto* app = QCoreApplication::instance()) {
+        app->installEventFilter(this);
+    }
     if (deps_.motion) {
         QPointer<InSituOverlay> self(this);
         monitor_ = deps_.motion->subscribe([self](const platform::input::PointerMotion&) {
@@ -122,6 +136,10 @@ void InSituOverlay::end() {
         }
         monitor_.reset();
     }
+    if (auto* app = QCoreApplication::instance()) {
+        app->removeEventFilter(this);
+    }
+    pointerIn_.clear();
     if (watch_) {
         deps_.timers->cancel(*watch_);
         watch_.reset();
@@ -458,23 +476,34 @@ void InSituOverlay::pointerMoved() {
     if (overOwnWindow(at)) {
         return; // a monitor of other apps' events sees none of these
     }
-    pointerStep();
+    pointerStep(at);
 }
 
 bool InSituOverlay::overOwnWindow(QPointF at) const {
-    for (auto* window : QGuiApplication::topLevelWindows()) {
-        if (!window->isVisible() || window->flags().testFlag(Qt::WindowTransparentForInput)) {
-            continue;
-        }
-        if (!window->geometry().contains(at.toPoint())) {
-            continue;
-        }
-        const QRegion mask = window->mask();
-        if (mask.isEmpty() || mask.contains((at - QPointF(window->position())).toPoint())) {
-            return true;
+    // The display server tells which of our windows the pointer is in (stacking and input
+    // shapes counted): a window of ours whose frame merely holds the point may lie under the
+    // marked window.
+    QWindow* window = pointerIn_.data();
+    if (!window || !window->isVisible() ||
+        window->flags().testFlag(Qt::WindowTransparentForInput)) {
+        return false;
+    }
+    const QRegion mask = window->mask();
+    return mask.isEmpty() || mask.contains((at - QPointF(window->position())).toPoint());
+}
+
+bool InSituOverlay::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (type == QEvent::Enter || type == QEvent::Leave) {
+        if (auto* window = qobject_cast<QWindow*>(watched)) {
+            if (type == QEvent::Enter) {
+                pointerIn_ = window;
+            } else if (pointerIn_ == window) {
+                pointerIn_.clear();
+            }
         }
     }
-    return false;
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace torvane::insitu

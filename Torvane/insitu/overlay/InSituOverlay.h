@@ -51,6 +51,7 @@
 #include <vector>
 
 class QQuickItem;
+class QWindow;
 
 namespace torvane::identity {
 class NativeAnalytics;
@@ -310,6 +311,9 @@ signals:
     // Ask's glow) can be put back above them.
     void restacked();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::vector<contracts::JustInTimeSuggestion> suggestions() const;
     void layout();
@@ -334,8 +338,10 @@ private:
     bool coveredByTarget() const;
     void pointerMoved();
     bool overOwnWindow(QPointF at) const;
-    void sweep();
+    void pointerStep(QPointF at);
+    void sweep(QPointF at);
     void hover();
+    void hover(QPointF at);
     bool isTargetWindow(QPointF at);
     bool pointerOnNote(const ID& id) const;
     void watchPageHover(const ID& id);
@@ -361,6 +367,8 @@ private:
     std::optional<std::vector<contracts::JustInTimeSuggestion>> mock_;
     // The mouse-moved monitor.
     std::optional<platform::input::PointerMotionSource::SubscriptionID> monitor_;
+    // The window of ours the pointer is in, as its enter and leave events tell, while marking.
+    QPointer<QWindow> pointerIn_;
     std::optional<InSituWindow> target_;
     // The window watch's pending wait, and what the marked window last read as.
     std::optional<runtime::TimerSource::TimerId> watch_;

@@ -65,17 +65,22 @@ double InSituOverlay::cardZoom() const {
 // ---- the pointer -------------------------------------------------------------------------
 
 void InSituOverlay::pointerStep() {
-    sweep();
-    hover();
+    pointerStep(deps_.pointer());
 }
 
-void InSituOverlay::sweep() {
+void InSituOverlay::pointerStep(QPointF at) {
+    // One reading of the pointer for the whole step: on X11 each is a round trip to the display.
+    sweep(at);
+    hover(at);
+}
+
+void InSituOverlay::sweep(QPointF at) {
     // A stroke is measured only while swipe-away can apply: one begun before counts for nothing.
     if (!marks_.isOn() || !marks_.swipeAway() || state_->isHidden()) {
         swipeMeter_.reset();
         return;
     }
-    const auto reading = swipeMeter_.move(deps_.pointer(), seconds());
+    const auto reading = swipeMeter_.move(at, seconds());
     if (!reading.speed || *reading.speed < marks_.swipeSpeed()) {
         return;
     }
@@ -108,19 +113,23 @@ bool InSituOverlay::takenBySwipe(const InSituItem& item, const std::vector<QPoin
 }
 
 void InSituOverlay::hover() {
+    hover(deps_.pointer());
+}
+
+void InSituOverlay::hover(QPointF p) {
     if (state_->isHidden()) {
         return;
     }
-    const QPointF p = deps_.pointer();
     std::optional<ID> hovered;
     for (const auto& item : state_->items()) {
-        const auto& id = item.suggestion.id;
-        if (item.lines.empty() || !(state_->level(id) > drawnLevel)) {
+        if (item.lines.empty()) {
             continue;
         }
+        // The zone first: it rules out nearly every mark, and the level is the dearer test.
         const QRectF zone = markBounds(unionOf(item.lines))
                                 .adjusted(-hoverReach, -hoverReach, hoverReach, hoverReach);
-        if (!zone.contains(p)) {
+        const auto& id = item.suggestion.id;
+        if (!zone.contains(p) || !(state_->level(id) > drawnLevel)) {
             continue;
         }
         // The window list is read only when the pointer comes onto a mark not hovered yet.

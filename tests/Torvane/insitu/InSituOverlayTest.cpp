@@ -4,6 +4,7 @@
 // above the marked window and when they hide, the window watch on a hand-driven clock, the
 // mouse-moved monitor, and what `end` clears and keeps.
 
+#include "Torvane/insitu/overlay/InSituCanvasLayers.h"
 #include "Torvane/overlays/dock/DockHop.h"
 #include "tests/Torvane/insitu/InSituHarness.h"
 
@@ -158,6 +159,36 @@ TEST_F(InSituOverlayTest, WhatCannotBeDrawnHasNoItemAndItsNoteIsRetired) {
     EXPECT_EQ(h.itemIDs(), (std::vector<std::string>{"in"}));
     EXPECT_EQ(h.overlay->notes().size(), 1u);
     EXPECT_TRUE(h.overlay->notes().count("in"));
+}
+
+// Without a compositor the canvas shows only where it is cut open: each style draws elsewhere
+// (under the words, beside them, in the margin), so that a change of style that kept the last cut
+// would draw the new marks where nothing shows and leave the old cut showing the canvas's ground.
+TEST_F(InSituOverlayTest, WithoutACompositorTheCanvasIsCutAgainForWhatANewStyleDraws) {
+    h.windows.compositor = false;
+    beginAsked();
+    h.markInModel({"a"});
+    const QRectF line(200, 200, 100, 14);
+    h.overlay->place("a", {line});
+    ASSERT_EQ(h.overlay->canvases().size(), 1u);
+    auto& canvas = *h.overlay->canvases().begin()->second;
+    ASSERT_TRUE(canvas.isVisible());
+    for (const auto style : {InSituMarkStyle::dot, InSituMarkStyle::marginBar,
+                             InSituMarkStyle::squiggle, InSituMarkStyle::underline}) {
+        h.marks.setAskedStyle(style);
+        QRegion want;
+        for (const auto& area : InSituCanvasLayers::solidArea(style, {line}, h.marks.gap(), 1)) {
+            want += area.translated(-canvas.frame().topLeft()).toAlignedRect();
+        }
+        EXPECT_EQ(canvas.mask(), want) << rawValue(style);
+    }
+    h.marks.setGap(4);
+    QRegion want;
+    for (const auto& area :
+         InSituCanvasLayers::solidArea(InSituMarkStyle::underline, {line}, 4, 1)) {
+        want += area.translated(-canvas.frame().topLeft()).toAlignedRect();
+    }
+    EXPECT_EQ(canvas.mask(), want) << "a wider gap";
 }
 
 TEST_F(InSituOverlayTest, ACanvasPerDisplayRetiredWithTheLastMarkOnIt) {

@@ -1,12 +1,14 @@
 // The in-situ overlay of the whole app on the test desktop over Mousepad, with and without a
-// compositing manager (xcompmgr), its panels filled with plain test colours until the marks'
-// drawings come: the canvas and note panels sit directly above Mousepad's frame in the stacking
-// order (QueryTree) and below a window raised over it, follow it as it moves, hide while it is
-// minimised or on another desktop and come back with the same marks, and Mousepad keeps
-// _NET_ACTIVE_WINDOW and its own active state on the accessibility bus throughout. Marks are
-// placed through the session's overlay until the marker places them. Pictures in
-// build/screenshots/insitu-*.png.
+// compositing manager (xcompmgr): the canvas and note panels sit directly above Mousepad's frame
+// in the stacking order (QueryTree) and below a window raised over it, follow it as it moves,
+// hide while it is minimised or on another desktop and come back with the same marks, and
+// Mousepad keeps _NET_ACTIVE_WINDOW and its own active state on the accessibility bus
+// throughout; the app's own views draw each style of mark and the notes, a note is pressed over
+// the bus, the real pointer (XTEST) hovering a mark opens its card, whose controls are pressed
+// over the bus, and a fast stroke of the real pointer sweeps the marks away. Marks are placed
+// through the session's overlay. Pictures in build/screenshots/insitu-*.png.
 
+#include "Torvane/insitu/overlay/InSituCanvasLayers.h"
 #include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "platform/accessibility/AtspiAccessibility.h"
@@ -18,6 +20,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QScreen>
 #include <QSignalSpy>
@@ -30,6 +34,7 @@ using namespace torvane::shell::testing;
 using torvane::testing::PeerApp;
 using Looker = torvane::testing::DisplayLooker;
 using insitu::InSituPanel;
+using torvane::testing::ScreenReader;
 
 namespace {
 
@@ -127,15 +132,10 @@ protected:
 
     insitu::InSituOverlay& overlay() { return *app->session().inSitu(); }
 
-    // Marks three words of Mousepad's window with an Ask open, the panels in test colours.
-    void markEditor() {
-        const QRect frame = x.frameOf(editorWindow);
-        ASSERT_FALSE(frame.isEmpty());
+    // Suggestions marked over Mousepad's window with an Ask open, and the overlay begun over it.
+    void beginAsked(std::vector<suggestions::JustInTimeModel::Marked> marked, const QRect& frame) {
         auto& model = *app->session().justInTime();
-        model.mark({{suggestion("s1", "Reply"), "a", false},
-                    {suggestion("s2", "Check the date"), "b", false},
-                    {suggestion("s3", "Open"), "c", false}},
-                   editorWindow);
+        model.mark(std::move(marked), editorWindow);
         model.setAsked(true);
         insitu::InSituWindow window;
         window.pid = editor->pid();
@@ -143,6 +143,15 @@ protected:
                         double(frame.height())};
         window.id = editorWindow;
         overlay().begin(window);
+    }
+    // Marks three words of Mousepad's window with an Ask open, the panels in test colours.
+    void markEditor() {
+        const QRect frame = x.frameOf(editorWindow);
+        ASSERT_FALSE(frame.isEmpty());
+        beginAsked({{suggestion("s1", "Reply"), "a", false},
+                    {suggestion("s2", "Check the date"), "b", false},
+                    {suggestion("s3", "Open"), "c", false}},
+                   frame);
         const QPointF at = frame.topLeft() + QPointF(40, 80);
         overlay().place("s1", {QRectF(at, QSizeF(120, 16))});
         overlay().place("s2", {QRectF(at + QPointF(0, 20), QSizeF(90, 16))});
@@ -301,6 +310,171 @@ TEST_P(InSituOnDesktop, PanelsSitJustAboveTheMarkedWindowAndFollowWhatItShows) {
     EXPECT_TRUE(spinUntil([&] {
         return std::none_of(ids.begin(), ids.end(), [&](auto id) { return x.mapped(id); });
     })) << "a panel stayed on the screen";
+}
+
+// The marks drawn by the app's own views over Mousepad: each style drawn on and then at rest,
+// the collapsed notes named on the bus and pressed there, a card opened by the real pointer
+// hovering a mark, its controls pressed over the bus, and a fast stroke of the real pointer
+// sweeping both marks away, while Mousepad keeps the focus.
+TEST_P(InSituOnDesktop, MarksNotesAndCardsOverMousepad) {
+    const QRect frame = x.frameOf(editorWindow);
+    ASSERT_FALSE(frame.isEmpty());
+    std::vector<std::pair<std::string, suggestions::JustInTimeAction>> acts;
+    overlay().setAct(
+        [&](const contracts::JustInTimeSuggestion& s, const suggestions::JustInTimeAction& a) {
+            acts.push_back({s.id, a});
+        });
+    beginAsked(
+        {{suggestion("s1", "Reply"), "a", false}, {suggestion("s2", "Check the date"), "b", false}},
+        frame);
+    const QPointF at = frame.topLeft() + QPointF(40, 90);
+    const QRectF one(at, QSizeF(120, 16));
+    const QRectF two(at + QPointF(0, 60), QSizeF(160, 16));
+    overlay().place("s1", {one});
+    overlay().place("s2", {two, two.translated(0, 20).adjusted(0, 0, -60, 0)});
+    ASSERT_TRUE(spinUntil([&] { return allMapped() && overlay().state().tints().size() == 2; }))
+        << "the marks or their tints did not come";
+    // The collapsed notes: 26 high, sized by their labels.
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& n = overlay().notes();
+        return n.size() == 2 && n.at("s1")->frame().height() == 26 &&
+               n.at("s2")->frame().height() == 26;
+    })) << "the notes did not take their size";
+    // Each panel as wide as its note's face, so that no label is cut.
+    for (const auto& entry : overlay().notes()) {
+        const auto& note = *entry.second;
+        ASSERT_TRUE(note.view());
+        EXPECT_TRUE(spinUntil([&] {
+            return note.frame().width() >= note.view()->implicitWidth() - 0.5;
+        })) << entry.first
+            << ": the panel is " << note.frame().width() << " wide, its note "
+            << note.view()->implicitWidth();
+    }
+    for (const auto style :
+         {insitu::InSituMarkStyle::highlighter, insitu::InSituMarkStyle::underline,
+          insitu::InSituMarkStyle::squiggle, insitu::InSituMarkStyle::glow,
+          insitu::InSituMarkStyle::marginBar, insitu::InSituMarkStyle::dot}) {
+        // Every frame each canvas shows from here on.
+        std::vector<QMetaObject::Connection> counting;
+        QElapsedTimer sinceFrame;
+        sinceFrame.start();
+        int frames = 0;
+        for (const auto& [display, canvas] : overlay().canvases()) {
+            counting.push_back(QObject::connect(canvas.get(), &QQuickWindow::frameSwapped, [&] {
+                ++frames;
+                sinceFrame.restart();
+            }));
+        }
+        const bool changes = app->session().ambientMarks().askedStyle() != style;
+        app->session().ambientMarks().setAskedStyle(style);
+        // Drawn on, then at rest: the canvas's stepping timer stops, and it has drawn in the new
+        // style (a squiggle shows from the frame after its picture is made) with no frame since.
+        EXPECT_TRUE(spinUntil([&] {
+            for (const auto& [display, canvas] : overlay().canvases()) {
+                const auto* layers = qobject_cast<insitu::InSituCanvasLayers*>(canvas->view());
+                if (!layers || layers->animating()) {
+                    return false;
+                }
+            }
+            return (frames > 0 || !changes) && sinceFrame.elapsed() > 300;
+        })) << "a canvas kept animating";
+        for (const auto& c : counting) {
+            QObject::disconnect(c);
+        }
+        keep(QString::fromStdString(
+            name(("marks-" + std::string(insitu::rawValue(style))).c_str())));
+    }
+    EXPECT_EQ(x.active(), editorWindow) << "Mousepad lost the focus to the marks";
+
+    // The collapsed note is a button named by its label; pressing it runs the suggestion.
+    ScreenReader reader;
+    const auto note = reader.waitFor("Reply", "AXButton", "Reply");
+    ASSERT_TRUE(note) << "the note is not on the bus";
+    EXPECT_EQ(reader.act(*note, "AXPress"), platform::ax::AXError::success);
+    ASSERT_TRUE(spinUntil([&] { return !acts.empty(); })) << "the note's press ran nothing";
+    EXPECT_EQ(acts.front().first, "s1");
+    EXPECT_EQ(acts.front().second, suggestions::JustInTimeAction::run());
+    acts.clear();
+
+    // The real pointer on the second mark hovers it and opens its card, 340 wide at zoom 1;
+    // Mousepad stays active.
+    x.movePointer(int(two.center().x()), int(two.center().y()));
+    EXPECT_TRUE(spinUntil([&] { return overlay().state().markHoverID() == "s2"; }))
+        << "the pointer over the mark did not hover it";
+    ASSERT_TRUE(spinUntil([&] { return overlay().state().openID() == "s2"; }))
+        << "the hovered mark's card did not open";
+    EXPECT_TRUE(spinUntil([&] {
+        return overlay().notes().at("s2")->frame().width() ==
+               insitu::InSituOverlay::cardFootprintWidth;
+    })) << overlay().notes().at("s2")->frame().width();
+    // Pictured once it has faded in.
+    EXPECT_TRUE(spinUntil([&] {
+        auto* view = overlay().notes().at("s2")->view();
+        auto* card = view ? view->findChild<QQuickItem*>("inSituCardCollapse") : nullptr;
+        return card && card->parentItem() && view->opacity() == 1 &&
+               card->parentItem()->opacity() == 1;
+    })) << "the card did not come on whole";
+    keep(QString::fromStdString(name("card")));
+    EXPECT_EQ(x.active(), editorWindow) << "the card took the focus";
+
+    // The card's controls, named and pressed over the bus.
+    const auto run = reader.waitFor("Check the date", "AXButton", "Run suggestion");
+    ASSERT_TRUE(run) << "the card's run control is not on the bus";
+    EXPECT_EQ(reader.act(*run, "AXPress"), platform::ax::AXError::success);
+    ASSERT_TRUE(spinUntil([&] { return !acts.empty(); })) << "the card's run ran nothing";
+    EXPECT_EQ(acts.back().first, "s2");
+    EXPECT_EQ(acts.back().second, suggestions::JustInTimeAction::run());
+    acts.clear();
+    const auto reject = reader.waitFor("Check the date", "AXButton", "Reject suggestion");
+    ASSERT_TRUE(reject) << "the card's reject control is not on the bus";
+    EXPECT_EQ(reader.act(*reject, "AXPress"), platform::ax::AXError::success);
+    ASSERT_TRUE(spinUntil([&] { return !acts.empty(); })) << "the card's reject did nothing";
+    EXPECT_EQ(acts.back().first, "s2");
+    EXPECT_EQ(acts.back().second, suggestions::JustInTimeAction::close());
+    acts.clear();
+    EXPECT_EQ(x.active(), editorWindow);
+
+    // Away from the mark and the card: it closes.
+    x.movePointer(frame.right() - 10, frame.bottom() - 10);
+    EXPECT_TRUE(spinUntil([&] { return !overlay().state().openID(); }))
+        << "the card stayed open with the pointer away";
+
+    // A fast stroke of the real pointer down across both marks sweeps them away: their notes
+    // fade, then both are minimised.
+    app->session().ambientMarks().setIsOn(true);
+    ASSERT_TRUE(spinUntil([&] { return allMapped(); })) << "the marks left with ambient marks on";
+    // Each move waits until the overlay's step has taken it as a sample, as the motion of a real
+    // hand comes a sample at a time; the stroke first runs to and fro above the marks until the
+    // meter has a measure, then down across both marks.
+    const int across = int(one.center().x());
+    const auto moveTo = [&](int y) {
+        x.movePointer(across, y);
+        return spinUntil([&] {
+            const auto& trail = overlay().swipeMeter().trail();
+            return !trail.empty() && trail.back().point == QPointF(across, y);
+        });
+    };
+    const int above = int(one.top()) - 10;
+    for (int k = 0; k < 400; ++k) {
+        ASSERT_TRUE(moveTo(k % 2 ? above : above - 60)) << "the pointer's step missed a move";
+        const auto& trail = overlay().swipeMeter().trail();
+        if (k % 2 && trail.back().at - trail.front().at >= 0.02) {
+            break;
+        }
+    }
+    for (int y = above + 40; y < int(two.bottom()) + 20 + 40; y += 40) {
+        ASSERT_TRUE(moveTo(y)) << "the pointer's step missed a move";
+    }
+    EXPECT_TRUE(spinUntil([&] { return acts.size() >= 2; }))
+        << "the stroke swept " << acts.size() << " marks away";
+    std::set<std::string> swept;
+    for (const auto& [id, action] : acts) {
+        EXPECT_EQ(action, suggestions::JustInTimeAction::minimize()) << id;
+        swept.insert(id);
+    }
+    EXPECT_EQ(swept, (std::set<std::string>{"s1", "s2"}));
+    EXPECT_EQ(x.active(), editorWindow);
+    overlay().end();
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositor, InSituOnDesktop, ::testing::Values(false, true),
