@@ -6,6 +6,7 @@
 // build/screenshots/scale-<scale>-*.png.
 
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/kit/AppStyle.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
     // Drawn as the app draws its views, in software: an OpenGL context would load Mesa's driver,
     // whose leftover block the leak check reports once the driver is unloaded.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     return torvane::testing::runDesktopTests(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include "Torvane/home/peek/HomePeek.h"
 #include "Torvane/insitu/handoff/InSituHandOffPanel.h"
 #include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/Theme.h"
 #include "Torvane/onboarding/showme/ShowMeDemo.h"
 #include "Torvane/onboarding/showme/TourNotePanel.h"
@@ -27,7 +28,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
@@ -382,7 +382,7 @@ TEST_F(ShowMeOnDesktop, AtTheAskStepThePeeksLockedBoxTypesTheExamples) {
 
 int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     return torvane::testing::runDesktopTests(argc, argv);
 }

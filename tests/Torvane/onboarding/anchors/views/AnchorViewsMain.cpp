@@ -2,6 +2,7 @@
 // `Registry` of module AnchorViewsTest: the frame of a target on screen, and whether a window
 // holds a mark.
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/onboarding/anchors/FirstSuggestionAnchor.h"
 
 #include <QGuiApplication>
@@ -49,6 +50,8 @@ public slots:
 } // namespace anchor_views_test
 
 int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style.
+    torvane::messages::useAppStyle();
     QGuiApplication app(argc, argv);
     anchor_views_test::Setup setup;
     return quick_test_main_with_setup(argc, argv, "anchor_views", TORVANE_VIEW_TESTS, &setup);
