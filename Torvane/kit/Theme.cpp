@@ -12,9 +12,9 @@ namespace torvane::messages {
 namespace {
 
 struct Colours {
-    QColor background, foreground, secondary, tertiary, field, control, controlBackground, controlBorder,
-        accent, link, onAccent, separator, red, green, orange, purple, teal, translucentFill, contrast,
-        light, midlight, mid, dark, shadow;
+    QColor background, foreground, secondary, tertiary, field, control, controlBackground,
+        controlBorder, accent, link, onAccent, separator, red, green, orange, purple, teal,
+        translucentFill, contrast, light, midlight, mid, dark, shadow;
 };
 
 // The app's dark look, and the same roles on a light ground.

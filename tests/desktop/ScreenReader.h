@@ -308,7 +308,6 @@ private:
         }
         return out;
     }
-
 };
 
 } // namespace torvane::testing

@@ -1,5 +1,6 @@
 // The theme's text colours against the grounds they are drawn on, in both looks: WCAG AA asks
-// 4.5:1 for body text and 3:1 for a control's edge. Translucent colours are judged as blended over their ground.
+// 4.5:1 for body text and 3:1 for a control's edge. Translucent colours are judged as blended over
+// their ground.
 
 #include "Torvane/kit/Theme.h"
 

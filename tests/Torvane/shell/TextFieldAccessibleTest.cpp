@@ -3,9 +3,9 @@
 // edited, what each edit does to the field and its caret, the writes a field refuses, its caret
 // and selection, and the character boxes.
 
-#include "Torvane/kit/AppStyle.h"
 #include "Torvane/shell/TextFieldAccessible.h"
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/shell/ControlAccessible.h"
 
 #include <QAccessible>

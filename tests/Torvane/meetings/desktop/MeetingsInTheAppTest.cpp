@@ -30,8 +30,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <set>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>

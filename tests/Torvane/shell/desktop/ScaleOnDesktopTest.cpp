@@ -7,10 +7,12 @@
 
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/kit/AppStyle.h"
+#include "Torvane/kit/Theme.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QQmlExtensionPlugin>
@@ -20,6 +22,7 @@
 #include <QSignalSpy>
 #include <X11/keysym.h>
 #include <boost/json.hpp>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -43,6 +46,10 @@ std::string chat(const std::string& id, const std::string& title, const std::str
            R"(", "capturedLocalTime": "09:00"}]})";
 }
 
+// A chat's title longer than any row of the log.
+constexpr const char* longTitle =
+    "Compare the prices of three laptops under a thousand euros and list them by their weight";
+
 QString scaleName(qreal ratio) {
     return QString::number(ratio);
 }
@@ -57,7 +64,7 @@ protected:
         a->harness.writeScenario(R"({"chat": {"agent": false, "chats": [)" +
                                  chat("c1", "Draft the weekly update", "Draft the weekly update") +
                                  ", " + chat("c2", "Book the room for Thursday", "Book the room") +
-                                 "]}}");
+                                 ", " + chat("c3", longTitle, "Compare the prices") + "]}}");
         a->harness.storeSignIn("u1", true);
         QSignalSpy launched(a->delegate.get(), &AppDelegate::launched);
         a->app->start({}, false);
@@ -160,6 +167,72 @@ TEST_F(ScaleOnDesktop, TheDraftStaysAtTheTopLeftOfItsBoxWhenAThreadOpens) {
     EXPECT_LE(std::abs(after.x()), 1.5) << "the draft moved " << after.x() << " across";
     EXPECT_LE(std::abs(after.y()), 1.5) << "the draft moved " << after.y() << " down";
     picture("draft-thread-open");
+}
+
+// The keyboard's ring and a title cut short, as the X server shows them at this scale: Tab takes
+// the keyboard to the sidebar's "All chats", whose ring (the accent's outline) is drawn whole on
+// every side of the row; a chat's title too long for its row ends in "…", its whole title in
+// its tooltip and name. Pictures scale-<scale>-focus-ring.png and scale-<scale>-cut-title.png.
+TEST_F(ScaleOnDesktop, TheFocusRingIsWholeAndACutTitleEndsInAnEllipsis) {
+    auto* w = window();
+    ASSERT_TRUE(spinUntil([&] {
+        if (!w->isActive()) {
+            w->requestActivate();
+        }
+        return w->isActive();
+    }));
+    const torvane::testing::DisplayLooker x;
+    const auto focusedName = [&] {
+        auto* item = w->activeFocusItem();
+        auto* iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return iface ? iface->text(QAccessible::Name) : QString();
+    };
+    for (int i = 0; i < 80 && focusedName() != QLatin1String("All chats"); ++i) {
+        x.tap(XK_Tab);
+        spinUntil([&] { return !focusedName().isEmpty(); }, std::chrono::milliseconds(500));
+    }
+    ASSERT_EQ(focusedName(), QStringLiteral("All chats")) << "Tab never reached the sidebar";
+    auto* row = w->activeFocusItem();
+    const QImage shown = settled();
+    const qreal ratio = w->effectiveDevicePixelRatio();
+    const QRect box =
+        QRectF(row->mapToScene(QPointF(0, 0)) * ratio, row->size() * ratio).toAlignedRect();
+    const QColor accent = messages::Theme::shared().accent();
+    const auto ringAt = [&](QPoint from, QPoint step) {
+        // Within the ring's two points inward from the edge, one device pixel is the accent.
+        for (int i = 0; i < int(std::ceil(3 * ratio)); ++i) {
+            const QColor c = shown.pixelColor(from + step * i);
+            if (std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                    std::abs(c.blue() - accent.blue()) <
+                40) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const QPoint middle = box.center();
+    EXPECT_TRUE(ringAt({box.left(), middle.y()}, {1, 0})) << "no ring at the row's left";
+    EXPECT_TRUE(ringAt({box.right(), middle.y()}, {-1, 0})) << "no ring at the row's right";
+    EXPECT_TRUE(ringAt({middle.x(), box.top()}, {0, 1})) << "no ring at the row's top";
+    EXPECT_TRUE(ringAt({middle.x(), box.bottom()}, {0, -1})) << "no ring at the row's bottom";
+    picture("focus-ring");
+
+    // A title longer than its row.
+    const QString title = QString::fromLatin1(longTitle);
+    a->session().home()->setShowing(home::HomeModel::List::all);
+    QQuickItem* cut = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        cut = nullptr;
+        for (auto* item : w->contentItem()->findChildren<QQuickItem*>()) {
+            if (item->property("text").toString() == title &&
+                item->property("truncated").toBool() && item->isVisible()) {
+                cut = item;
+            }
+        }
+        return cut != nullptr;
+    })) << "no title cut short";
+    EXPECT_TRUE(cut->property("elide").toInt() != 0);
+    picture("cut-title");
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // `Registry` of module AnchorViewsTest: the frame of a target on screen, and whether a window
 // holds a mark.
 
-#include "Torvane/kit/AppStyle.h"
 #include "Torvane/onboarding/anchors/FirstSuggestionAnchor.h"
 
 #include <QGuiApplication>
@@ -50,8 +49,6 @@ public slots:
 } // namespace anchor_views_test
 
 int main(int argc, char** argv) {
-    // Drawn as the app draws them: its style.
-    torvane::messages::useAppStyle();
     QGuiApplication app(argc, argv);
     anchor_views_test::Setup setup;
     return quick_test_main_with_setup(argc, argv, "anchor_views", TORVANE_VIEW_TESTS, &setup);
