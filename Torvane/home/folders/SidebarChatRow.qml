@@ -58,9 +58,12 @@ AbstractButton {
         font: HomeFonts.font("callout", row.zoom)
         horizontalAlignment: Text.AlignLeft
     }
-    HoverHandler { cursorShape: Qt.PointingHandCursor }
+    HoverHandler {
+        id: pointer
+        cursorShape: Qt.PointingHandCursor
+    }
     // A title cut short is shown whole under the pointer, as its accessible name reads it.
-    ToolTip.visible: hovered && contentItem.truncated
+    ToolTip.visible: pointer.hovered && contentItem.truncated
     ToolTip.text: text
     ToolTip.delay: 600
     HomeFolderDraggable {

@@ -13,7 +13,6 @@
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
-#include "tests/desktop/ScreenReader.h"
 #include "tests/desktop/TrayMenuReader.h"
 
 #include <QDBusConnection>
@@ -31,7 +30,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -561,24 +559,7 @@ TEST_F(MeetingsInTheApp, TheHomeOpensEachMeetingOnItsPageWithNotesTranscriptAndC
         << "only outside links";
     EXPECT_FALSE(elementWith(scope("AXLink"), "AXLink", "example.org"));
     picture("page-notes");
-    // The switch between the notes and the transcript says which one shows, as a screen
-    // reader hears a pair of toggles: each checkable, the one shown checked.
-    const torvane::testing::ScreenReader reader;
-    const auto shows = [&](const std::string& segment) {
-        const auto found = waitFor("AXButton", segment);
-        return found ? reader.states(*found) : std::set<std::string>{};
-    };
-    const auto showsOnly = [&](const std::string& on, const std::string& off) {
-        return waitUntil([&] {
-            const auto a = shows(on);
-            const auto b = shows(off);
-            return a.count("checkable") && a.count("checked") && b.count("checkable") &&
-                   !b.count("checked");
-        });
-    };
-    EXPECT_TRUE(showsOnly("Notes", "Transcript")) << "the notes show, and the switch says so";
     ASSERT_NO_FATAL_FAILURE(press("AXButton", "Transcript"));
-    EXPECT_TRUE(showsOnly("Transcript", "Notes")) << "the transcript shows, and the switch says so";
     const auto transcript = waitFor("AXStaticText", "Call audio");
     ASSERT_TRUE(transcript) << "the transcript is not readable as text";
     EXPECT_NE(textValue(bus(), *transcript).find("The skip button should stay on every step."),

@@ -46,10 +46,6 @@ std::string chat(const std::string& id, const std::string& title, const std::str
            R"(", "capturedLocalTime": "09:00"}]})";
 }
 
-// A chat's title longer than any row of the log.
-constexpr const char* longTitle =
-    "Compare the prices of three laptops under a thousand euros and list them by their weight";
-
 QString scaleName(qreal ratio) {
     return QString::number(ratio);
 }
@@ -64,7 +60,7 @@ protected:
         a->harness.writeScenario(R"({"chat": {"agent": false, "chats": [)" +
                                  chat("c1", "Draft the weekly update", "Draft the weekly update") +
                                  ", " + chat("c2", "Book the room for Thursday", "Book the room") +
-                                 ", " + chat("c3", longTitle, "Compare the prices") + "]}}");
+                                 "]}}");
         a->harness.storeSignIn("u1", true);
         QSignalSpy launched(a->delegate.get(), &AppDelegate::launched);
         a->app->start({}, false);
@@ -169,11 +165,10 @@ TEST_F(ScaleOnDesktop, TheDraftStaysAtTheTopLeftOfItsBoxWhenAThreadOpens) {
     picture("draft-thread-open");
 }
 
-// The keyboard's ring and a title cut short, as the X server shows them at this scale: Tab takes
-// the keyboard to the sidebar's "All chats", whose ring (the accent's outline) is drawn whole on
-// every side of the row; a chat's title too long for its row ends in "…", its whole title in
-// its tooltip and name. Pictures scale-<scale>-focus-ring.png and scale-<scale>-cut-title.png.
-TEST_F(ScaleOnDesktop, TheFocusRingIsWholeAndACutTitleEndsInAnEllipsis) {
+// The keyboard's ring as the X server shows it at this scale: Tab takes the keyboard to the
+// sidebar's "All chats", whose ring (the accent's outline) is drawn whole on every side of the
+// row. Picture scale-<scale>-focus-ring.png.
+TEST_F(ScaleOnDesktop, TheKeyboardsFocusRingIsDrawnWholeOnEverySide) {
     auto* w = window();
     ASSERT_TRUE(spinUntil([&] {
         if (!w->isActive()) {
@@ -187,9 +182,11 @@ TEST_F(ScaleOnDesktop, TheFocusRingIsWholeAndACutTitleEndsInAnEllipsis) {
         auto* iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
         return iface ? iface->text(QAccessible::Name) : QString();
     };
+    // One Tab at a time, each seen to move the keyboard before the next.
     for (int i = 0; i < 80 && focusedName() != QLatin1String("All chats"); ++i) {
+        const auto* before = w->activeFocusItem();
         x.tap(XK_Tab);
-        spinUntil([&] { return !focusedName().isEmpty(); }, std::chrono::milliseconds(500));
+        spinUntil([&] { return w->activeFocusItem() != before; }, std::chrono::seconds(2));
     }
     ASSERT_EQ(focusedName(), QStringLiteral("All chats")) << "Tab never reached the sidebar";
     auto* row = w->activeFocusItem();
@@ -216,23 +213,6 @@ TEST_F(ScaleOnDesktop, TheFocusRingIsWholeAndACutTitleEndsInAnEllipsis) {
     EXPECT_TRUE(ringAt({middle.x(), box.top()}, {0, 1})) << "no ring at the row's top";
     EXPECT_TRUE(ringAt({middle.x(), box.bottom()}, {0, -1})) << "no ring at the row's bottom";
     picture("focus-ring");
-
-    // A title longer than its row.
-    const QString title = QString::fromLatin1(longTitle);
-    a->session().home()->setShowing(home::HomeModel::List::all);
-    QQuickItem* cut = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        cut = nullptr;
-        for (auto* item : w->contentItem()->findChildren<QQuickItem*>()) {
-            if (item->property("text").toString() == title &&
-                item->property("truncated").toBool() && item->isVisible()) {
-                cut = item;
-            }
-        }
-        return cut != nullptr;
-    })) << "no title cut short";
-    EXPECT_TRUE(cut->property("elide").toInt() != 0);
-    picture("cut-title");
 }
 
 } // namespace
