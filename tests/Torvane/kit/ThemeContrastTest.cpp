@@ -40,6 +40,22 @@ struct Pair {
     Role groundRole;
 };
 
+// Each pair in both looks reads at `minimum` or more.
+void expectAtLeast(const std::vector<Pair>& pairs, double minimum) {
+    Theme theme(nullptr);
+    for (const auto scheme : {Theme::Scheme::dark, Theme::Scheme::light}) {
+        theme.setScheme(scheme);
+        const std::string look = scheme == Theme::Scheme::dark ? "dark" : "light";
+        for (const auto& p : pairs) {
+            const QColor text = (theme.*p.textRole)();
+            const QColor ground = (theme.*p.groundRole)();
+            EXPECT_GE(contrast(text, ground), minimum)
+                << look << ": " << p.text << " " << text.name().toStdString() << " on " << p.ground
+                << " " << ground.name().toStdString();
+        }
+    }
+}
+
 TEST(ThemeContrast, EveryTextColourReadsAtAAOnEveryGroundItIsDrawnOn) {
     const std::vector<Pair> pairs = {
         {"foreground", &Theme::foreground, "background", &Theme::background},
@@ -58,18 +74,7 @@ TEST(ThemeContrast, EveryTextColourReadsAtAAOnEveryGroundItIsDrawnOn) {
         {"onAccent", &Theme::onAccent, "accent", &Theme::accent},
         {"contrast", &Theme::contrast, "background", &Theme::background},
     };
-    Theme theme(nullptr);
-    for (const auto scheme : {Theme::Scheme::dark, Theme::Scheme::light}) {
-        theme.setScheme(scheme);
-        const std::string look = scheme == Theme::Scheme::dark ? "dark" : "light";
-        for (const auto& p : pairs) {
-            const QColor text = (theme.*p.textRole)();
-            const QColor ground = (theme.*p.groundRole)();
-            EXPECT_GE(contrast(text, ground), 4.5)
-                << look << ": " << p.text << " " << text.name().toStdString() << " on " << p.ground
-                << " " << ground.name().toStdString();
-        }
-    }
+    expectAtLeast(pairs, 4.5);
 }
 
 // A control's edge and its "on" fill (a ticked box, a switch that is on) against every ground a
@@ -84,18 +89,7 @@ TEST(ThemeContrast, EveryControlsEdgeAndOnFillStandOutAtThreeToOne) {
         {"accent", &Theme::accent, "controlBackground", &Theme::controlBackground},
         {"accent", &Theme::accent, "field", &Theme::field},
     };
-    Theme theme(nullptr);
-    for (const auto scheme : {Theme::Scheme::dark, Theme::Scheme::light}) {
-        theme.setScheme(scheme);
-        const std::string look = scheme == Theme::Scheme::dark ? "dark" : "light";
-        for (const auto& p : pairs) {
-            const QColor edge = (theme.*p.textRole)();
-            const QColor ground = (theme.*p.groundRole)();
-            EXPECT_GE(contrast(edge, ground), 3.0)
-                << look << ": " << p.text << " " << edge.name().toStdString() << " on " << p.ground
-                << " " << ground.name().toStdString();
-        }
-    }
+    expectAtLeast(pairs, 3.0);
 }
 
 } // namespace
