@@ -2,11 +2,11 @@
 // What the benchmarks of Qt Quick views share: their process's set-up and the memory a shown
 // window holds once it has drawn.
 
+#include "Torvane/kit/AppStyle.h"
 #include "bench/ResidentMemory.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -21,7 +21,7 @@ int runQuickBenchmarks(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     Application app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

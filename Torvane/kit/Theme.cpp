@@ -3,21 +3,18 @@
 #include "Torvane/core/UserDefaults.h"
 #include "Torvane/kit/PortalSetting.h"
 
-#include <QDebug>
 #include <QFontDatabase>
 #include <QJSEngine>
-#include <QQmlComponent>
 #include <QQmlEngine>
-#include <memory>
 
 namespace torvane::messages {
 
 namespace {
 
 struct Colours {
-    QColor background, foreground, secondary, tertiary, field, control, controlBackground, accent,
-        link, onAccent, separator, red, green, orange, purple, teal, translucentFill, contrast,
-        light, midlight, mid, dark, shadow;
+    QColor background, foreground, secondary, tertiary, field, control, controlBackground,
+        controlBorder, accent, link, onAccent, separator, red, green, orange, purple, teal,
+        translucentFill, contrast, light, midlight, mid, dark, shadow;
 };
 
 // The app's dark look, and the same roles on a light ground.
@@ -30,6 +27,8 @@ const Colours& colours(Theme::Scheme scheme) {
         .field = QColor("#26262a"),
         .control = QColor("#34343a"),
         .controlBackground = QColor("#232326"),
+        // A control's edge (a box, a field, a switch's track) at 3:1 on every ground it lies on.
+        .controlBorder = QColor("#808088"),
         .accent = QColor("#406ee6"),
         // Lighter than the accent, which as text on the dark ground reads below 4.5:1.
         .link = QColor("#7a9cf2"),
@@ -56,6 +55,7 @@ const Colours& colours(Theme::Scheme scheme) {
         .field = QColor("#ffffff"),
         .control = QColor("#e3e3e8"),
         .controlBackground = QColor("#ffffff"),
+        .controlBorder = QColor("#7a7a82"),
         .accent = QColor("#2f5fd8"),
         .link = QColor("#2f5fd8"),
         .onAccent = QColor("#ffffff"),
@@ -106,32 +106,7 @@ Theme& Theme::shared() {
     return *theme;
 }
 
-void Theme::usePlainToolTips(QQmlEngine& engine) {
-    // The controls' tooltips (`ToolTip.text`) share one instance an engine, whose style draws its
-    // text as AutoText: markup in a chat's title or a page's title would be rendered and an
-    // <img> in it fetched from anywhere. Its text item is made plain once, for every control.
-    QQmlComponent component(&engine);
-    component.setData(R"(import QtQuick
-import QtQuick.Controls
-Item {
-    Component.onCompleted: {
-        const shared = ToolTip.toolTip
-        if (shared && shared.contentItem && shared.contentItem.textFormat !== undefined)
-            shared.contentItem.textFormat = Text.PlainText
-    }
-})",
-                      QUrl(QStringLiteral("qrc:/torvane/plain-tooltips.qml")));
-    std::unique_ptr<QObject> made(component.create());
-    if (!made) {
-        qWarning().noquote() << "[messages] the tooltips could not be made plain:"
-                             << component.errorString();
-    }
-}
-
-Theme* Theme::create(QQmlEngine* engine, QJSEngine*) {
-    if (engine) {
-        usePlainToolTips(*engine);
-    }
+Theme* Theme::create(QQmlEngine*, QJSEngine*) {
     auto* theme = &shared();
     QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
     return theme;
@@ -193,6 +168,9 @@ QColor Theme::control() const {
 }
 QColor Theme::controlBackground() const {
     return colours(scheme_).controlBackground;
+}
+QColor Theme::controlBorder() const {
+    return colours(scheme_).controlBorder;
 }
 QColor Theme::accent() const {
     return colours(scheme_).accent;

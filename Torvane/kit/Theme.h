@@ -35,6 +35,8 @@ class Theme : public QObject {
     Q_PROPERTY(QColor field READ field NOTIFY changed)
     Q_PROPERTY(QColor control READ control NOTIFY changed)
     Q_PROPERTY(QColor controlBackground READ controlBackground NOTIFY changed)
+    // The edge of a control (buttons, boxes, fields, a switch's track), at 3:1 on the grounds.
+    Q_PROPERTY(QColor controlBorder READ controlBorder NOTIFY changed)
     Q_PROPERTY(QColor accent READ accent NOTIFY changed)
     // Text in the accent's hue (links, text buttons), at 4.5:1 on the grounds.
     Q_PROPERTY(QColor link READ link NOTIFY changed)
@@ -111,10 +113,7 @@ public:
 
     // The process's one theme, which every engine's views and the widgets share.
     static Theme& shared();
-    // Also makes the engine's controls' tooltips plain text (usePlainToolTips).
     static Theme* create(QQmlEngine*, QJSEngine*);
-    // Draws the text of the tooltip the engine's controls share as plain text.
-    static void usePlainToolTips(QQmlEngine& engine);
 
     Scheme scheme() const { return scheme_; }
     void setScheme(Scheme scheme);
@@ -127,6 +126,7 @@ public:
     QColor field() const;
     QColor control() const;
     QColor controlBackground() const;
+    QColor controlBorder() const;
     QColor accent() const;
     QColor link() const;
     QColor onAccent() const;

@@ -4,12 +4,12 @@ import Torvane.Shell
 import Torvane.Kit
 
 // A window of the app in the app's one theme (dark or light as the desktop asks); its controls
-// take their colours and face from here. A secondary window closes with Ctrl+W and, unless its
-// content answers Escape itself, with Escape, as a desktop's dialogs and tool windows do. An open
-// menu or popup takes Escape first: the key is then its own, and the window stays.
+// take their colours and face from here. Every window closes with Ctrl+W; a secondary one, unless
+// its content answers Escape itself, also with Escape, as a desktop's dialogs and tool windows
+// do. An open menu or popup takes Escape first: the key is then its own, and the window stays.
 ApplicationWindow {
     id: appWindow
-    // Set by the secondary windows (settings, feedback, updates), not by the main window.
+    // Set by every window; the main window, which is no dialog, turns Escape off.
     property bool closesOnKeys: false
     property bool closesOnEscape: closesOnKeys
     visible: false
@@ -26,7 +26,7 @@ ApplicationWindow {
     palette.brightText: Theme.contrast
     palette.highlight: Theme.accent
     palette.highlightedText: Theme.onAccent
-    palette.link: Theme.accent
+    palette.link: Theme.link
     palette.placeholderText: Theme.secondary
     palette.toolTipBase: Theme.controlBackground
     palette.toolTipText: Theme.foreground

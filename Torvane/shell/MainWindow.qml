@@ -13,6 +13,10 @@ AppWindow {
     height: 596
     minimumWidth: 920
     minimumHeight: 596
+    // Ctrl+W closes it as it closes any window (the app goes on in the tray); Escape belongs to
+    // the Home's views.
+    closesOnKeys: true
+    closesOnEscape: false
 
     menuBar: MenuBar {
         Accessible.name: "Main menu"

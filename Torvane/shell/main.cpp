@@ -1,6 +1,7 @@
 // The desktop app's entry: one instance per user, the app's look, and the application object.
 
 #include "Torvane/chat/ComposerAttachment.h"
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/MessageLinks.h"
 #include "Torvane/kit/WidgetPalette.h"
 #include "Torvane/onboarding/OnboardingSettings.h"
@@ -24,7 +25,6 @@
 #include <QIcon>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <csignal>
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     torvane::chat::ComposerAttachments::removeLeftovers();
 
     torvane::shell::FrameTrace::installIfEnabled();
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     // The widgets (the tray and its menus) follow the views' theme.
     torvane::messages::applyWidgetTheme();
 

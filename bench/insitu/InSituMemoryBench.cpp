@@ -8,6 +8,7 @@
 
 #include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
+#include "Torvane/kit/AppStyle.h"
 #include "bench/ResidentMemory.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/windows/DisplayScreens.h"
@@ -17,7 +18,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QQuickStyle>
 #include <QScreen>
 #include <QSignalSpy>
 #include <benchmark/benchmark.h>
@@ -123,7 +123,7 @@ BENCHMARK(BM_ThirtyMarksOverMousepad)->Iterations(1)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication qapp(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (!torvane::testing::onTestDesktop()) {

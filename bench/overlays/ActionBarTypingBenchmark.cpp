@@ -6,6 +6,8 @@
 // characters typed into a bare text area in the same window. The field grows to three lines and
 // scrolls beyond; the card grows with it, and its text stays as it was.
 
+#include "Torvane/kit/AppStyle.h"
+
 #include <QGuiApplication>
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -13,7 +15,6 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -46,7 +47,7 @@ QGuiApplication& application() {
     static char name[] = "overlay-bar-bench";
     static char* argv[] = {name, nullptr};
     static auto* app = [] {
-        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        torvane::messages::useAppStyle();
         return new QGuiApplication(argc, argv);
     }();
     return *app;

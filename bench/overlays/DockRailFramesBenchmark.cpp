@@ -8,6 +8,7 @@
 
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/log/HomeLogDismissals.h"
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/MotionPreference.h"
 #include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/overlays/dock/AmbientDockModel.h"
@@ -27,7 +28,6 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     qputenv("TORVANE_DESKTOP", "simulated");
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     // Drawn on the processor, as the app draws without a GL driver: the same renderer for every
     // frame, the resting ones included.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

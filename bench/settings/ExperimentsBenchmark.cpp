@@ -6,6 +6,7 @@
 
 #include "Torvane/insitu/overlay/InSituSwipeMeter.h"
 #include "Torvane/insitu/settings/AmbientMarks.h"
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/settings/experiments/SwipeTestPad.h"
 #include "bench/ResidentMemory.h"
 #include "tests/Torvane/settings/experiments/views/ExperimentsViewsProbe.h"
@@ -18,7 +19,6 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -202,6 +202,52 @@ public:
         });
     }
 
+    // The element's AT-SPI states by name: what the layer's attributes do not carry (busy,
+    // editable, read-only, showing) a screen reader reads from the bus directly.
+    std::set<std::string> states(const platform::ax::Element& e) const {
+        static constexpr std::array<const char*, 44> names = {
+            "invalid",         "active",
+            "armed",           "busy",
+            "checked",         "collapsed",
+            "defunct",         "editable",
+            "enabled",         "expandable",
+            "expanded",        "focusable",
+            "focused",         "has-tooltip",
+            "horizontal",      "iconified",
+            "modal",           "multi-line",
+            "multiselectable", "opaque",
+            "pressed",         "resizable",
+            "selectable",      "selected",
+            "sensitive",       "showing",
+            "single-line",     "stale",
+            "transient",       "vertical",
+            "visible",         "manages-descendants",
+            "indeterminate",   "required",
+            "truncated",       "animated",
+            "invalid-entry",   "supports-autocompletion",
+            "selectable-text", "is-default",
+            "visited",         "checkable",
+            "has-popup",       "read-only"};
+        std::set<std::string> out;
+        auto where = bus().address(e);
+        if (!where) {
+            return out;
+        }
+        auto reply = connection().call(QDBusMessage::createMethodCall(
+            QString::fromStdString(where->first), QString::fromStdString(where->second),
+            QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState")));
+        const auto words = qdbus_cast<QList<uint>>(reply.arguments().value(0));
+        for (int w = 0; w < words.size(); ++w) {
+            for (unsigned bit = 0; bit < 32; ++bit) {
+                const std::size_t n = std::size_t(w) * 32 + bit;
+                if ((words[w] & (1u << bit)) && n < names.size()) {
+                    out.insert(names[n]);
+                }
+            }
+        }
+        return out;
+    }
+
 private:
     QDBusConnection connection() const {
         return QDBusConnection::connectToBus(QString::fromStdString(bus().busAddress()),
@@ -259,52 +305,6 @@ private:
             }
             e.states = states(e.element);
             out.push_back(std::move(e));
-        }
-        return out;
-    }
-
-    // The element's AT-SPI states by name: what the layer's attributes do not carry (busy,
-    // editable, read-only, showing) a screen reader reads from the bus directly.
-    std::set<std::string> states(const platform::ax::Element& e) const {
-        static constexpr std::array<const char*, 44> names = {
-            "invalid",         "active",
-            "armed",           "busy",
-            "checked",         "collapsed",
-            "defunct",         "editable",
-            "enabled",         "expandable",
-            "expanded",        "focusable",
-            "focused",         "has-tooltip",
-            "horizontal",      "iconified",
-            "modal",           "multi-line",
-            "multiselectable", "opaque",
-            "pressed",         "resizable",
-            "selectable",      "selected",
-            "sensitive",       "showing",
-            "single-line",     "stale",
-            "transient",       "vertical",
-            "visible",         "manages-descendants",
-            "indeterminate",   "required",
-            "truncated",       "animated",
-            "invalid-entry",   "supports-autocompletion",
-            "selectable-text", "is-default",
-            "visited",         "checkable",
-            "has-popup",       "read-only"};
-        std::set<std::string> out;
-        auto where = bus().address(e);
-        if (!where) {
-            return out;
-        }
-        auto reply = connection().call(QDBusMessage::createMethodCall(
-            QString::fromStdString(where->first), QString::fromStdString(where->second),
-            QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState")));
-        const auto words = qdbus_cast<QList<uint>>(reply.arguments().value(0));
-        for (int w = 0; w < words.size(); ++w) {
-            for (unsigned bit = 0; bit < 32; ++bit) {
-                const std::size_t n = std::size_t(w) * 32 + bit;
-                if ((words[w] & (1u << bit)) && n < names.size()) {
-                    out.insert(names[n]);
-                }
-            }
         }
         return out;
     }

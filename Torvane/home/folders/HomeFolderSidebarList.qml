@@ -305,6 +305,7 @@ Item {
                             }
                         }
                         Text {
+                            objectName: "folderTitle-" + cell.folderID
                             Layout.fillWidth: true
                             Layout.rightMargin: 4
                             text: cell.title
@@ -313,6 +314,11 @@ Item {
                             elide: Text.ElideRight
                             color: Theme.foreground
                             font: HomeFonts.defaultFont(list.zoom)
+                            // A name cut short is shown whole under the pointer; the row's
+                            // accessible name is the whole name.
+                            ToolTip.visible: folderLine.hovered && truncated
+                            ToolTip.text: text
+                            ToolTip.delay: 600
                         }
                         AbstractButton {
                             id: menuButton

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Torvane.Kit
 import Torvane.Home
 import Torvane.Home.Folders
+import "SidebarRowKeys.js" as SidebarRowKeys
 
 // One chat under its open folder or under "Other": its title on one line, indented to where the
 // folder's glyph starts, 24 × zoom high; secondary until the pointer is over it or its thread is
@@ -26,10 +27,14 @@ AbstractButton {
     bottomPadding: 0
     // A click leaves the keyboard where it was; Tab reaches it.
     focusPolicy: Qt.TabFocus
-    // Return opens the chat of a row that has the keyboard; the Home's keys leave it the key.
-    readonly property bool answersReturn: true
+    // Return opens the chat of a row that has the keyboard and the arrows move on; the Home's
+    // keys leave them to it.
+    readonly property bool answersListKeys: true
+    readonly property bool isSidebarRow: true
     Keys.onReturnPressed: row.clicked()
     Keys.onEnterPressed: row.clicked()
+    Keys.onUpPressed: SidebarRowKeys.moveFocus(row, false)
+    Keys.onDownPressed: SidebarRowKeys.moveFocus(row, true)
     FocusRing {
         outset: 0
         shown: row.visualFocus
@@ -53,7 +58,14 @@ AbstractButton {
         font: HomeFonts.font("callout", row.zoom)
         horizontalAlignment: Text.AlignLeft
     }
-    HoverHandler { cursorShape: Qt.PointingHandCursor }
+    HoverHandler {
+        id: pointer
+        cursorShape: Qt.PointingHandCursor
+    }
+    // A title cut short is shown whole under the pointer, as its accessible name reads it.
+    ToolTip.visible: pointer.hovered && contentItem.truncated
+    ToolTip.text: text
+    ToolTip.delay: 600
     HomeFolderDraggable {
         anchors.fill: parent
         organization: row.organization

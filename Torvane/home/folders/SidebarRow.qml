@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Torvane.Kit
+import "SidebarRowKeys.js" as SidebarRowKeys
 
 // A row of the folder sidebar for a place, a folder, "Other" or the new-folder drop row: its
 // content in a line, 28 × zoom high with 6 points at each end, on a rounded fill while it is
@@ -34,24 +35,9 @@ Item {
     Keys.onReturnPressed: row.activated()
     Keys.onEnterPressed: row.activated()
     Keys.onSpacePressed: row.activated()
-    Keys.onUpPressed: row.moveFocus(false)
-    Keys.onDownPressed: row.moveFocus(true)
+    Keys.onUpPressed: SidebarRowKeys.moveFocus(row, false)
+    Keys.onDownPressed: SidebarRowKeys.moveFocus(row, true)
 
-    // To the next or previous row of the sidebar in the keyboard's order, past the controls
-    // between them; the ends stay where they are (the order wraps around the window).
-    function moveFocus(forward) {
-        const at = row.mapToItem(null, 0, 0).y
-        let next = row.nextItemInFocusChain(forward)
-        for (let guard = 0; next && next !== row && guard < 500; ++guard) {
-            if (next.isSidebarRow === true) {
-                const y = next.mapToItem(null, 0, 0).y
-                if (forward ? y > at : y < at)
-                    next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-                return
-            }
-            next = next.nextItemInFocusChain(forward)
-        }
-    }
     readonly property bool isSidebarRow: true
 
     Rectangle {

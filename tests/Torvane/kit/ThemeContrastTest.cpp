@@ -1,5 +1,6 @@
 // The theme's text colours against the grounds they are drawn on, in both looks: WCAG AA asks
-// 4.5:1 for body text. Translucent colours are judged as blended over their ground.
+// 4.5:1 for body text and 3:1 for a control's edge. Translucent colours are judged as blended over
+// their ground.
 
 #include "Torvane/kit/Theme.h"
 
@@ -39,6 +40,22 @@ struct Pair {
     Role groundRole;
 };
 
+// Each pair in both looks reads at `minimum` or more.
+void expectAtLeast(const std::vector<Pair>& pairs, double minimum) {
+    Theme theme(nullptr);
+    for (const auto scheme : {Theme::Scheme::dark, Theme::Scheme::light}) {
+        theme.setScheme(scheme);
+        const std::string look = scheme == Theme::Scheme::dark ? "dark" : "light";
+        for (const auto& p : pairs) {
+            const QColor text = (theme.*p.textRole)();
+            const QColor ground = (theme.*p.groundRole)();
+            EXPECT_GE(contrast(text, ground), minimum)
+                << look << ": " << p.text << " " << text.name().toStdString() << " on " << p.ground
+                << " " << ground.name().toStdString();
+        }
+    }
+}
+
 TEST(ThemeContrast, EveryTextColourReadsAtAAOnEveryGroundItIsDrawnOn) {
     const std::vector<Pair> pairs = {
         {"foreground", &Theme::foreground, "background", &Theme::background},
@@ -57,18 +74,22 @@ TEST(ThemeContrast, EveryTextColourReadsAtAAOnEveryGroundItIsDrawnOn) {
         {"onAccent", &Theme::onAccent, "accent", &Theme::accent},
         {"contrast", &Theme::contrast, "background", &Theme::background},
     };
-    Theme theme(nullptr);
-    for (const auto scheme : {Theme::Scheme::dark, Theme::Scheme::light}) {
-        theme.setScheme(scheme);
-        const std::string look = scheme == Theme::Scheme::dark ? "dark" : "light";
-        for (const auto& p : pairs) {
-            const QColor text = (theme.*p.textRole)();
-            const QColor ground = (theme.*p.groundRole)();
-            EXPECT_GE(contrast(text, ground), 4.5)
-                << look << ": " << p.text << " " << text.name().toStdString() << " on " << p.ground
-                << " " << ground.name().toStdString();
-        }
-    }
+    expectAtLeast(pairs, 4.5);
+}
+
+// A control's edge and its "on" fill (a ticked box, a switch that is on) against every ground a
+// control lies on: WCAG AA asks 3:1 of what tells a control from its surroundings.
+TEST(ThemeContrast, EveryControlsEdgeAndOnFillStandOutAtThreeToOne) {
+    const std::vector<Pair> pairs = {
+        {"controlBorder", &Theme::controlBorder, "background", &Theme::background},
+        {"controlBorder", &Theme::controlBorder, "field", &Theme::field},
+        {"controlBorder", &Theme::controlBorder, "controlBackground", &Theme::controlBackground},
+        {"controlBorder", &Theme::controlBorder, "control", &Theme::control},
+        {"accent", &Theme::accent, "background", &Theme::background},
+        {"accent", &Theme::accent, "controlBackground", &Theme::controlBackground},
+        {"accent", &Theme::accent, "field", &Theme::field},
+    };
+    expectAtLeast(pairs, 3.0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "Torvane/shell/TextFieldAccessible.h"
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/shell/ControlAccessible.h"
 
 #include <QAccessible>
@@ -12,7 +13,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <functional>
@@ -326,7 +326,7 @@ TEST(TextChange, IsTheSmallestChangeBetweenTwoTexts) {
 int main(int argc, char** argv) {
     // Drawn as the app draws them: its style, and Qt Quick's software renderer.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -3,6 +3,7 @@
 // process on the real models, linked to the stand-in host, with the accessibility the app
 // installs for its controls, so each press is checked by what it did to the models.
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/permissions/PermissionsModel.h"
 #include "Torvane/shell/ControlAccessible.h"
 #include "platform/permissions/PermissionChecks.h"
@@ -14,7 +15,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
 #include <memory>
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
     // Drawn as the app draws them: its style, and Qt Quick's software renderer, which starts no
     // OpenGL stack (whose driver thread keeps memory to the end that the leak check reports).
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     return torvane::testing::runDesktopTests(argc, argv);
 }

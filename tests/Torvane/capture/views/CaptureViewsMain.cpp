@@ -1,6 +1,7 @@
 // Runs the recording and knowledge views' tests (Qt Quick Test) on the real models, linked to
 // the stand-in host. QML reaches them through the singleton `Probe` of module CaptureTest.
 
+#include "Torvane/kit/AppStyle.h"
 #include "tests/Torvane/capture/views/CaptureViewsProbe.h"
 
 #include <QGuiApplication>
@@ -53,6 +54,8 @@ void capture_views_test::Probe::setCaptures(const QString& captures) {
 }
 
 int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style.
+    torvane::messages::useAppStyle();
     QGuiApplication app(argc, argv);
     capture_views_test::Setup setup;
     const int failed =

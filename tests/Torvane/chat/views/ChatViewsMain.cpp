@@ -2,6 +2,7 @@
 // model linked to the stand-in host. QML reaches the test's tools through the singleton `Probe`
 // of module ChatTest.
 
+#include "Torvane/kit/AppStyle.h"
 #include "tests/Torvane/chat/views/ChatViewsProbe.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@ Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style.
+    torvane::messages::useAppStyle();
     // A widgets application: the composer's file chooser is Qt's file dialog.
     QApplication app(argc, argv);
     chat_views_test::Setup setup;

@@ -2,6 +2,7 @@
 // stand-in host. QML reaches it through the singleton `Probe` of module HomeTest. The zoom and
 // thread pane models store their values in a folder of this run's own.
 
+#include "Torvane/kit/AppStyle.h"
 #include "tests/Torvane/home/views/HomeViewsProbe.h"
 
 #include <QGuiApplication>
@@ -17,6 +18,8 @@ Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style.
+    torvane::messages::useAppStyle();
     QTemporaryDir folder;
     qputenv("XDG_CONFIG_HOME", folder.filePath("config").toLocal8Bit());
     QGuiApplication app(argc, argv);

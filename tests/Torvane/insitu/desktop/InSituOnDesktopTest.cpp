@@ -11,6 +11,7 @@
 #include "Torvane/insitu/overlay/InSituCanvasLayers.h"
 #include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
+#include "Torvane/kit/AppStyle.h"
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "tests/Torvane/shell/AppHarness.h"
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QScreen>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -484,7 +484,7 @@ INSTANTIATE_TEST_SUITE_P(Compositor, InSituOnDesktop, ::testing::Values(false, t
 
 int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     return torvane::testing::runDesktopTests(argc, argv);
 }

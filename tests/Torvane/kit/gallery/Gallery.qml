@@ -96,6 +96,19 @@ Rectangle {
             AppSurface { implicitWidth: 160; implicitHeight: 54; Caption { anchors.centerIn: parent; text: "Surface, radius 13" } }
         }
 
+        Caption { text: "The style's controls: buttons (default, highlighted, disabled), check boxes, switches, a field" }
+        RowLayout {
+            spacing: 12
+            Button { text: "Cancel" }
+            Button { text: "Continue"; highlighted: true }
+            Button { text: "Disabled"; enabled: false }
+            CheckBox { text: "Unticked" }
+            CheckBox { text: "Ticked"; checked: true }
+            Switch {}
+            Switch { checked: true }
+            TextField { placeholderText: "Search"; implicitWidth: 110 }
+        }
+
         Caption { text: "Marks: face awake and asleep on a text baseline, lock (finished), morning brief" }
         RowLayout {
             spacing: 18

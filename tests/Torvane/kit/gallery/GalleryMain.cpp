@@ -2,6 +2,7 @@
 // kit-gallery <folder> writes gallery-dark.png and gallery-light.png there. kit-gallery --show
 // shows it in a window titled "Torvane kit" until closed, for a person or a screen reader.
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/MotionPreference.h"
 #include "Torvane/kit/Theme.h"
 
@@ -20,6 +21,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 using namespace torvane::messages;
 
 int main(int argc, char** argv) {
+    useAppStyle();
     QApplication app(argc, argv);
     if (argc < 2) {
         qWarning("usage: kit-gallery <folder> | --show");

@@ -1,6 +1,7 @@
 // Runs the kit's view tests (Qt Quick Test): the transcript list over a real list model, the
 // controls as a person and as assistive technology press them, and the marks.
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/MotionPreference.h"
 #include "Torvane/kit/Theme.h"
 
@@ -152,6 +153,8 @@ public slots:
 };
 
 int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style.
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     KitSetup setup;
     return quick_test_main_with_setup(argc, argv, "kit_views", TORVANE_KIT_VIEW_TESTS, &setup);

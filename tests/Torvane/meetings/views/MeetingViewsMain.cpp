@@ -1,11 +1,11 @@
 // Runs the meeting views' tests (Qt Quick Test): the meeting page, the dock's meeting card and
 // the meeting icon, on a real meetings model linked to the stand-in host.
 
+#include "Torvane/kit/AppStyle.h"
 #include "tests/Torvane/meetings/views/MeetingViewsProbe.h"
 
 #include <QApplication>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Torvane_MeetingsPlugin)
@@ -21,7 +21,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 int main(int argc, char** argv) {
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     meeting_views_test::Setup setup;
     setup.probe.restart(QStringLiteral("{}"));

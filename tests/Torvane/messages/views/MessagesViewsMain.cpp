@@ -2,6 +2,7 @@
 // the clipboard, with the links' desktop simulated. QML reaches the rest through the
 // singleton `Probe` of module MessagesTest.
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/MessageLinks.h"
 #include "tests/Torvane/messages/views/MessagesViewsProbe.h"
 
@@ -147,6 +148,8 @@ QVariant Probe::boldText(const QString& words) const {
 } // namespace messages_views_test
 
 int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style.
+    torvane::messages::useAppStyle();
     QGuiApplication app(argc, argv);
     messages_views_test::Setup setup;
     return quick_test_main_with_setup(argc, argv, "messages_views", TORVANE_VIEW_TESTS, &setup);

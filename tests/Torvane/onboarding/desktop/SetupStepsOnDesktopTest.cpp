@@ -7,6 +7,7 @@
 // their scenes above their captions, off the bus, and their moments are pictured in both looks
 // at zoom 1 and 2.
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/kit/Theme.h"
@@ -39,7 +40,6 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
@@ -946,7 +946,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // As the app draws: Qt Quick's software renderer.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     // The app's own accessible controls: Qt Quick's alone would not act on a press.
     torvane::shell::installControlAccessibility();
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,6 +1,7 @@
 // Runs the onboarding view tests (Qt Quick Test) against sessions signed in on the stand-in
 // host. QML reaches them through `Probe` (module OnboardingTest).
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/kit/MotionPreference.h"
 #include "Torvane/onboarding/ChromeStepModel.h"
@@ -373,6 +374,8 @@ void OnboardingSetup::cleanupTestCase() {
 }
 
 int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style.
+    torvane::messages::useAppStyle();
     // The legal documents' addresses, as the run command names them.
     qputenv("TORVANE_TERMS_URL", "http://127.0.0.1:9/legal/terms");
     qputenv("TORVANE_PRIVACY_URL", "http://127.0.0.1:9/legal/privacy");

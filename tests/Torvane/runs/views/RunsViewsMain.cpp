@@ -2,6 +2,7 @@
 // Quick Test) on the real models, linked to the stand-in host. QML reaches them through the
 // singleton `Probe` of module RunsTest.
 
+#include "Torvane/kit/AppStyle.h"
 #include "tests/Torvane/runs/views/RunsViewsProbe.h"
 
 #include <QGuiApplication>
@@ -13,6 +14,8 @@ Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style.
+    torvane::messages::useAppStyle();
     // The artifact view's pages are web views, whose engine starts with the first page, after
     // the application object, as in the app.
     torvane::runs::ArtifactPages::chooseRenderer();

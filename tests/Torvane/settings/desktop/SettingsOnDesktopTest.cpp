@@ -3,6 +3,7 @@
 // process on the session's harness (the stand-in host), so each press is checked by what it
 // did; the window is also saved as a picture beside the build for a person to compare.
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/onboarding/OnboardingSettings.h"
 #include "Torvane/settings/SettingsHub.h"
 #include "Torvane/settings/sections/SettingsSections.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QImage>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
@@ -471,7 +471,7 @@ TEST_F(SettingsOnDesktop, ALapsedPairingCodeShowsExpiredUntilTheHostMovesOn) {
 int main(int argc, char** argv) {
     // Drawn as the app draws them: its style, and Qt Quick's software renderer.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     // As the app does at start-up.
     torvane::settings::registerSections();

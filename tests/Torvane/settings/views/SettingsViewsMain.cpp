@@ -2,6 +2,7 @@
 // host, whose workspace lives in the cloud. QML reaches the session through `Probe` (module
 // SettingsTest).
 
+#include "Torvane/kit/AppStyle.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/Torvane/settings/views/SettingsProbe.h"
 
@@ -72,6 +73,8 @@ void SettingsSetup::cleanupTestCase() {
 }
 
 int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style.
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     SettingsSetup setup;
     const int failed =

@@ -3,6 +3,7 @@
 // runs in this process on the session's harness (the stand-in host, analytics configured), so
 // each press is checked by what it did; pictures of the windows go to build/screenshots.
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/settings/sections/SettingsSections.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <functional>
@@ -425,7 +425,7 @@ TEST_F(SharingOnDesktop, TheHelpMenusFeedbackOpensAPlainForm) {
 int main(int argc, char** argv) {
     // Drawn as the app draws them: its style, and Qt Quick's software renderer.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     // As the app does at start-up.
     torvane::settings::registerSections();

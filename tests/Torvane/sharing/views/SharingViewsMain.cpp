@@ -3,6 +3,7 @@
 // store, with analytics configured so that "Share feedback" shows. QML reaches the test's tools
 // through the singleton `Probe` of module SharingTest; pictures go to build/screenshots.
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/sharing/ArtifactShareModel.h"
 #include "Torvane/sharing/ChatShareModel.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
@@ -150,7 +150,7 @@ public slots:
 
 int main(int argc, char** argv) {
     // Drawn as the app draws them: its style.
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     sharing_views_test::Setup setup;
     return quick_test_main_with_setup(argc, argv, "sharing_views", TORVANE_VIEW_TESTS, &setup);

@@ -4,6 +4,7 @@
 // AT-SPI backend, text typed as key presses, or set and edited over the bus (the backend, the
 // bus's EditableText methods, and kinesto's set_value as our agent uses it).
 
+#include "Torvane/kit/AppStyle.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/ScreenReader.h"
@@ -18,7 +19,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <algorithm>
@@ -615,7 +615,7 @@ TEST_F(ChatOnDesktop, ACardOpenAtTheEndGoesWithoutFailingItsViews) {
 int main(int argc, char** argv) {
     // Drawn as the app draws them: its style, and Qt Quick's software renderer.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     return torvane::testing::runDesktopTests(argc, argv);
 }

@@ -5,6 +5,7 @@
 // goes when the suggestion is rejected, while the editor keeps the focus; the rail dragged to
 // another corner over the corner guides. Pictures in build/screenshots/app-dock-*.png.
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "Torvane/overlays/dock/AmbientDockGuideWindow.h"
 #include "Torvane/overlays/dock/AmbientDockModel.h"
@@ -23,7 +24,6 @@
 #include <QCursor>
 #include <QDir>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
@@ -505,7 +505,7 @@ TEST_F(DockOnDesktop, EveryRowShowsItsIconAndTheHomeRowItsFaceAfterTheHomeCloses
 
 int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     return torvane::testing::runDesktopTests(argc, argv);
 }

@@ -8,6 +8,7 @@
 
 #include "Torvane/insitu/handoff/InSituHandOffPanel.h"
 #include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/overlays/dock/DockHop.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/windows/DisplayScreens.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
@@ -324,7 +324,7 @@ TEST_F(HandOffOnDesktop, ADragAcrossWordsOffersTheButtonWhoseFaceHandsThemToANew
 
 int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     return torvane::testing::runDesktopTests(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include "Torvane/home/data/HomeNavigation.h"
 #include "Torvane/home/log/HomeLog.h"
 #include "Torvane/home/window/HomeKeys.h"
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/kit/MessageLinks.h"
 #include "Torvane/kit/Theme.h"
@@ -30,7 +31,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QQuickTextDocument>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -1522,7 +1522,7 @@ TEST_F(HomeInApp, SettingsAccessListsOnlyWhatThisDesktopGrants) {
 int main(int argc, char** argv) {
     // Drawn as the app draws them: its style, and Qt Quick's software renderer.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     return torvane::testing::runDesktopTests(argc, argv);
 }

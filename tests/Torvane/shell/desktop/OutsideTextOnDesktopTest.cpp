@@ -11,6 +11,7 @@
 #include "Torvane/contracts/SuggestionRecords.h"
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/folders/HomeOrganization.h"
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/runtime/JSONValue.h"
 #include "Torvane/settings/sections/SettingsSections.h"
 #include "tests/Torvane/session/SessionTest.h"
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -352,7 +352,7 @@ TEST_F(OutsideTextOnDesktop, EveryScreenShowsTheHostsTextsAsTypedAndFetchesNothi
 int main(int argc, char** argv) {
     // Drawn as the app draws them: its style, and Qt Quick's software renderer.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     torvane::settings::registerSections();
     return torvane::testing::runDesktopTests(argc, argv);

@@ -5,6 +5,7 @@
 // shows where the peek grew to. Pictures of the growing in build/screenshots/app-peek-*.png.
 
 #include "Torvane/home/peek/HomePeek.h"
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/overlays/dock/DockHop.h"
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
@@ -274,7 +274,7 @@ TEST_F(PeekOnDesktop, AnAskOpensThePeekOverTheEditorAndOpeningTheHomeGrowsItInto
 
 int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     return torvane::testing::runDesktopTests(argc, argv);
 }

@@ -4,6 +4,7 @@
 // Pictures in build/screenshots/pointer-*.png.
 
 #include "Torvane/home/window/HomeZoom.h"
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "Torvane/overlays/cards/OverlayEnvironment.h"
 #include "Torvane/overlays/pointer/CursorTrackingPanel.h"
@@ -18,7 +19,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QQuickStyle>
 #include <QSignalSpy>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -274,14 +274,20 @@ TEST_F(PointerOnDesktop, ARightClickOpensTheCardWithoutReachingTheAppAndEscapeDi
     EXPECT_TRUE(spinUntil([&] { return fits(tracking); })) << "the panel never fit its card";
     keep(tracking.cardPanel()->geometry().adjusted(10, 10, -10, -10), "card-at-pointer-zoom-2");
 
-    // Over the accessibility bus the card's window is named by its title, and its reject control
-    // is named and presses: the card goes, and the app keeps the focus.
+    // Over the accessibility bus the card's window is named by its title, its message is read,
+    // and its reject control is named and presses: the card goes, and the app keeps the focus.
     torvane::testing::ScreenReader reader;
     // The card's window also holds the reject control of a layout it does not show; the user's
     // is the one showing.
     const auto reject = reader.waitFor("Compare the quotes", "AXButton", "Reject suggestion",
                                        [](const auto& e) { return e.has("showing"); });
     ASSERT_TRUE(reject) << "the card's reject control is not on the bus";
+    // Its message is read too, as text named by its words: a label with no name is never read.
+    EXPECT_TRUE(reader.waitFor("Compare the quotes", "AXStaticText",
+                               "You opened three supplier quotes today. Put their prices side by "
+                               "side?",
+                               [](const auto& e) { return e.has("showing"); }))
+        << "the card's message is not read over the bus";
     EXPECT_EQ(reader.act(*reject, "AXPress"), platform::ax::AXError::success);
     EXPECT_TRUE(spinUntil([&] { return !a.session().cursor()->isInvoked(); }))
         << "pressing the reject control over the bus did not close the card";
@@ -293,7 +299,7 @@ TEST_F(PointerOnDesktop, ARightClickOpensTheCardWithoutReachingTheAppAndEscapeDi
 
 int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     return torvane::testing::runDesktopTests(argc, argv);
 }

@@ -6,20 +6,23 @@
 // build/screenshots/scale-<scale>-*.png.
 
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/kit/AppStyle.h"
+#include "Torvane/kit/Theme.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
 #include <X11/keysym.h>
 #include <boost/json.hpp>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -162,13 +165,63 @@ TEST_F(ScaleOnDesktop, TheDraftStaysAtTheTopLeftOfItsBoxWhenAThreadOpens) {
     picture("draft-thread-open");
 }
 
+// The keyboard's ring as the X server shows it at this scale: Tab takes the keyboard to the
+// sidebar's "All chats", whose ring (the accent's outline) is drawn whole on every side of the
+// row. Picture scale-<scale>-focus-ring.png.
+TEST_F(ScaleOnDesktop, TheKeyboardsFocusRingIsDrawnWholeOnEverySide) {
+    auto* w = window();
+    ASSERT_TRUE(spinUntil([&] {
+        if (!w->isActive()) {
+            w->requestActivate();
+        }
+        return w->isActive();
+    }));
+    const torvane::testing::DisplayLooker x;
+    const auto focusedName = [&] {
+        auto* item = w->activeFocusItem();
+        auto* iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return iface ? iface->text(QAccessible::Name) : QString();
+    };
+    // One Tab at a time, each seen to move the keyboard before the next.
+    for (int i = 0; i < 80 && focusedName() != QLatin1String("All chats"); ++i) {
+        const auto* before = w->activeFocusItem();
+        x.tap(XK_Tab);
+        spinUntil([&] { return w->activeFocusItem() != before; }, std::chrono::seconds(2));
+    }
+    ASSERT_EQ(focusedName(), QStringLiteral("All chats")) << "Tab never reached the sidebar";
+    auto* row = w->activeFocusItem();
+    const QImage shown = settled();
+    const qreal ratio = w->effectiveDevicePixelRatio();
+    const QRect box =
+        QRectF(row->mapToScene(QPointF(0, 0)) * ratio, row->size() * ratio).toAlignedRect();
+    const QColor accent = messages::Theme::shared().accent();
+    const auto ringAt = [&](QPoint from, QPoint step) {
+        // Within the ring's two points inward from the edge, one device pixel is the accent.
+        for (int i = 0; i < int(std::ceil(3 * ratio)); ++i) {
+            const QColor c = shown.pixelColor(from + step * i);
+            if (std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                    std::abs(c.blue() - accent.blue()) <
+                40) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const QPoint middle = box.center();
+    EXPECT_TRUE(ringAt({box.left(), middle.y()}, {1, 0})) << "no ring at the row's left";
+    EXPECT_TRUE(ringAt({box.right(), middle.y()}, {-1, 0})) << "no ring at the row's right";
+    EXPECT_TRUE(ringAt({middle.x(), box.top()}, {0, 1})) << "no ring at the row's top";
+    EXPECT_TRUE(ringAt({middle.x(), box.bottom()}, {0, -1})) << "no ring at the row's bottom";
+    picture("focus-ring");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // Drawn as the app draws its views, in software: an OpenGL context would load Mesa's driver,
     // whose leftover block the leak check reports once the driver is unloaded.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     return torvane::testing::runDesktopTests(argc, argv);
 }

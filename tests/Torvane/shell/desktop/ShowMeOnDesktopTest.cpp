@@ -12,6 +12,7 @@
 #include "Torvane/home/peek/HomePeek.h"
 #include "Torvane/insitu/handoff/InSituHandOffPanel.h"
 #include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/Theme.h"
 #include "Torvane/onboarding/showme/ShowMeDemo.h"
 #include "Torvane/onboarding/showme/TourNotePanel.h"
@@ -29,7 +30,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
@@ -514,7 +514,7 @@ TEST_F(ShowMeOnDesktop, EveryStepIsPicturedInBothLooksUnderACompositor) {
 
 int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     return torvane::testing::runDesktopTests(argc, argv);
 }

@@ -7,6 +7,7 @@
 // In its own private session (no session bus) the run command installs the desktop entry into
 // the session's throw-away home.
 
+#include "Torvane/kit/Theme.h"
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/input/InputDesktop.h"
@@ -29,7 +30,9 @@
 #include <QImage>
 #include <QRect>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -412,6 +415,63 @@ protected:
         }
     }
 
+    // The "I agree…" box as the display shows it on the dark page, its leading square where the
+    // style draws the box: unticked, its edge stands out from the page at 3:1 (WCAG's edge of a
+    // control); ticked, it is filled with the theme's accent. The page's ground is read just
+    // before the control. Pictures build/screenshots/setup-agree-{unticked,ticked}.png.
+    void agreeBoxReads(const Element& agree, bool ticked) {
+        SCOPED_TRACE(ticked ? "ticked" : "unticked");
+        static const auto screen = torvane::platform::screenshot::connectX11();
+        ASSERT_TRUE(screen);
+        const torvane::messages::Theme theme(nullptr);
+        const auto frame = torvane::testing::elementFrame(bus(), agree);
+        const QRect around(int(frame.x) - 8, int(frame.y), int(frame.width) + 16,
+                           int(frame.height));
+        const int side = int(frame.height);
+        QImage picture;
+        // The box's look follows the press once the window has drawn again.
+        const bool drawn = waitUntil([&] {
+            auto shot = screen->captureScreen();
+            if (!shot) {
+                return false;
+            }
+            picture = shot->copy(around);
+            const QColor ground = picture.pixelColor(2, side / 2);
+            double edge = 1;
+            int accent = 0;
+            for (int x = 8; x < 8 + side; ++x) {
+                for (int y = 0; y < side; ++y) {
+                    const QColor c = picture.pixelColor(x, y);
+                    edge = std::max(edge, contrastOf(c, ground));
+                    accent += closeTo(c, theme.accent()) ? 1 : 0;
+                }
+            }
+            return ticked ? accent >= 16 * 16 / 3 : edge >= 3 && accent == 0;
+        });
+        QDir().mkpath(binary("screenshots"));
+        picture.save(binary("screenshots") +
+                     (ticked ? "/setup-agree-ticked.png" : "/setup-agree-unticked.png"));
+        EXPECT_TRUE(drawn) << "the box does not read " << (ticked ? "ticked" : "unticked")
+                           << " against the page (build/screenshots/setup-agree-*.png)";
+    }
+    static double luminanceOf(const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    }
+    static double contrastOf(const QColor& a, const QColor& b) {
+        const double la = luminanceOf(a);
+        const double lb = luminanceOf(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
+    static bool closeTo(const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue()) <
+               24;
+    }
+
     // From the legal step to the ready page, each step as a new user meets it on this desktop:
     // the accessibility bus is on, the display answers, the stand-in connects the workspace and
     // the extension at once, and Chromium is installed when the Chrome step shows.
@@ -433,7 +493,9 @@ protected:
         auto disabled = torvane::testing::findElement(bus(), *window, "AXButton", "Continue");
         ASSERT_TRUE(disabled);
         EXPECT_FALSE(enabled(*disabled)) << "\"Continue\" waits for the box:" << shown();
+        agreeBoxReads(*agree, false);
         press(*agree);
+        agreeBoxReads(*agree, true);
         step(press, "Before we begin", "Continue");
         step(press, "It’s Torvane’s first day of work!", "Get started");
         sceneOffTheBus("Your data stays yours",

@@ -3,6 +3,7 @@
 // this process on the session's harness (the stand-in host), so each press is checked by what
 // it did to the app; the reading and pressing go over the accessibility bus all the same.
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/shell/AppShell.h"
 #include "tests/Torvane/identity/LoopbackHttpServer.h"
@@ -15,7 +16,6 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <gmock/gmock.h>
@@ -427,7 +427,7 @@ int main(int argc, char** argv) {
     // Drawn as the app draws them: its style, and Qt Quick's software renderer, which starts no
     // OpenGL stack (whose driver thread keeps memory to the end that the leak check reports).
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     return torvane::testing::runDesktopTests(argc, argv);
 }

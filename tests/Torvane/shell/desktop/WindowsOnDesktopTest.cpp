@@ -9,6 +9,7 @@
 
 #include "Torvane/core/UserDefaults.h"
 #include "Torvane/home/window/HomeWindowSize.h"
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/shell/AppShell.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/Torvane/shell/AppHarness.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
@@ -222,7 +222,8 @@ TEST_F(WindowsOnDesktop, TheHomeIsPlacedOnScreenAndTakesItsPlaceAgainAtTheNextSt
 }
 
 // Every secondary window belongs to the main window, opens centred over it with its title, and
-// closes with Escape and again with Ctrl+W.
+// closes with Escape and again with Ctrl+W; the main window keeps Escape for the Home and closes
+// with Ctrl+W.
 TEST_F(WindowsOnDesktop, SecondaryWindowsOpenCentredOverTheMainWindowAndCloseFromTheKeyboard) {
     auto a = signedIn();
     start(*a);
@@ -288,6 +289,12 @@ TEST_F(WindowsOnDesktop, SecondaryWindowsOpenCentredOverTheMainWindowAndCloseFro
     x.tap(XK_Escape);
     spinUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_TRUE(main->isVisible());
+    // Ctrl+W closes it as it closes every window; the app goes on without it.
+    const auto mainId = std::uint32_t(main->winId());
+    press({XK_Control_L, XK_w});
+    EXPECT_TRUE(spinUntil([&] { return !main->isVisible() && !viewable(x, mainId); }))
+        << "Ctrl+W left the main window open";
+    EXPECT_EQ(a->exits, 0);
     quit(*a);
 }
 
@@ -319,7 +326,7 @@ TEST_F(WindowsOnDesktop, AfterSignOutTheSignedOutScreenHasItsOwnSize) {
 
 int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     return torvane::testing::runDesktopTests(argc, argv);
 }

@@ -2,6 +2,7 @@
 // session's harness. QML reaches the app as `App` and the test's handle on the session as
 // `Probe` (module ShellTest).
 
+#include "Torvane/kit/AppStyle.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/Torvane/shell/views/ViewProbe.h"
 
@@ -71,6 +72,8 @@ void ViewSetup::cleanupTestCase() {
 }
 
 int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style.
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     ViewSetup setup;
     const int failed =

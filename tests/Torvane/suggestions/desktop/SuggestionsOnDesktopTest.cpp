@@ -5,6 +5,7 @@
 // in this process on the session's harness (the stand-in host), so each press is checked by what
 // it did; the windows are saved as pictures in build/screenshots for a person to compare.
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/settings/sections/SettingsSections.h"
 #include "Torvane/suggestions/SuggestionPages.h"
 #include "tests/Torvane/session/SessionTest.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -256,7 +256,7 @@ TEST_F(EmptyFeedOnDesktop, WithoutAFeedThePageShowsItsEmptyState) {
 int main(int argc, char** argv) {
     // Drawn as the app draws them: its style, and Qt Quick's software renderer.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     // As the app does at start-up.
     torvane::settings::registerSections();

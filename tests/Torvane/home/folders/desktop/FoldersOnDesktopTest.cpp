@@ -9,6 +9,7 @@
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/home/window/HomeZoom.h"
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/Theme.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/settings/sections/SettingsSections.h"
@@ -25,7 +26,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTimer>
@@ -1260,7 +1260,7 @@ TEST_F(FirstRunOnDesktop, PicturesAtBothZoomsAndAppearances) {
 int main(int argc, char** argv) {
     // Drawn as the app draws them: its style, and Qt Quick's software renderer.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     torvane::settings::registerSections();
     return torvane::testing::runDesktopTests(argc, argv);

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import QtTest
 import Torvane.Kit
 import Torvane.Home
@@ -131,6 +132,72 @@ Item {
             compare(Probe.scope(), "home")
             verify(Probe.home.showsThread)
             verify(find("chatRow-c3").threadOpen)
+        }
+
+        // With the keyboard on an open folder's row, Down goes through the chats listed under it
+        // and Up comes back, as on the places and folders; Return opens the chat with the
+        // keyboard.
+        function test_theArrowsMoveThroughAFoldersChatsAndReturnOpensOne() {
+            const row = find("folderRow-work")
+            mouseClick(row, row.width / 2, row.height / 2)
+            settle()
+            let line = null
+            for (let i = 0; i < row.children.length; ++i) {
+                if (row.children[i].isSidebarRow === true)
+                    line = row.children[i]
+            }
+            verify(line, "the folder's row")
+            // The folder's chats in the order they are shown.
+            const chats = [find("chatRow-c1"), find("chatRow-c2")]
+            verify(chats[0] && chats[1])
+            chats.sort((a, b) => a.mapToItem(null, 0, 0).y - b.mapToItem(null, 0, 0).y)
+            verify(chats[0].mapToItem(null, 0, 0).y > line.mapToItem(null, 0, 0).y)
+            line.forceActiveFocus(Qt.TabFocusReason)
+            verify(line.activeFocus)
+            keyClick(Qt.Key_Down)
+            verify(chats[0].activeFocus, "Down went past the folder's first chat")
+            keyClick(Qt.Key_Down)
+            verify(chats[1].activeFocus, "Down stayed on the first chat")
+            keyClick(Qt.Key_Up)
+            verify(chats[0].activeFocus, "Up did not come back")
+            keyClick(Qt.Key_Up)
+            verify(line.activeFocus, "Up did not reach the folder's row")
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            verify(!Probe.home.showsThread)
+            keyClick(Qt.Key_Return)
+            settle()
+            verify(Probe.home.showsThread, "Return opened no chat")
+            verify(chats[1].threadOpen)
+        }
+
+        // A folder's name and a chat's title cut short end in "…" and show whole in their
+        // tooltip under the pointer; one that fits shows none.
+        function test_namesCutShortShowWholeInTheirTooltip() {
+            const row = find("folderRow-work")
+            mouseClick(row, row.width / 2, row.height / 2)
+            settle()
+            const chat = find("chatRow-c2")
+            const title = find("folderTitle-work")
+            verify(chat && title)
+            verify(!chat.contentItem.truncated && !title.truncated)
+            mouseMove(chat, chat.width / 2, chat.height / 2)
+            wait(700)
+            verify(!chat.ToolTip.visible, "a title that fits has no tooltip")
+            // Less room than the texts take, as a narrow sidebar or a long name leaves.
+            chat.width = 40
+            title.Layout.fillWidth = false
+            title.Layout.preferredWidth = 12
+            tryVerify(() => chat.contentItem.truncated && title.truncated, 2000,
+                      "less room cuts them")
+            mouseMove(chat, chat.width / 2 + 1, chat.height / 2)
+            tryVerify(() => chat.ToolTip.toolTip.visible, 3000)
+            compare(chat.ToolTip.toolTip.text, "Chat 2")
+            compare(chat.ToolTip.toolTip.contentItem.textFormat, Text.PlainText)
+            mouseMove(title, 4, title.height / 2)
+            tryVerify(() => title.ToolTip.toolTip.visible
+                            && title.ToolTip.toolTip.text === title.text, 3000)
+            mouseMove(screen, screen.width - 5, screen.height - 5)
         }
 
         function test_moreAndFewerChats() {

@@ -1,6 +1,7 @@
 // Runs the Home log view's tests (Qt Quick Test) on the Home model linked to the stand-in host.
 // QML reaches the test's tools through the singleton `Probe` of module HomeLogTest.
 
+#include "Torvane/kit/AppStyle.h"
 #include "tests/Torvane/home/log/views/HomeLogViewsProbe.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@ Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style.
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     home_log_views_test::Setup setup;
     return quick_test_main_with_setup(argc, argv, "home_log_views", TORVANE_VIEW_TESTS, &setup);

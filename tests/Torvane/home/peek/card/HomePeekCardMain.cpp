@@ -1,6 +1,7 @@
 // Runs the peek card's view tests (Qt Quick Test) on the Home model linked to the stand-in host.
 // QML reaches the test's tools through the singleton `Probe` of module HomePeekCardTest.
 
+#include "Torvane/kit/AppStyle.h"
 #include "tests/Torvane/home/peek/card/HomePeekCardProbe.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@ Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style.
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     home_peek_card_test::Setup setup;
     return quick_test_main_with_setup(argc, argv, "home_peek_card", TORVANE_VIEW_TESTS, &setup);

@@ -2,6 +2,7 @@
 // singleton `Probe` of module DemoViewsTest: timers that move only when told, the motion
 // preference, and the accessible parts under an item.
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/MotionPreference.h"
 #include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/onboarding/demos/DemoCursor.h"
@@ -108,6 +109,8 @@ private:
 } // namespace demo_views_test
 
 int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style.
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     demo_views_test::Setup setup;
     return quick_test_main_with_setup(argc, argv, "demo_views", TORVANE_VIEW_TESTS, &setup);

@@ -5,6 +5,7 @@
 // the item to the host, and the user's app keeps the focus. Screenshots:
 // build/screenshots/overlays-home-item-<zoom>.png.
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "Torvane/shell/ControlAccessible.h"
 #include "platform/windows/ActiveWindowMonitor.h"
@@ -19,7 +20,6 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTest>
@@ -214,7 +214,7 @@ TEST(HomeItemDetailOnDesktop, TheCardsAreNamedPressableAndLeaveTheFocusAlone) {
 int main(int argc, char** argv) {
     // Drawn as the app draws its views, in its style, with its accessible controls.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     shell::installControlAccessibility();
     ::testing::InitGoogleTest(&argc, argv);

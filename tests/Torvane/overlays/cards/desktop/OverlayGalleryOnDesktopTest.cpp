@@ -5,6 +5,7 @@
 // on the card. A click with XTEST acts without taking the focus from the app underneath, and a
 // drag of a card's strip moves its panel. Screenshots: build/screenshots/overlays-gallery-*.png.
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "Torvane/shell/ControlAccessible.h"
 #include "platform/windows/ActiveWindowMonitor.h"
@@ -19,7 +20,6 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
@@ -384,7 +384,7 @@ TEST(OverlayGalleryOnDesktop, UnderACompositorTheCardIsTranslucentAndUncut) {
 int main(int argc, char** argv) {
     // Drawn as the app draws its views, in its style, with its accessible controls.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     shell::installControlAccessibility();
     ::testing::InitGoogleTest(&argc, argv);

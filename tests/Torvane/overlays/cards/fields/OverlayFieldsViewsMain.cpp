@@ -1,11 +1,11 @@
 // Runs the overlay fields' view tests (Qt Quick Test) on the real Home and runs models, linked to
 // the stand-in host. QML reaches them through the singleton `Probe` of module OverlaysTest.
 
+#include "Torvane/kit/AppStyle.h"
 #include "tests/Torvane/overlays/cards/fields/OverlayFieldsProbe.h"
 
 #include <QApplication>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
@@ -21,7 +21,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 int main(int argc, char** argv) {
     // Drawn as the app draws them: its style.
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     // A widgets application, as the overlays' other tests: the libraries bring widgets in.
     QApplication app(argc, argv);
     overlay_fields_test::Setup setup;

@@ -2,11 +2,11 @@
 // the stand-in host, with a host of the tests' own. QML reaches them through the singleton
 // `Probe` of module HomeItemTest.
 
+#include "Torvane/kit/AppStyle.h"
 #include "tests/Torvane/overlays/cards/homeitem/HomeItemDetailProbe.h"
 
 #include <QApplication>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
@@ -22,7 +22,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 int main(int argc, char** argv) {
     // Drawn as the app draws them: its style.
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     // A widgets application, as the overlays' other tests: the libraries bring widgets in.
     QApplication app(argc, argv);
     home_item_test::Setup setup;

@@ -1,8 +1,9 @@
 // Runs the floating cards' view tests (Qt Quick Test): the detail card and its action rows.
+#include "Torvane/kit/AppStyle.h"
+
 #include <QApplication>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
@@ -30,7 +31,7 @@ public slots:
 
 int main(int argc, char** argv) {
     // Drawn as the app draws them: its style.
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     // A widgets application: the libraries bring widgets in.
     QApplication app(argc, argv);
     overlay_views_test::Setup setup;

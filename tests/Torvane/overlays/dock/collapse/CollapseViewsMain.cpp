@@ -2,6 +2,7 @@
 // singleton `Probe` of module CollapseTest: timers that move only when told and a collapse on
 // them, run and reset from QML, and where pictures go.
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/overlays/dock/CardCollapse.h"
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QtQuickTest>
 #include <memory>
 
@@ -96,7 +96,7 @@ private:
 } // namespace collapse_views_test
 
 int main(int argc, char** argv) {
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     collapse_views_test::Setup setup;
     return quick_test_main_with_setup(argc, argv, "card_collapse", TORVANE_VIEW_TESTS, &setup);

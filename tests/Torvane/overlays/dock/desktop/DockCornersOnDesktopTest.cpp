@@ -8,6 +8,7 @@
 // manager and dimmed under one (build/screenshots/dock-guides-*.png).
 
 #include "Torvane/home/log/HomeLogDismissals.h"
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "Torvane/overlays/dock/AmbientDockGuideWindow.h"
 #include "Torvane/overlays/dock/AmbientDockModel.h"
@@ -28,7 +29,6 @@
 #include <QDir>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -420,7 +420,7 @@ TEST(DockCornersOnDesktop, GuidesCoverBothDisplaysDuringADragWithAndWithoutAComp
 
 int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     shell::installControlAccessibility();
     ::testing::InitGoogleTest(&argc, argv);

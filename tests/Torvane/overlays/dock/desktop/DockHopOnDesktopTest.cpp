@@ -7,6 +7,7 @@
 // manager, and without one the dot stays solid until it hides.
 
 #include "Torvane/home/log/HomeLogDismissals.h"
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/Theme.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "Torvane/overlays/dock/AmbientDockModel.h"
@@ -27,7 +28,6 @@
 #include <QDir>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -244,7 +244,7 @@ TEST(DockHopOnDesktop, AFadeIsTheWindowsOpacityWithACompositorAndAHideAtTheEndWi
 
 int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     shell::installControlAccessibility();
     ::testing::InitGoogleTest(&argc, argv);

@@ -6,6 +6,7 @@
 // build/screenshots/dock-rail-<corner>-<folded|open|open-light>.png.
 
 #include "Torvane/home/log/HomeLogDismissals.h"
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/Theme.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "Torvane/overlays/dock/AmbientDockModel.h"
@@ -24,7 +25,6 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTest>
@@ -256,7 +256,7 @@ TEST(DockRailOnDesktop, RowsAndTheLastRowsAreNamedAndPressableAndLeaveTheFocusAl
 int main(int argc, char** argv) {
     // Drawn as the app draws its views, in its style, with its accessible controls.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     shell::installControlAccessibility();
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,11 +1,11 @@
 // Runs the dock rail's view tests (Qt Quick Test) on a real dock model over the Home of the
 // stand-in host's link. QML reaches it through the singleton `Probe` of module RailTest.
 
+#include "Torvane/kit/AppStyle.h"
 #include "tests/Torvane/overlays/dock/rail/RailProbe.h"
 
 #include <QApplication>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
@@ -21,7 +21,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 int main(int argc, char** argv) {
     // Drawn as the app draws them: its style.
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     // A widgets application, as the overlays' other tests: the libraries bring widgets in.
     QApplication app(argc, argv);
     rail_test::Setup setup;

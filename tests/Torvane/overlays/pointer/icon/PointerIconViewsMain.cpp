@@ -2,6 +2,7 @@
 // singleton `Probe` of module PointerIconTest: timers that move only when told, and a sampler with
 // a sample set by hand.
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/pointer/CursorBackgroundContrast.h"
@@ -107,6 +108,8 @@ private:
 } // namespace pointer_icon_views_test
 
 int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style.
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     pointer_icon_views_test::Setup setup;
     return quick_test_main_with_setup(argc, argv, "pointer_icon_views", TORVANE_VIEW_TESTS, &setup);

@@ -9,6 +9,7 @@
 #include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "Torvane/insitu/settings/AmbientMarks.h"
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/settings/experiments/ExperimentsPages.h"
 #include "Torvane/settings/experiments/SwipeTestPad.h"
 #include "Torvane/settings/sections/SettingsSections.h"
@@ -28,7 +29,6 @@
 #include <QMetaProperty>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
@@ -466,7 +466,7 @@ TEST_F(TryInSituOnDesktop, MadeUpMarksComeOverTheAppInFrontAfterTheWaitAndGoAtTh
 
 int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     torvane::settings::registerSections();
     torvane::settings::versions::registerPages();

@@ -1,12 +1,12 @@
 // Runs the experiments page's view tests (Qt Quick Test) on a real session linked to the
 // stand-in host. QML reaches it through the singleton `Probe` of module ExperimentsTest.
 
+#include "Torvane/kit/AppStyle.h"
 #include "tests/Torvane/settings/experiments/views/ExperimentsViewsProbe.h"
 
 #include <QApplication>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQuickTest>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_Settings_ExperimentsPlugin)
 int main(int argc, char** argv) {
     // Drawn as the app draws them: its style, and Qt Quick's software renderer.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     experiments_views_test::Setup setup;
     const int failed =

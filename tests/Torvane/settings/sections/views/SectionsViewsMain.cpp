@@ -1,6 +1,7 @@
 // Runs the settings sections' view tests (Qt Quick Test) on the real models, linked to the
 // stand-in host. QML reaches them through the singleton `Probe` of module SectionsTest.
 
+#include "Torvane/kit/AppStyle.h"
 #include "tests/Torvane/settings/sections/views/SectionsViewsProbe.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@ void sections_views_test::Probe::showPhone(const QString& snapshot) {
 }
 
 int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style.
+    torvane::messages::useAppStyle();
     // Widgets: the open panel of "Add…" is Qt's own file dialog.
     QApplication app(argc, argv);
     sections_views_test::Setup setup;

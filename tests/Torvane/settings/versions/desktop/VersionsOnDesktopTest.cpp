@@ -4,6 +4,7 @@
 // for the runtime's restart on hand-moved time, and the snapshot prompt. The app runs in this
 // process on the session's harness (the stand-in host); pictures land in build/screenshots.
 
+#include "Torvane/kit/AppStyle.h"
 #include "Torvane/settings/sections/SettingsSections.h"
 #include "Torvane/settings/versions/VersionsPages.h"
 #include "Torvane/settings/versions/VersionsPaneModel.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -402,7 +402,7 @@ TEST_F(VersionsOnDesktopRunning, AVersionIsEditedByKeysSavedSavedAsNewDeletedAnd
 int main(int argc, char** argv) {
     // Drawn as the app draws them: its style, and Qt Quick's software renderer.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     // As the app does at start-up.
     torvane::settings::registerSections();

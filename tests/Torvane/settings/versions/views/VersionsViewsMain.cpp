@@ -1,12 +1,12 @@
 // Runs the versions pane's view tests (Qt Quick Test) on the real model, linked to the stand-in
 // host. QML reaches them through the singleton `Probe` of module VersionsTest.
 
+#include "Torvane/kit/AppStyle.h"
 #include "tests/Torvane/settings/versions/views/VersionsViewsProbe.h"
 
 #include <QApplication>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQuickTest>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_Settings_VersionsPlugin)
 int main(int argc, char** argv) {
     // Drawn as the app draws them: its style, and Qt Quick's software renderer.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    torvane::messages::useAppStyle();
     QApplication app(argc, argv);
     versions_views_test::Setup setup;
     const int failed =

@@ -1,0 +1,173 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Torvane.Kit
+import KitTest
+
+// The app's style as its controls are drawn, in the dark and the light look: the grounds are the
+// theme's (never Fusion's light tooltip and menu inside the dark look), a check box's and a
+// field's edges stand out from the window's ground at 3:1, a ticked box and a switch that is on
+// take the accent, and a switch is round.
+Item {
+    id: root
+    width: 400
+    height: 300
+
+    KitProbe { id: probe }
+
+    Component {
+        id: controls
+        Rectangle {
+            width: 400
+            height: 300
+            color: Theme.background
+            property alias box: box
+            property alias ticked: ticked
+            property alias toggle: toggle
+            property alias on: on
+            property alias button: button
+            property alias field: field
+            CheckBox { id: box; x: 10; y: 10; text: "I agree" }
+            CheckBox { id: ticked; x: 10; y: 50; text: "Ticked"; checked: true }
+            Switch { id: toggle; x: 200; y: 10 }
+            Switch { id: on; x: 200; y: 50; checked: true }
+            Button { id: button; x: 10; y: 100; text: "Continue" }
+            TextField { id: field; x: 200; y: 100; width: 150; placeholderText: "Search" }
+        }
+    }
+
+    Component {
+        id: tipped
+        Rectangle {
+            width: 400
+            height: 300
+            color: Theme.background
+            property alias tip: tip
+            property alias menu: menu
+            ToolTip { id: tip; x: 20; y: 20; text: "A tooltip"; delay: 0; timeout: -1 }
+            Menu {
+                id: menu
+                x: 200
+                y: 20
+                MenuItem { text: "Open" }
+                MenuItem { text: "Close" }
+            }
+        }
+    }
+
+    TestCase {
+        name: "AppStyle"
+        when: windowShown
+
+        function cleanup() {
+            probe.setLight(false)
+        }
+
+        function channel(c) {
+            return c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4)
+        }
+        function luminance(c) {
+            return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b)
+        }
+        function contrast(a, b) {
+            const la = luminance(a)
+            const lb = luminance(b)
+            return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+        }
+        function near(a, b) {
+            return Math.abs(a.r - b.r) < 0.03 && Math.abs(a.g - b.g) < 0.03
+                   && Math.abs(a.b - b.b) < 0.03
+        }
+        // The colour of the picture at a point of `item`.
+        function at(picture, view, item, x, y) {
+            const p = item.mapToItem(view, x, y)
+            return picture.pixel(Math.round(p.x), Math.round(p.y))
+        }
+        // The highest contrast against `ground` along the row of pixels across `item`'s middle.
+        function strongestAcross(picture, view, item, ground) {
+            let best = 1
+            for (let x = 0; x < item.width; ++x)
+                best = Math.max(best, contrast(at(picture, view, item, x, item.height / 2), ground))
+            return best
+        }
+
+        function test_controls_data() {
+            return [{tag: "dark", light: false}, {tag: "light", light: true}]
+        }
+        function test_controls(data) {
+            probe.setLight(data.light)
+            const view = createTemporaryObject(controls, root)
+            verify(view)
+            waitForRendering(view)
+            const picture = grabImage(view)
+            const ground = Theme.background
+
+            // The unticked box: its edge reads on the ground, its inside is the field colour.
+            const box = view.box.indicator
+            verify(strongestAcross(picture, view, box, ground) >= 3,
+                   "the box's edge reads at " + strongestAcross(picture, view, box, ground))
+            verify(near(at(picture, view, box, box.width / 2, box.height / 2), Theme.field),
+                   "unticked box " + at(picture, view, box, box.width / 2, box.height / 2))
+            // The ticked box is the accent, its mark the text on the accent.
+            const tick = view.ticked.indicator
+            verify(near(at(picture, view, tick, 3, 3), Theme.accent),
+                   "ticked box " + at(picture, view, tick, 3, 3))
+            let mark = false
+            for (let x = 0; x < tick.width; ++x)
+                mark = mark || near(at(picture, view, tick, x, tick.height / 2), Theme.onAccent)
+            verify(mark, "no check mark in the ticked box")
+            // The label in the theme's text colour, not Fusion's.
+            verify(contrast(view.box.contentItem.color, ground) >= 4.5)
+
+            // A switch is round: its track's corner is the ground, its ends' middles its edge.
+            const track = view.toggle.indicator
+            verify(near(at(picture, view, track, 0, 0), ground),
+                   "the track's corner " + at(picture, view, track, 0, 0))
+            verify(contrast(at(picture, view, track, 0, track.height / 2), ground) >= 3,
+                   "the off track's end " + at(picture, view, track, 0, track.height / 2))
+            const onTrack = view.on.indicator
+            verify(near(at(picture, view, onTrack, onTrack.width / 2, 2), Theme.accent),
+                   "the on track " + at(picture, view, onTrack, onTrack.width / 2, 2))
+            // The knob sits at the end that is on.
+            verify(near(at(picture, view, onTrack, onTrack.width - onTrack.height / 2,
+                           onTrack.height / 2), Theme.onAccent))
+            verify(near(at(picture, view, track, track.height / 2, track.height / 2),
+                        Theme.onAccent))
+
+            // A button in the control colour; a field in the field colour with a readable edge.
+            verify(near(at(picture, view, view.button, view.button.width / 2, 3), Theme.control),
+                   "button " + at(picture, view, view.button, view.button.width / 2, 3))
+            verify(near(at(picture, view, view.field, 8, view.field.height / 2), Theme.field))
+            verify(contrast(at(picture, view, view.field, 0, view.field.height / 2), ground) >= 3,
+                   "the field's edge " + at(picture, view, view.field, 0, view.field.height / 2))
+        }
+
+        function test_popups_data() {
+            return [{tag: "dark", light: false}, {tag: "light", light: true}]
+        }
+        function test_popups(data) {
+            probe.setLight(data.light)
+            const view = createTemporaryObject(tipped, root)
+            verify(view)
+            view.tip.open()
+            view.menu.open()
+            tryVerify(() => view.tip.opened && view.menu.opened, 5000)
+            waitForRendering(view)
+            const picture = grabImage(root)
+            const tip = view.tip.background
+            const tipGround = at(picture, root, tip, tip.width / 2, 2)
+            verify(near(tipGround, Theme.controlBackground), "the tooltip's ground " + tipGround)
+            verify(contrast(view.tip.contentItem.color, tipGround) >= 4.5)
+            compare(view.tip.contentItem.textFormat, Text.PlainText)
+            const menu = view.menu.background
+            const menuGround = at(picture, root, menu, menu.width / 2, 2)
+            verify(near(menuGround, Theme.controlBackground), "the menu's ground " + menuGround)
+            verify(contrast(at(picture, root, menu, 0, menu.height / 2),
+                            Theme.background) >= 3, "the menu's edge")
+            const item = view.menu.itemAt(0)
+            verify(contrast(item.contentItem.color, menuGround) >= 4.5)
+            view.menu.close()
+            view.tip.close()
+        }
+    }
+}
