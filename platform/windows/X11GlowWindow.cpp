@@ -409,7 +409,12 @@ private:
             const QRect now(e->x, e->y, e->width, e->height);
             const bool resized = now.size() != last_.size();
             const bool moved = now.topLeft() != last_.topLeft();
-            const bool restacked = !lastAbove_ || e->above_sibling != *lastAbove_;
+            // The glow directly under the frame is out of place however it got there: putting the
+            // glow back over the frame changes what lies below the frame without the frame
+            // hearing of it, so the frame's next raise lands over the glow with the same
+            // neighbour below as the last one.
+            const bool restacked = !lastAbove_ || e->above_sibling != *lastAbove_ ||
+                                   (window_ && e->above_sibling == window_);
             last_ = now;
             lastAbove_ = e->above_sibling;
             if (resized) {

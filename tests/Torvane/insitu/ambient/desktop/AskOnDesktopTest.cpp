@@ -216,6 +216,19 @@ TEST(GlowLayerOnDesktop, ItStaysRightAboveARealWindowAndHearsWhatHappensToIt) {
     xcb_configure_window(x.conn, topLevelOf(x, client), XCB_CONFIG_WINDOW_STACK_MODE, above);
     x.sync();
     expect(Event::reorder, "raised again over the same window, watched anew");
+    // Put back over the frame after each raise, as the layer does when it hears one, the glow
+    // lies right under the frame at every later raise: each of those is heard too.
+    for (const char* what : {"raised over the glow", "raised over the glow once more"}) {
+        EXPECT_TRUE(layer->place(*layer->frame(client), client));
+        x.sync();
+        EXPECT_TRUE(spin([&] { return directlyAbove(x, layer->windowID(), client); },
+                         std::chrono::seconds(5)))
+            << "the glow did not go back over the frame before: " << what;
+        heard.clear();
+        xcb_configure_window(x.conn, topLevelOf(x, client), XCB_CONFIG_WINDOW_STACK_MODE, above);
+        x.sync();
+        expect(Event::reorder, what);
+    }
     // Minimised (the window manager unmaps its frame) and restored.
     askWindowManager(x, client, "WM_CHANGE_STATE", 3);
     expect(Event::hide, "minimised");
