@@ -65,12 +65,14 @@ public:
     bool available() const override { return available_; }
 
     bool composited() const override {
+        const Answered answered(*this);
         Reply owner(
             xcb_get_selection_owner_reply(conn_, xcb_get_selection_owner(conn_, cmAtom_), nullptr));
         return owner && owner->owner != XCB_NONE;
     }
 
     std::vector<QRect> displays() const override {
+        const Answered answered(*this);
         std::vector<QRect> list;
         Reply monitors(
             xcb_randr_get_monitors_reply(conn_, xcb_randr_get_monitors(conn_, root_, 1), nullptr));
@@ -87,6 +89,7 @@ public:
     }
 
     std::optional<QRect> frame(std::uint32_t target) const override {
+        const Answered answered(*this);
         const auto top = frameOf(target);
         if (!top) {
             return std::nullopt;
@@ -100,6 +103,7 @@ public:
     }
 
     bool isShown(std::uint32_t target) const override {
+        const Answered answered(*this);
         const auto top = frameOf(target);
         if (!top) {
             return false;
@@ -110,6 +114,7 @@ public:
     }
 
     int level(std::uint32_t target) const override {
+        const Answered answered(*this);
         Reply p(xcb_get_property_reply(
             conn_, xcb_get_property(conn_, 0, target, netWmState_, XCB_ATOM_ATOM, 0, 64), nullptr));
         if (!p || p->format != 32) {
@@ -126,6 +131,7 @@ public:
     }
 
     std::optional<std::uint32_t> desktop(std::uint32_t target) const override {
+        const Answered answered(*this);
         Reply p(xcb_get_property_reply(
             conn_, xcb_get_property(conn_, 0, target, netWmDesktop_, XCB_ATOM_CARDINAL, 0, 1),
             nullptr));
@@ -136,6 +142,7 @@ public:
     }
 
     void watch(std::optional<std::uint32_t> target) override {
+        const Answered answered(*this);
         if (watchedClient_) {
             const std::uint32_t none = 0;
             xcb_change_window_attributes(conn_, *watchedClient_, XCB_CW_EVENT_MASK, &none);
@@ -169,6 +176,7 @@ public:
     }
 
     bool create() override {
+        const Answered answered(*this);
         if (window_) {
             return true;
         }
@@ -207,6 +215,7 @@ public:
     std::uint32_t windowID() const override { return window_; }
 
     bool setShape(const std::optional<QRegion>& region) override {
+        const Answered answered(*this);
         if (!window_) {
             return false;
         }
@@ -266,6 +275,7 @@ public:
     }
 
     bool place(const QRect& frame, std::uint32_t above) override {
+        const Answered answered(*this);
         if (!window_) {
             return false;
         }
@@ -300,6 +310,7 @@ public:
     }
 
     bool map() override {
+        const Answered answered(*this);
         if (!window_) {
             return false;
         }
@@ -366,11 +377,50 @@ private:
         return xcb::topLevelWindow(conn_, root_, client);
     }
 
+    // What the handlers ask meanwhile is read with the queue by the same loop.
     void readEvents() {
+        reading_ = true;
         while (auto* event = xcb_poll_for_event(conn_)) {
             handle(event);
             free(event);
         }
+        reading_ = false;
+    }
+
+    // A question asked on this connection reads its answer from the socket together with the
+    // events that came before it. Those wait in the connection's queue and no longer wake the
+    // notifier, so each question is followed by a read of the queue on the event loop's next turn.
+    struct Answered {
+        const X11GlowWindow& layer;
+        explicit Answered(const X11GlowWindow& l)
+            : layer(l) {}
+        Answered(const Answered&) = delete;
+        Answered& operator=(const Answered&) = delete;
+        ~Answered() { layer.readQueueSoon(); }
+    };
+
+    void readQueueSoon() const {
+        if (queueReadPosted_ || reading_ || !notifier_) {
+            return;
+        }
+        queueReadPosted_ = true;
+        auto* self = const_cast<X11GlowWindow*>(this);
+        QMetaObject::invokeMethod(
+            notifier_.get(),
+            [self] {
+                self->queueReadPosted_ = false;
+                self->readQueuedEvents();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void readQueuedEvents() {
+        reading_ = true;
+        while (auto* event = xcb_poll_for_queued_event(conn_)) {
+            handle(event);
+            free(event);
+        }
+        reading_ = false;
     }
 
     void handle(xcb_generic_event_t* event) {
@@ -446,6 +496,8 @@ private:
                cmAtom_ = 0;
     bool available_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;
+    mutable bool queueReadPosted_ = false;
+    bool reading_ = false;
     xcb_window_t window_ = 0;
     std::uint8_t depth_ = 24;
     std::optional<std::uint32_t> watchedClient_;

@@ -5,6 +5,7 @@
 // the event loop until its task is done, with a deadline.
 
 #include "Torvane/insitu/reading/InSituDesktop.h"
+#include "Torvane/insitu/reading/InSituLocator.h"
 #include "Torvane/insitu/reading/InSituQueue.h"
 #include "platform/accessibility/SimulatedAccessibility.h"
 #include "platform/desktopapps/DesktopApps.h"
@@ -50,6 +51,26 @@ T awaitTask(QCoro::Task<T> task) {
     }
     EXPECT_TRUE(out.has_value()) << "the reader did not answer";
     return out ? std::move(*out) : T{};
+}
+
+// The focused window of a real app once it shows one on the accessibility bus, or none by the
+// deadline: an app already in front may still be putting its windows on the bus, and under load
+// that can take seconds.
+inline std::optional<InSituWindow>
+windowOnTheBus(platform::ax::ProcessID pid,
+               std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        auto found = awaitTask(InSituLocator::focusedWindow(pid, InSituDesktop::current()));
+        if (found && found->id) {
+            return found;
+        }
+        if (clock.elapsed() > limit.count()) {
+            return std::nullopt;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
 }
 
 // A value as a task: a stand-in's answer given through a plain lambda that returns this, since

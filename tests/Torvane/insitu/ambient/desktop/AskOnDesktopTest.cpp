@@ -13,6 +13,7 @@
 #include "Torvane/insitu/settings/AmbientMarks.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/windows/GlowWindow.h"
+#include "tests/Torvane/insitu/reading/InSituTestSupport.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
@@ -194,6 +195,21 @@ TEST(GlowLayerOnDesktop, ItStaysRightAboveARealWindowAndHearsWhatHappensToIt) {
     xcb_configure_window(x.conn, client, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
     x.sync();
     expect(Event::resize, "resized");
+    // Moved while the layer asks the display something: the move's event comes in with the
+    // answer, and no longer wakes the layer's socket after it. It is still heard.
+    const auto before = x.frameOf(topLevelOf(x, client));
+    const std::uint32_t back[] = {120, 130};
+    xcb_configure_window(x.conn, client, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, back);
+    x.sync();
+    // The window manager moves the frame in its own time; the event loop does not run meanwhile,
+    // so that nothing but the question below reads the layer's socket.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (x.frameOf(topLevelOf(x, client)) == before && std::chrono::steady_clock::now() < until) {
+        x.sync();
+    }
+    ASSERT_NE(x.frameOf(topLevelOf(x, client)), before) << "the window manager did not move it";
+    EXPECT_TRUE(layer->frame(client));
+    expect(Event::move, "moved while the layer waited for an answer");
     // Another window over it, then it raised over that one.
     const auto other = xcb_generate_id(x.conn);
     xcb_create_window(x.conn, XCB_COPY_FROM_PARENT, other, x.root, 150, 150, 100, 100, 0,
@@ -283,6 +299,10 @@ struct AskOnDesktop : SessionTest, ::testing::WithParamInterface<bool> {
             [&] { return platform::desktopBackends().apps->frontmostPID() == editor->pid(); },
             std::chrono::seconds(60)))
             << "Mousepad did not come to the front";
+        // The Ask reads the window in front over the accessibility bus, where Mousepad may show
+        // its window only some time after it came to the front.
+        ASSERT_TRUE(insitu::simulated::windowOnTheBus(editor->pid()))
+            << "Mousepad's window never showed on the accessibility bus";
     }
     bool marked(const std::string& id) const {
         for (const auto& m : session->justInTime()->marked()) {

@@ -24,6 +24,7 @@ using namespace torvane;
 using namespace torvane::insitu;
 using torvane::insitu::simulated::awaitTask;
 using torvane::insitu::simulated::CountingMarks;
+using torvane::insitu::simulated::windowOnTheBus;
 using torvane::testing::PeerApp;
 
 namespace {
@@ -39,15 +40,6 @@ bool spinUntil(const std::function<bool()>& condition, int ms = 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
-}
-
-std::optional<InSituWindow> windowOf(platform::ax::ProcessID pid) {
-    std::optional<InSituWindow> found;
-    spinUntil([&] {
-        found = awaitTask(InSituLocator::focusedWindow(pid, InSituDesktop::current()));
-        return found && found->id.has_value();
-    });
-    return found;
 }
 
 const InSituElement* lineSaying(const InSituReading& r, const std::string& text) {
@@ -87,7 +79,7 @@ TEST(InSituFollowOnDesktop, AMarkOverMousepadFollowsItIsHiddenWhileCoveredAndGoe
     }
     std::ofstream(file) << text;
     auto editor = PeerApp::start("mousepad", {"--disable-server", file});
-    const auto window = windowOf(editor.pid());
+    const auto window = windowOnTheBus(editor.pid());
     ASSERT_TRUE(window) << "Mousepad's window did not show on the bus";
     const auto desktop = InSituDesktop::current();
     std::optional<InSituReading> reading;

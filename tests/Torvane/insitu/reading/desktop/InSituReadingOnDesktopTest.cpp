@@ -20,20 +20,11 @@
 using namespace torvane;
 using namespace torvane::insitu;
 using torvane::insitu::simulated::awaitTask;
+using torvane::insitu::simulated::windowOnTheBus;
 using torvane::testing::PeerApp;
 using torvane::testing::waitUntil;
 
 namespace {
-
-// The focused window of the app once it shows one on the bus.
-std::optional<InSituWindow> windowOf(platform::ax::ProcessID pid) {
-    std::optional<InSituWindow> found;
-    waitUntil([&] {
-        found = awaitTask(InSituLocator::focusedWindow(pid, InSituDesktop::current()));
-        return found && found->id.has_value();
-    });
-    return found;
-}
 
 std::string joined(const InSituReading& r) {
     std::string out;
@@ -67,7 +58,7 @@ TEST(InSituReadingOnDesktop, MousepadsVisibleLinesAreReadWithTheirRanges) {
         }
     }
     auto editor = PeerApp::start("mousepad", {"--disable-server", file});
-    const auto window = windowOf(editor.pid());
+    const auto window = windowOnTheBus(editor.pid());
     ASSERT_TRUE(window) << "Mousepad's window did not show on the bus";
     std::optional<InSituReading> reading;
     ASSERT_TRUE(waitUntil([&] {
@@ -102,7 +93,7 @@ TEST(InSituReadingOnDesktop, MousepadsVisibleLinesAreReadWithTheirRanges) {
 
 TEST(InSituReadingOnDesktop, TheTestAppIsReadWithoutItsPassword) {
     auto app = PeerApp::startTestApp({"--rows", "50"});
-    const auto window = windowOf(app.pid());
+    const auto window = windowOnTheBus(app.pid());
     ASSERT_TRUE(window);
     const auto reading = awaitTask(InSituText::read(*window, InSituDesktop::current()));
     const auto text = joined(reading);
@@ -116,7 +107,7 @@ TEST(InSituReadingOnDesktop, TheTestAppIsReadWithoutItsPassword) {
 
 TEST(InSituReadingOnDesktop, AStoppedAppEndsAReadWithinTheTimeOutAndTheNextReadIsAnswered) {
     auto app = PeerApp::startTestApp({"--rows", "50"});
-    const auto window = windowOf(app.pid());
+    const auto window = windowOnTheBus(app.pid());
     ASSERT_TRUE(window);
     app.suspend();
     QElapsedTimer clock;
@@ -135,11 +126,11 @@ TEST(InSituReadingOnDesktop, AStoppedAppEndsAReadWithinTheTimeOutAndTheNextReadI
 TEST(InSituReadingOnDesktop, TheFrontWindowIsReadForAnAskAndNotWhilePaused) {
     // (Qt takes "--title" for itself, so the window keeps the test app's own title.)
     auto app = PeerApp::startTestApp({"--rows", "50"});
-    ASSERT_TRUE(windowOf(app.pid()));
+    ASSERT_TRUE(windowOnTheBus(app.pid()));
     ASSERT_TRUE(
         waitUntil([&] { return platform::desktopBackends().apps->frontmostPID() == app.pid(); }));
     bool paused = false;
-    InSituFrontRead reader({InSituDesktop::current(), [&] { return paused; }});
+    InSituFrontRead reader({InSituDesktop::current(), [&] { return paused; }, {}});
     const auto read = awaitTask(reader.readForPass(std::nullopt));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->input.window.title, "Torvane Test App");
