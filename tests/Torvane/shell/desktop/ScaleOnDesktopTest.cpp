@@ -248,8 +248,8 @@ TEST_F(ScaleOnDesktop, ThePausedNoticeLiesAboveTheDaysHeadingNotOverIt) {
     EXPECT_LE(shown.bottom(), onScene(list).top() + 0.5)
         << "the notice reaches " << shown.bottom() - onScene(list).top() << " into the log";
     int parts = 0;
-    for (const auto* name : {"homeLogHeadingTitle", "homeLogHeadingDetail", "homeLogPreviousDay",
-                             "homeLogNextDay"}) {
+    for (const auto* name :
+         {"homeLogHeadingTitle", "homeLogHeadingDetail", "homeLogPreviousDay", "homeLogNextDay"}) {
         for (auto* part : window()->findChildren<QQuickItem*>(name)) {
             if (!part->isVisible() || part->width() <= 0) {
                 continue;
