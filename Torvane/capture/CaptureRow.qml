@@ -24,6 +24,11 @@ ColumnLayout {
                 maximumLineCount: 2
                 wrapMode: Text.WordWrap
                 elide: Text.ElideRight
+                // A title cut short is shown whole under the pointer, as the row's name reads it.
+                ToolTip.visible: titlePointer.hovered && truncated
+                ToolTip.text: row.capture.title
+                ToolTip.delay: 600
+                HoverHandler { id: titlePointer }
             }
             Label {
                 text: row.capture.time

@@ -109,6 +109,11 @@ Column {
             font.pixelSize: Theme.body * root.zoom
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            // Cut short, the whole title shows under the pointer.
+            ToolTip.visible: nowPointer.hovered && truncated
+            ToolTip.text: text
+            ToolTip.delay: 600
+            HoverHandler { id: nowPointer }
         }
         SymbolImage {
             visible: !!progress.latest.failed && !progress.waitsForInput

@@ -45,6 +45,11 @@ Row {
             font.family: Theme.fontFamily
             font.pixelSize: root.pixelSize
             Accessible.ignored: true
+            // A step cut short is shown whole under the pointer, as the line's name reads it.
+            ToolTip.visible: stepPointer.hovered && truncated
+            ToolTip.text: text
+            ToolTip.delay: 600
+            HoverHandler { id: stepPointer }
         }
         Text {
             objectName: "stepCount"

@@ -25,6 +25,7 @@ const std::map<QString, Source>& table() {
         {"exclamationmark.triangle", {"dialog-warning-symbolic", {}}},
         {"chevron.right", {"go-next-symbolic", {}}},
         {"chevron.down", {"go-down-symbolic", {}}},
+        {"chevron.up", {"go-up-symbolic", {}}},
         {"xmark", {"window-close-symbolic", {}}},
         {"xmark.circle", {{}, ownFolder + "xmark-circle.svg"}},
         {"xmark.octagon", {{}, ownFolder + "xmark-octagon.svg"}},

@@ -48,7 +48,7 @@ Item {
             }
         }
 
-        // Two exclusive toggle buttons; each reports its checked state.
+        // Two tabs, of which the page's choice is the checked one.
         Row {
             id: viewSwitch
             objectName: "meetingViewSwitch"
@@ -65,14 +65,19 @@ Item {
             Repeater {
                 model: [{"title": "Notes", "transcript": false},
                         {"title": "Transcript", "transcript": true}]
-                delegate: Button {
+                // Tab buttons, so that the bus gives each segment the role of a tab and hears
+                // which one is checked: the control itself has to be checkable for that, since
+                // it hands its own checkable to the bus over whatever its Accessible says.
+                delegate: TabButton {
                     id: segment
                     required property var modelData
                     required property int index
                     objectName: "meetingViewSwitch" + modelData.title
                     text: modelData.title
-                    // Checked by the page's choice alone: a press does not toggle it.
-                    checkable: false
+                    // Checked by the page's choice alone (a press's own toggle is undone at
+                    // once).
+                    checkable: true
+                    autoExclusive: false
                     checked: pageState.showingTranscript === modelData.transcript
                     height: viewSwitch.segmentHeight
                     width: Math.max(implicitWidth, 96 * page.zoom)
@@ -92,12 +97,13 @@ Item {
                         radius: 6 * page.zoom
                     }
                     // A press selects; pressing the selected one keeps it.
-                    onClicked: pageState.showingTranscript = modelData.transcript
-                    Accessible.role: Accessible.Button
+                    onClicked: {
+                        pageState.showingTranscript = modelData.transcript
+                        checked = Qt.binding(() => pageState.showingTranscript
+                                             === segment.modelData.transcript)
+                    }
                     Accessible.name: text
                     Accessible.ignored: !visible
-                    Accessible.checkable: true
-                    Accessible.checked: checked
                     Accessible.onPressAction: pageState.showingTranscript = modelData.transcript
                     Accessible.onToggleAction: pageState.showingTranscript = modelData.transcript
                 }

@@ -18,7 +18,10 @@ ItemDelegate {
     Accessible.name: title
     Accessible.selected: selected
     Accessible.onPressAction: row.clicked()
-    HoverHandler { cursorShape: Qt.PointingHandCursor }
+    HoverHandler {
+        id: pointer
+        cursorShape: Qt.PointingHandCursor
+    }
     background: Rectangle {
         radius: Theme.radiusSmall
         color: row.selected ? Theme.accent : row.hovered ? Theme.control : "transparent"
@@ -33,6 +36,7 @@ ItemDelegate {
             Accessible.ignored: true
         }
         Label {
+            objectName: "settingsRowTitle"
             Layout.fillWidth: true
             text: row.title
             textFormat: Text.PlainText
@@ -40,6 +44,10 @@ ItemDelegate {
             font.pixelSize: Theme.body
             color: row.selected ? Theme.onAccent : Theme.foreground
             Accessible.ignored: true
+            // A title cut short is shown whole under the pointer, as the row's name reads it.
+            ToolTip.visible: pointer.hovered && truncated
+            ToolTip.text: text
+            ToolTip.delay: 600
         }
     }
 }

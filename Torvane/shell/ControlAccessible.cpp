@@ -82,8 +82,10 @@ public:
     }
     QAccessible::State state() const override {
         QAccessible::State s = itemState();
-        // A button whose press selects it without toggling it (a segment of a switch between
-        // views) is not checkable by its press, but says it is through its Accessible.
+        // A button whose press selects it without toggling it can say it is checkable through
+        // its Accessible; but Qt's control writes its own checkable over that once the bus is
+        // on, so a segment the bus must hear checked is checkable itself (its press's toggle
+        // undone by its binding).
         s.checkable = item()->property("checkable").toBool() || attached("checkable").toBool();
         s.checked = s.checkable && item()->property("checked").toBool();
         s.pressed = item()->property("pressed").toBool();

@@ -51,6 +51,7 @@ Rectangle {
             spacing: 1
             opacity: row.on ? 1 : 0.5
             Text {
+                objectName: "folderSortTitle-" + row.chatID
                 Layout.fillWidth: true
                 text: row.shown.title !== undefined ? row.shown.title : ""
                 textFormat: Text.PlainText
@@ -59,6 +60,12 @@ Rectangle {
                 color: Theme.foreground
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.body
+                // A title cut short is shown whole under the pointer, as the check box's name
+                // reads it.
+                ToolTip.visible: titlePointer.hovered && truncated
+                ToolTip.text: text
+                ToolTip.delay: 600
+                HoverHandler { id: titlePointer }
             }
             Text {
                 text: row.shown.date !== undefined ? row.shown.date : ""

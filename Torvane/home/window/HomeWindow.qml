@@ -188,7 +188,7 @@ Control {
                         // Kept while the dock page shows, for the composer under both.
                         visible: !root.showsDockPage
                         listing: !root.showsDockPage
-                        anchors.top: listChrome.bottom
+                        anchors.top: banners.bottom
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.bottom: logComposer.top
@@ -212,7 +212,7 @@ Control {
                     Loader {
                         id: dockPage
                         objectName: "dockPageSlot"
-                        anchors.top: listChrome.bottom
+                        anchors.top: banners.bottom
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.bottom: logComposer.top
@@ -236,33 +236,47 @@ Control {
                         windowState: homeState
                         zoom: root.zoom
                     }
-                    // The connection problem, or else the paused screen observation.
-                    // The banner stays loaded while the connection text covers it, so that its
-                    // permissions sheet stays up.
-                    Loader {
-                        objectName: "bannerSlot"
-                        anchors.top: parent.top
+                    // The connection problem, or else the paused screen observation, at the top
+                    // of the log. It takes its own room above the log and the dock page, which
+                    // start under it, so that it never lies over a day's heading (at a large
+                    // scale or zoom the notice reaches across the heading's title and arrows).
+                    Item {
+                        id: banners
+                        objectName: "bannerArea"
+                        anchors.top: listChrome.bottom
                         width: parent.width
-                        visible: homeState.shownStatus === ""
-                        active: root.screenPausedBannerSource.toString() !== ""
-                                && root.recording !== null && root.permissions !== null
-                        onActiveChanged: load()
-                        Component.onCompleted: load()
-                        onLoaded: item.zoom = Qt.binding(() => root.zoom)
-                        function load() {
-                            if (active && item === null)
-                                setSource(root.screenPausedBannerSource, {
-                                    "model": root.recording,
-                                    "permissions": root.permissions
-                                })
+                        height: connectionBanner.visible ? connectionBanner.height
+                                : bannerSlot.visible && bannerSlot.item ? bannerSlot.item.height
+                                : 0
+                        // The banner stays loaded while the connection text covers it, so that
+                        // its permissions sheet stays up.
+                        Loader {
+                            id: bannerSlot
+                            objectName: "bannerSlot"
+                            anchors.top: parent.top
+                            width: parent.width
+                            visible: homeState.shownStatus === ""
+                            active: root.screenPausedBannerSource.toString() !== ""
+                                    && root.recording !== null && root.permissions !== null
+                            onActiveChanged: load()
+                            Component.onCompleted: load()
+                            onLoaded: item.zoom = Qt.binding(() => root.zoom)
+                            function load() {
+                                if (active && item === null)
+                                    setSource(root.screenPausedBannerSource, {
+                                        "model": root.recording,
+                                        "permissions": root.permissions
+                                    })
+                            }
                         }
-                    }
-                    HomeConnectionBanner {
-                        anchors.top: parent.top
-                        width: parent.width
-                        visible: status !== ""
-                        status: homeState.shownStatus
-                        zoom: root.zoom
+                        HomeConnectionBanner {
+                            id: connectionBanner
+                            anchors.top: parent.top
+                            width: parent.width
+                            visible: status !== ""
+                            status: homeState.shownStatus
+                            zoom: root.zoom
+                        }
                     }
                     Loader {
                         objectName: "folderLogTintSlot"

@@ -33,7 +33,9 @@ T.Button {
         visible: !control.flat || control.down || control.checked || control.highlighted
                  || control.visualFocus || control.enabled && control.hovered
         readonly property color ground: control.highlighted ? Theme.accent : Theme.control
-        color: control.down || control.checked ? Qt.darker(ground, 1.2)
+        // A checked button is darker; a highlighted one already says it is the chosen one and
+        // keeps the accent.
+        color: control.down || control.checked && !control.highlighted ? Qt.darker(ground, 1.2)
                : control.enabled && control.hovered ? Qt.lighter(ground, 1.12) : ground
         border.color: control.highlighted ? Theme.accent : Theme.controlBorder
         opacity: control.enabled ? 1 : 0.6

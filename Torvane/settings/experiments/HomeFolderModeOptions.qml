@@ -23,19 +23,26 @@ ColumnLayout {
             Repeater {
                 model: [{"value": "manual", "label": "Manual"}, {"value": "auto", "label": "Auto"}]
                 delegate: Button {
+                    id: mode
                     required property var modelData
                     objectName: "mode_" + modelData.value
                     text: modelData.label
-                    checkable: false
-                    highlighted: options.model.folderMode === modelData.value
+                    // Checked by the model's mode alone (a press's own toggle is undone at
+                    // once), so that the bus hears which mode is chosen: the control hands its
+                    // own checkable to the bus over whatever its Accessible says.
+                    checkable: true
+                    autoExclusive: false
+                    checked: options.model.folderMode === modelData.value
+                    highlighted: checked
                     enabled: options.model.homeUsable
                     contentItem: ControlText {}
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: modelData.label
-                    Accessible.checkable: true
-                    Accessible.checked: highlighted
                     Accessible.onPressAction: pick()
-                    onClicked: pick()
+                    onClicked: {
+                        pick()
+                        checked = Qt.binding(() => options.model.folderMode === mode.modelData.value)
+                    }
                     function pick() {
                         if (enabled && !highlighted)
                             options.model.pickFolderMode(modelData.value)

@@ -285,6 +285,31 @@ Item {
             verify(find(row, "stepSymbol").visible)
         }
 
+        // A step's text and the now line's title, cut short, show whole under the pointer in
+        // plain text.
+        function test_cutStepsAndTitlesShowWholeInTheirTooltip() {
+            const whole = "Opening the quarterly report in the spreadsheet editor"
+            const row = createTemporaryObject(stepRow, screen, {
+                y: 400,
+                textWidth: 60,
+                step: {rowId: "1", text: whole, isCommentary: false, failed: false, count: 0,
+                       icon: "cursorarrow", app: ""}})
+            Probe.showChat("t5", [{id: "U1", role: "user", text: "Go"}], "thinking", [
+                {id: "s1", kind: "action", text: whole},
+            ])
+            const view = createTemporaryObject(progressView, screen, {chatID: "t5", width: 160})
+            tryCompare(find(view, "nowTitle"), "text", whole)
+            for (const text of [find(row, "stepText"), find(view, "nowTitle")]) {
+                tryVerify(() => text.truncated, 2000, text.objectName + " is cut")
+                mouseMove(text, 4, text.height / 2)
+                tryVerify(() => text.ToolTip.toolTip.visible
+                                && text.ToolTip.toolTip.text === whole, 3000, text.objectName)
+                compare(text.ToolTip.toolTip.contentItem.textFormat, Text.PlainText)
+                mouseMove(screen, screen.width - 5, screen.height - 5)
+                tryVerify(() => !text.ToolTip.toolTip.visible)
+            }
+        }
+
         function test_replyBeingWrittenIsRevealedAndClosed() {
             const view = createTemporaryObject(textView, screen, {messageText: "", isWriting: true})
             view.messageText = "Here is **bold and more words to reveal"

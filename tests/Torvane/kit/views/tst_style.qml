@@ -36,6 +36,30 @@ Item {
         }
     }
 
+    // The controls the style draws beyond the common ones, as the app's pages use them.
+    Component {
+        id: framed
+        Rectangle {
+            width: 400
+            height: 300
+            color: Theme.background
+            property alias spin: spin
+            property alias slider: slider
+            property alias progress: progress
+            property alias tabs: tabs
+            SpinBox { id: spin; x: 10; y: 10; from: 0; to: 100; value: 50 }
+            Slider { id: slider; x: 10; y: 60; width: 160; value: 0.5 }
+            ProgressBar { id: progress; x: 10; y: 110; width: 160; value: 0.5 }
+            TabBar {
+                id: tabs
+                x: 200
+                y: 10
+                TabButton { text: "Notes"; width: implicitWidth }
+                TabButton { text: "Transcript"; width: implicitWidth }
+            }
+        }
+    }
+
     Component {
         id: tipped
         Rectangle {
@@ -140,6 +164,44 @@ Item {
             verify(near(at(picture, view, view.field, 8, view.field.height / 2), Theme.field))
             verify(contrast(at(picture, view, view.field, 0, view.field.height / 2), ground) >= 3,
                    "the field's edge " + at(picture, view, view.field, 0, view.field.height / 2))
+        }
+
+        // Every framed part of these controls stands out from the window's ground at 3:1 in both
+        // looks (Fusion's own outline, the window colour darkened, does not in the dark look).
+        function test_framedControls_data() {
+            return [{tag: "dark", light: false}, {tag: "light", light: true}]
+        }
+        function test_framedControls(data) {
+            probe.setLight(data.light)
+            const view = createTemporaryObject(framed, root)
+            verify(view)
+            waitForRendering(view)
+            const picture = grabImage(view)
+            const ground = Theme.background
+            const parts = [
+                {name: "the spin box's edge", item: view.spin.background},
+                {name: "the slider's groove", item: view.slider.background},
+                {name: "the slider's knob", item: view.slider.handle},
+                {name: "the progress bar's track", item: view.progress.background},
+                {name: "the progress bar's fill", item: view.progress.contentItem},
+                {name: "the chosen tab's mark", item: view.tabs.itemAt(0).background,
+                 row: view.tabs.itemAt(0).background.height - 1},
+            ]
+            for (const part of parts) {
+                let best = 1
+                const y = part.row !== undefined ? part.row : part.item.height / 2
+                for (let x = 0; x < part.item.width; ++x)
+                    best = Math.max(best, contrast(at(picture, view, part.item, x, y), ground))
+                verify(best >= 3, part.name + " reads at " + best.toFixed(2))
+            }
+            // The field colour inside, the text in the theme's colour.
+            verify(near(at(picture, view, view.spin.background, 6, 3), Theme.field),
+                   "the spin box's inside " + at(picture, view, view.spin.background, 6, 3))
+            verify(contrast(view.spin.contentItem.color, Theme.field) >= 4.5)
+            verify(contrast(view.tabs.itemAt(0).contentItem.color, ground) >= 4.5)
+            // The tab that is not chosen has no mark.
+            const other = view.tabs.itemAt(1).background
+            verify(!near(at(picture, view, other, other.width / 2, other.height - 1), Theme.accent))
         }
 
         function test_popups_data() {

@@ -13,6 +13,7 @@
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
+#include "tests/desktop/ScreenReader.h"
 #include "tests/desktop/TrayMenuReader.h"
 
 #include <QDBusConnection>
@@ -511,7 +512,8 @@ TEST_F(MeetingsInTheApp, TheHomeOpensEachMeetingOnItsPageWithNotesTranscriptAndC
     ASSERT_TRUE(window);
     // The open meeting's page, where its controls are looked for; the window for the rest.
     const auto scope = [&](const std::string& role) {
-        if (role == "AXButton" || role == "AXLink" || role == "AXStaticText") {
+        if (role == "AXButton" || role == "AXRadioButton" || role == "AXLink" ||
+            role == "AXStaticText") {
             if (auto page = torvane::testing::findElement(bus(), *window, "AXGroup", "Meeting")) {
                 return *page;
             }
@@ -559,11 +561,29 @@ TEST_F(MeetingsInTheApp, TheHomeOpensEachMeetingOnItsPageWithNotesTranscriptAndC
         << "only outside links";
     EXPECT_FALSE(elementWith(scope("AXLink"), "AXLink", "example.org"));
     picture("page-notes");
-    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Transcript"));
+    // The switch's segments are tabs, and a screen reader hears which one is chosen: Notes at
+    // first, Transcript once pressed, and still Transcript when it is pressed again.
+    const torvane::testing::ScreenReader reader;
+    const auto chosen = [&](const std::string& shown) {
+        return waitUntil([&] {
+            const auto notesTab = waitFor("AXRadioButton", "Notes");
+            const auto transcriptTab = waitFor("AXRadioButton", "Transcript");
+            return notesTab && transcriptTab &&
+                   reader.states(*notesTab).count("checked") == (shown == "Notes" ? 1u : 0u) &&
+                   reader.states(*transcriptTab).count("checked") ==
+                       (shown == "Transcript" ? 1u : 0u);
+        });
+    };
+    EXPECT_TRUE(chosen("Notes")) << "the bus does not hear Notes chosen";
+    ASSERT_NO_FATAL_FAILURE(press("AXRadioButton", "Transcript"));
     const auto transcript = waitFor("AXStaticText", "Call audio");
     ASSERT_TRUE(transcript) << "the transcript is not readable as text";
     EXPECT_NE(textValue(bus(), *transcript).find("The skip button should stay on every step."),
               std::string::npos);
+    EXPECT_TRUE(chosen("Transcript")) << "the bus does not hear Transcript chosen";
+    ASSERT_NO_FATAL_FAILURE(press("AXRadioButton", "Transcript"));
+    EXPECT_TRUE(chosen("Transcript")) << "pressing the chosen segment unchose it";
+    EXPECT_TRUE(waitFor("AXStaticText", "Call audio"));
     picture("page-transcript");
 
     // Failed notes are made again by "Retry"; the stand-in then makes them.
@@ -595,7 +615,7 @@ TEST_F(MeetingsInTheApp, TheHomeOpensEachMeetingOnItsPageWithNotesTranscriptAndC
     }
     ASSERT_NO_FATAL_FAILURE(openItem("Silent call"));
     EXPECT_TRUE(waitFor("AXStaticText", "Nothing was said in this recording."));
-    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Transcript"));
+    ASSERT_NO_FATAL_FAILURE(press("AXRadioButton", "Transcript"));
     EXPECT_TRUE(waitFor("AXStaticText", "No transcript for this meeting."));
     picture("page-no-transcript");
 }
@@ -659,7 +679,7 @@ TEST_F(MeetingsInTheApp, ACallsOfferIsStartedFromItsPageAndEndsWithNotes) {
     ASSERT_NO_FATAL_FAILURE(press("AXButton", "Start recording"));
     ASSERT_TRUE(appLine("[meeting] recording the call in Zoom"));
     EXPECT_TRUE(waitFor("AXStaticText", "Torvane is transcribing (every 30 seconds)"));
-    EXPECT_FALSE(torvane::testing::findElement(bus(), scope("AXButton"), "AXButton", "Notes"))
+    EXPECT_FALSE(torvane::testing::findElement(bus(), scope("AXButton"), "AXRadioButton", "Notes"))
         << "a live meeting has no switch";
     picture("page-call-recording");
     ASSERT_NO_FATAL_FAILURE(press("AXButton", "Pause"));
@@ -697,7 +717,8 @@ TEST_F(MeetingsInTheApp, TheMeetingPageAtHomeZoomTwo) {
     const auto press = [&](const std::string& part) {
         std::optional<Element> found;
         ASSERT_TRUE(waitUntil([&] {
-            return (found = elementWith(page(), "AXButton", part)).has_value();
+            return (found = elementWith(page(), "AXButton", part)) ||
+                   (found = elementWith(page(), "AXRadioButton", part));
         })) << part;
         ASSERT_TRUE(
             waitUntil([&] { return bus().performAction(*found, "AXPress") == AXError::success; }));
@@ -707,10 +728,23 @@ TEST_F(MeetingsInTheApp, TheMeetingPageAtHomeZoomTwo) {
         if (auto close = torvane::testing::findElement(bus(), *window, "AXButton", "Close chat")) {
             bus().performAction(*close, "AXPress");
         }
+        // At this zoom the log does not show every row at once: a reader scrolls it by its
+        // scroll bar, a step at a time from the top, until the row is listed.
         std::optional<Element> found;
+        int step = 0;
         ASSERT_TRUE(waitUntil([&] {
-            return (found = torvane::testing::findElement(bus(), *window, "AXButton", title))
-                .has_value();
+            found = torvane::testing::findElement(bus(), *window, "AXButton", title);
+            if (found) {
+                return true;
+            }
+            const auto log = torvane::testing::findElement(bus(), *window, "AXList", "Home log");
+            const auto bar = log ? torvane::testing::findElement(bus(), *log, "AXScrollBar",
+                                                                 "Messages scroll bar")
+                                 : std::nullopt;
+            if (bar) {
+                bus().setAttributeValue(*bar, "AXValue", Number{0.1 * (step++ % 11)});
+            }
+            return false;
         })) << "no item "
             << title;
         ASSERT_TRUE(

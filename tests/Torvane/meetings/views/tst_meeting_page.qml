@@ -78,6 +78,15 @@ Item {
             compare(s.showingTranscript, true)
             verify(transcript.checked)
             verify(!find(view, "meetingViewSwitchNotes").checked)
+            // Pressing the chosen one keeps it chosen; the page's choice still checks it.
+            mouseClick(transcript)
+            compare(s.showingTranscript, true)
+            verify(transcript.checked)
+            s.showingTranscript = false
+            verify(!transcript.checked)
+            verify(find(view, "meetingViewSwitchNotes").checked)
+            s.showingTranscript = true
+            verify(transcript.checked)
             const text = find(view, "meetingTranscriptText")
             tryVerify(() => text && text.text.indexOf("Call audio  ") === 0)
             verify(text.text.endsWith("\nThanks"))

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import QtTest
 import Torvane.Settings
 import SettingsTest
@@ -63,6 +64,24 @@ Item {
             for (var i = 0; i < text.length; ++i)
                 keyClick(text[i])
             compare(view.hub.query, text)
+        }
+
+        // A tab's or a result's title cut short by a narrow sidebar shows whole under the
+        // pointer, in plain text.
+        function test_aRowTitleCutShortShowsWholeInItsTooltip() {
+            var view = makeHub()
+            var row = findChild(view, "tab_general")
+            var title = findChild(row, "settingsRowTitle")
+            verify(title && !title.truncated)
+            row.Layout.fillWidth = false
+            row.Layout.preferredWidth = 40
+            tryVerify(function() { return title.truncated }, 2000, "less room cuts it")
+            mouseMove(title, 4, title.height / 2)
+            tryVerify(function() {
+                return title.ToolTip.toolTip.visible && title.ToolTip.toolTip.text === "General"
+            }, 3000)
+            compare(title.ToolTip.toolTip.contentItem.textFormat, Text.PlainText)
+            mouseMove(top, top.width - 5, top.height - 5)
         }
 
         function test_opensOnGeneralAndListsTheDeveloperTabOnlyInDeveloperMode() {

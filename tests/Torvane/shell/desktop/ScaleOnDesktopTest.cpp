@@ -1,10 +1,12 @@
 // The Home of the real app at the screen's scale (QT_SCALE_FACTOR: one run each at 1, 1.5 and
 // 2), as the X server shows it: pictures of the Home with its symbol icons (sidebar, header,
 // rows, composer) and of the new-chat draft before and after a thread opens beside it, and the
-// draft's first line where a reader expects it, at the top left of its box, both times. The app
+// draft's first line where a reader expects it, at the top left of its box, both times; the
+// keyboard's focus ring; and the paused notice above the day's heading, not over it. The app
 // runs in this process on the session's harness and the stand-in host. Pictures in
 // build/screenshots/scale-<scale>-*.png.
 
+#include "Torvane/capture/RecordingModel.h"
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/Theme.h"
@@ -213,6 +215,51 @@ TEST_F(ScaleOnDesktop, TheKeyboardsFocusRingIsDrawnWholeOnEverySide) {
     EXPECT_TRUE(ringAt({middle.x(), box.top()}, {0, 1})) << "no ring at the row's top";
     EXPECT_TRUE(ringAt({middle.x(), box.bottom()}, {0, -1})) << "no ring at the row's bottom";
     picture("focus-ring");
+}
+
+// While screen observation is paused, its notice at the top of the log takes its own room at
+// this scale: the log, with its day's heading, starts under it, and no part of the heading (its
+// title, its detail, its day arrows) lies under the notice. Picture
+// scale-<scale>-paused-notice.png.
+TEST_F(ScaleOnDesktop, ThePausedNoticeLiesAboveTheDaysHeadingNotOverIt) {
+    auto& recording = *a->session().recording();
+    auto loading = recording.load();
+    ASSERT_TRUE(spinUntil([&] { return recording.hasSnapshot(); }));
+    if (!recording.isPaused()) {
+        auto pausing = recording.pause();
+        ASSERT_TRUE(spinUntil([&] { return recording.isPaused(); }));
+    }
+    QQuickItem* notice = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        notice = a->item("main", "pausedNotice");
+        return notice && notice->isVisible() && notice->height() > 0;
+    })) << "the paused notice never showed";
+    auto* list = a->item("main", "homeLogList");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(spinUntil([&] {
+        auto* title = a->item("main", "homeLogHeadingTitle");
+        return title && title->isVisible();
+    })) << "the log shows no day's heading";
+    settled();
+    const auto onScene = [](const QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    const QRectF shown = onScene(notice);
+    EXPECT_LE(shown.bottom(), onScene(list).top() + 0.5)
+        << "the notice reaches " << shown.bottom() - onScene(list).top() << " into the log";
+    int parts = 0;
+    for (const auto* name :
+         {"homeLogHeadingTitle", "homeLogHeadingDetail", "homeLogPreviousDay", "homeLogNextDay"}) {
+        for (auto* part : window()->findChildren<QQuickItem*>(name)) {
+            if (!part->isVisible() || part->width() <= 0) {
+                continue;
+            }
+            ++parts;
+            EXPECT_FALSE(shown.intersects(onScene(part))) << "the notice lies over " << name;
+        }
+    }
+    EXPECT_GT(parts, 0);
+    picture("paused-notice");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import QtTest
 import Torvane.Kit
 import Torvane.Home
@@ -110,6 +111,23 @@ Item {
                       === JSON.stringify(["fileChat c1 work, fileChat c3 play, declineFolder c2 work"]))
             verify(Probe.settle())
             compare(Probe.folderOf("c3"), "play")
+        }
+
+        function test_aTitleCutShortShowsWholeInItsTooltip() {
+            const sheet = openSheet()
+            const title = findChild(sheet.dialog.contentItem, "folderSortTitle-c1")
+            verify(title)
+            const whole = title.text
+            verify(whole !== "" && !title.truncated)
+            // Less room than the title takes, as a long title leaves.
+            title.Layout.fillWidth = false
+            title.Layout.preferredWidth = 12
+            tryVerify(() => title.truncated, 2000, "less room cuts it")
+            mouseMove(title, 4, title.height / 2)
+            tryVerify(() => title.ToolTip.toolTip.visible && title.ToolTip.toolTip.text === whole,
+                      3000)
+            compare(title.ToolTip.toolTip.contentItem.textFormat, Text.PlainText)
+            mouseMove(screen, screen.width - 5, screen.height - 5)
         }
 
         function test_escapeSendsNothingAndReturnConfirmsWhileEnabled() {

@@ -207,8 +207,9 @@ TEST_F(ExperimentsOnDesktop, TheDeveloperTabOpensThePageWhoseControlsAreNamedSta
     need("Home organization", [](const Heard& e) { return e.role != "AXButton"; });
     need("Folder colors", shows);
     need("Open thread", [](const Heard& e) { return e.value.has_value(); });
-    need("Manual", shows);
-    need("Auto", shows);
+    // The two modes are radio buttons that say which one is chosen.
+    need("Manual", [](const Heard& e) { return shows(e) && e.has("checked"); });
+    need("Auto", [](const Heard& e) { return shows(e) && !e.has("checked"); });
     need("Show", shows);
     need("Offer it after", shows);
     picture("home");

@@ -346,6 +346,11 @@ Item {
             compare(Probe.sent("home_organization_folder_mode", ["value"]), ['{"value":"auto"}'])
             compare(page.model.folderMode, "manual")
             verify(child("mode_manual").highlighted)
+            // Checked by the mode alone: a press on the chosen one keeps it, and the other's
+            // press does not check it while the mode stays.
+            verify(child("mode_manual").checked && !child("mode_auto").checked)
+            mouseClick(child("mode_manual"))
+            verify(child("mode_manual").checked && !child("mode_auto").checked)
             // The stepper's range and steps.
             page.model.setThreshold(503)
             compare(page.model.threshold, 500)
