@@ -246,6 +246,32 @@ TEST(InSituSwipeMeter, SpeedOverTheTrailAndCrossedPoints) {
     EXPECT_EQ(m.trail().size(), 1u);
 }
 
+TEST(InSituSwipeMeter, RecordingAndThenAskingForTheCrossedPointsReadsAsAMove) {
+    // Fast, slow, still, a pause that empties the trail, a start again, a reset.
+    struct Sample {
+        QPointF p;
+        double at;
+        bool reset = false;
+    };
+    const Sample samples[] = {{{0, 0}, 0},     {{1, 0}, 0.01},   {{40, 0}, 0.02},
+                              {{80, 0}, 0.04}, {{80, 0}, 0.05},  {{110, 5}, 0.06},
+                              {{112, 5}, 0.2}, {{140, 9}, 0.22}, {{0, 0}, 0.23, true},
+                              {{3, 4}, 0.25},  {{90, 40}, 0.27}};
+    InSituSwipeMeter moved;
+    InSituSwipeMeter recorded;
+    for (const auto& s : samples) {
+        if (s.reset) {
+            moved.reset();
+            recorded.reset();
+        }
+        const auto reading = moved.move(s.p, s.at);
+        const auto speed = recorded.record(s.p, s.at);
+        EXPECT_EQ(speed, reading.speed) << s.at;
+        EXPECT_EQ(recorded.crossed(), reading.crossed) << s.at;
+        EXPECT_EQ(recorded.trail().size(), moved.trail().size()) << s.at;
+    }
+}
+
 TEST(InSituCanvas, SolidFormsCoverOnlyWhatTheyDraw) {
     const std::vector<QRectF> lines{QRectF(100, 100, 80, 16)};
     // A highlighter or a glow without a compositor is the underline of its lines: the words

@@ -85,6 +85,27 @@ TEST_F(InSituPointerTest, HoverZonesReachFourPointsBeyondTheMarkBox) {
     }
 }
 
+TEST_F(InSituPointerTest, AMarkIsHoveredWhereItNowIsAfterAMoveOrRemoval) {
+    listWindows();
+    at({250, 207});
+    EXPECT_EQ(h.state().markHoverID(), "a");
+    h.overlay->move({{"a", QPointF(0, 40)}});
+    at({250, 207});
+    EXPECT_EQ(h.state().markHoverID(), std::nullopt) << "where it was";
+    at({250, 247});
+    EXPECT_EQ(h.state().markHoverID(), "a") << "where it went";
+    // Reshaped onto two lines, the second under the first.
+    h.overlay->move({}, {{"a", {QRectF(200, 240, 100, 14), QRectF(200, 256, 40, 14)}}});
+    at({220, 262});
+    EXPECT_EQ(h.state().markHoverID(), "a");
+    h.overlay->remove("a");
+    at({5, 5});
+    at({220, 262});
+    EXPECT_EQ(h.state().markHoverID(), std::nullopt) << "removed";
+    at({250, 307});
+    EXPECT_EQ(h.state().markHoverID(), "b") << "the other mark keeps its zone";
+}
+
 TEST_F(InSituPointerTest, AFaintMarkIsNeitherHoveredNorSwept) {
     listWindows();
     for (const auto& [level, counts] :
