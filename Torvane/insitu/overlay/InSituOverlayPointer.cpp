@@ -122,7 +122,8 @@ void InSituOverlay::hover(QPointF p) {
     if (state_->isHidden()) {
         return;
     }
-    std::optional<ID> hovered;
+    // The hovered mark's id in the items; copied only when the hover changes.
+    const ID* hovered = nullptr;
     const auto& items = state_->items();
     for (const auto& z : hoverZones_) {
         // The zone first: it rules out nearly every mark, and the level is the dearer test.
@@ -135,12 +136,13 @@ void InSituOverlay::hover(QPointF p) {
         }
         // The window list is read only when the pointer comes onto a mark not hovered yet.
         if (state_->markHoverID() == id || isTargetWindow(p)) {
-            hovered = id;
+            hovered = &id;
         }
         break;
     }
-    if (state_->markHoverID() != hovered) {
-        state_->setMarkHoverID(hovered);
+    const auto& was = state_->markHoverID();
+    if (hovered ? was != *hovered : was.has_value()) {
+        state_->setMarkHoverID(hovered ? std::optional<ID>(*hovered) : std::nullopt);
     }
 }
 
