@@ -453,8 +453,7 @@ QImage InSituCanvasLayers::glowPicture(const GlowLook& look, const QRectF& regio
         const auto& rgb = look.rgb;
         QColor centre = QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue));
         QColor edge = centre;
-        centre.setAlphaF(
-            float(std::min(hovered ? look.centre * 1.4 : look.centre, 1.0)));
+        centre.setAlphaF(float(std::min(hovered ? look.centre * 1.4 : look.centre, 1.0)));
         edge.setAlphaF(float(std::clamp(look.edge, 0.0, 1.0)));
         QRadialGradient gradient(0.5, 0.5, 0.5);
         gradient.setCoordinateMode(QGradient::ObjectBoundingMode);

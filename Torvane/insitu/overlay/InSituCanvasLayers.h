@@ -14,10 +14,10 @@
 // the underline of the same lines.
 //
 // The region glow's blurred picture is made once per size, off the GUI thread, and kept while a
-// mark of that size shows; a glow shows from the frame after its picture is made. A squiggle, whose many small waves cost the most to stroke, is stroked once, off the GUI
-// thread, into a picture of its own kept with its mark while its lines, gap, width and colour
-// stay; it shows from the frame after, and draws on as that picture shown up to where its
-// path, trimmed by length, has got to.
+// mark of that size shows; a glow shows from the frame after its picture is made. A squiggle, whose
+// many small waves cost the most to stroke, is stroked once, off the GUI thread, into a picture of
+// its own kept with its mark while its lines, gap, width and colour stay; it shows from the frame
+// after, and draws on as that picture shown up to where its path, trimmed by length, has got to.
 //
 // Coordinates: items are global points; the canvas's own origin is its display's top-left.
 //

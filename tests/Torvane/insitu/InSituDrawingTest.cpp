@@ -253,7 +253,7 @@ TEST(InSituSwipeMeter, RecordingAndThenAskingForTheCrossedPointsReadsAsAMove) {
     // Fast, slow, still, a pause that empties the trail, a start again, a reset.
     struct Sample {
         QPointF p;
-        double at;
+        double at = 0;
         bool reset = false;
     };
     const Sample samples[] = {{{0, 0}, 0},     {{1, 0}, 0.01},   {{40, 0}, 0.02},
@@ -298,14 +298,14 @@ QImage plainBlur(QImage image, int r) {
         QImage rows = image;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                reinterpret_cast<std::uint32_t*>(rows.scanLine(y))[x] = averaged(
-                    [&](int i) { return at(image, std::clamp(x + i, 0, w - 1), y); });
+                reinterpret_cast<std::uint32_t*>(rows.scanLine(y))[x] =
+                    averaged([&](int i) { return at(image, std::clamp(x + i, 0, w - 1), y); });
             }
         }
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x] = averaged(
-                    [&](int i) { return at(rows, x, std::clamp(y + i, 0, h - 1)); });
+                reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x] =
+                    averaged([&](int i) { return at(rows, x, std::clamp(y + i, 0, h - 1)); });
             }
         }
     }
@@ -321,12 +321,12 @@ TEST(InSituCanvas, TheGlowBlurIsThreeClampedBoxPassesOverRowsThenColumns) {
         int margin;
     };
     const Case cases[] = {
-        {60, 30, 5, 10}, // a glow's picture: a clear margin of twice the radius
-        {40, 20, 3, 0},  // not clear up to the edges
-        {37, 23, 4, 2},  // a margin under the radius
-        {12, 9, 8, 1},   // a window wider than the picture
+        {60, 30, 5, 10},                  // a glow's picture: a clear margin of twice the radius
+        {40, 20, 3, 0},                   // not clear up to the edges
+        {37, 23, 4, 2},                   // a margin under the radius
+        {12, 9, 8, 1},                    // a window wider than the picture
         {1, 1, 2, 0},    {25, 25, 5, 12}, // one pixel; one not clear pixel in the middle
-        {30, 18, 5, 30}, // all clear
+        {30, 18, 5, 30},                  // all clear
     };
     std::mt19937 random(7);
     for (const auto& c : cases) {
@@ -339,8 +339,8 @@ TEST(InSituCanvas, TheGlowBlurIsThreeClampedBoxPassesOverRowsThenColumns) {
         }
         const QImage expected = plainBlur(image, c.radius);
         InSituCanvasLayers::boxBlur(image, c.radius);
-        EXPECT_EQ(image, expected) << c.width << "x" << c.height << " r" << c.radius << " m"
-                                   << c.margin;
+        EXPECT_EQ(image, expected)
+            << c.width << "x" << c.height << " r" << c.radius << " m" << c.margin;
     }
 }
 
@@ -366,8 +366,8 @@ TEST(InSituCanvas, ASquiggleDrawsOnAsItsPictureToWhereTheTrimmedStrokeEnds) {
         image.fill(Qt::transparent);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        while (InSituCanvasLayers::paintSquiggle(p, picture, line, 2, width, Qt::red, 1,
-                                                 progress)) {
+        while (
+            InSituCanvasLayers::paintSquiggle(p, picture, line, 2, width, Qt::red, 1, progress)) {
             QThreadPool::globalInstance()->waitForDone();
         }
         return image;
@@ -392,10 +392,9 @@ TEST(InSituCanvas, ASquiggleDrawsOnAsItsPictureToWhereTheTrimmedStrokeEnds) {
         EXPECT_EQ(columns->first, all->first) << progress;
         // The stroke trimmed there ends at its path's end and the pen's half width, cut on the
         // picture's next whole pixel.
-        const double end = drawing::trimmed(drawing::squiggles(line, 2), progress)
-                               .currentPosition()
-                               .x() +
-                           width / 2;
+        const double end =
+            drawing::trimmed(drawing::squiggles(line, 2), progress).currentPosition().x() +
+            width / 2;
         EXPECT_LE(columns->second, int(std::ceil(end))) << progress;
         EXPECT_GE(columns->second, int(std::floor(end)) - 1) << progress;
         // What shows is the whole picture's own pixels.

@@ -423,8 +423,7 @@ TEST_F(InSituPointerTest, AGlowShowsFromTheFrameAfterItsPictureIsMadeOncePerSize
     // Each is the picture of its size, as made on the GUI thread.
     const QRectF region = drawing::glowRegion(b, h.marks.glowX(), h.marks.glowY());
     const QImage picture = InSituCanvasLayers::glowPicture(h.marks, region, false);
-    const QPointF corner =
-        region.center() - QPointF(picture.width() / 2.0, picture.height() / 2.0);
+    const QPointF corner = region.center() - QPointF(picture.width() / 2.0, picture.height() / 2.0);
     QImage expected(image.size(), QImage::Format_ARGB32_Premultiplied);
     expected.fill(Qt::transparent);
     {
