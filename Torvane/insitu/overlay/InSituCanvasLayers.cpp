@@ -397,8 +397,12 @@ void InSituCanvasLayers::step() {
     update();
 }
 
-// A glow's picture made on a thread of the pool; the canvas takes it once `done`.
+// A glow's picture made on a thread of the pool, from what it was asked with; the canvas takes
+// it once `done`.
 struct InSituCanvasLayers::GlowJob {
+    GlowLook look;
+    QRectF region;
+    bool hovered = false;
     std::atomic<bool> done = false;
     QImage image;
 };
@@ -408,13 +412,13 @@ const QImage& InSituCanvasLayers::glowImage(const QRectF& region, bool hovered) 
                                      int(std::lround(region.height())), hovered);
     auto it = glows_.find(key);
     if (it == glows_.end()) {
-        // Made off the GUI thread: blurring a picture costs several frames' worth of painting.
+        // Made off the GUI thread, all a frame asks for in one job (`makeGlows`): blurring a
+        // picture costs several frames' worth of painting.
         auto job = std::make_shared<GlowJob>();
-        QThreadPool::globalInstance()->start(
-            [job, look = glowLook(state_->marks()), region, hovered] {
-                job->image = glowPicture(look, region, hovered);
-                job->done.store(true, std::memory_order_release);
-            });
+        job->look = glowLook(state_->marks());
+        job->region = region;
+        job->hovered = hovered;
+        glowsToMake_.push_back(job);
         it = glows_.emplace(key, Glow{std::move(job), {}}).first;
     }
     auto& glow = it->second;
@@ -429,6 +433,20 @@ const QImage& InSituCanvasLayers::glowImage(const QRectF& region, bool hovered) 
         glow.job.reset();
     }
     return glow.image;
+}
+
+void InSituCanvasLayers::makeGlows() {
+    if (glowsToMake_.empty()) {
+        return;
+    }
+    // One after another, each shown as soon as it is made.
+    QThreadPool::globalInstance()->start([jobs = std::move(glowsToMake_)] {
+        for (const auto& job : jobs) {
+            job->image = glowPicture(job->look, job->region, job->hovered);
+            job->done.store(true, std::memory_order_release);
+        }
+    });
+    glowsToMake_.clear();
 }
 
 InSituCanvasLayers::GlowLook InSituCanvasLayers::glowLook(const AmbientMarks& marks) {
@@ -784,6 +802,7 @@ void InSituCanvasLayers::paint(QPainter* painter) {
                       return glowImage(region, hover);
                   });
     }
+    makeGlows();
     if (pending) {
         update();
     }

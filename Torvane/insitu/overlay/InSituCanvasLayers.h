@@ -193,6 +193,8 @@ private:
     // The glow picture of a region's size once made; until then a null picture, and the canvas
     // is drawn again.
     const QImage& glowImage(const QRectF& region, bool hovered);
+    // Hands the pictures this frame asked for to the pool, in one job.
+    void makeGlows();
 
     QPointer<InSituState> state_;
     QPointer<suggestions::JustInTimeModel> justInTime_;
@@ -213,6 +215,8 @@ private:
     };
     // Width, height and hover of a glow's region, and its picture (or its making).
     std::map<std::tuple<int, int, bool>, Glow> glows_;
+    // The pictures asked for in the frame being painted.
+    std::vector<std::shared_ptr<GlowJob>> glowsToMake_;
     std::vector<QMetaObject::Connection> connections_;
 };
 
