@@ -541,7 +541,8 @@ struct InSituCanvasLayers::SquiggleJob {
 
 bool InSituCanvasLayers::paintSquiggle(QPainter& painter, SquigglePicture& picture,
                                        const std::vector<QRectF>& lines, double gap, double width,
-                                       QColor colour, double opacity, double progress) {
+                                       QColor colour, double opacity, double progress,
+                                       std::vector<std::function<void()>>* strokes) {
     if (!(progress > 0)) {
         return false;
     }
@@ -552,7 +553,7 @@ bool InSituCanvasLayers::paintSquiggle(QPainter& painter, SquigglePicture& pictu
         picture = {true, lines, gap, width, colour.rgba(), scale, {}, {}, {}, {}, {}, {}};
         auto job = std::make_shared<SquiggleJob>();
         picture.job = job;
-        QThreadPool::globalInstance()->start([job, lines, gap, width, colour, scale] {
+        std::function<void()> stroke = [job, lines, gap, width, colour, scale] {
             const auto path = drawing::squiggles(lines, gap);
             if (!path.isEmpty()) {
                 const QRectF outer = path.boundingRect().adjusted(-width, -width, width, width);
@@ -608,7 +609,12 @@ bool InSituCanvasLayers::paintSquiggle(QPainter& painter, SquigglePicture& pictu
                 }
             }
             job->done.store(true, std::memory_order_release);
-        });
+        };
+        if (strokes) {
+            strokes->push_back(std::move(stroke));
+        } else {
+            QThreadPool::globalInstance()->start(std::move(stroke));
+        }
     }
     if (picture.job) {
         if (!picture.job->done.load(std::memory_order_acquire)) {
@@ -713,7 +719,7 @@ void InSituCanvasLayers::paintMark(QPainter& painter, const AmbientMarks& marks,
     case InSituMarkStyle::squiggle:
         if (m.squiggle) {
             if (paintSquiggle(painter, *m.squiggle, lines, marks.gap(), drawnLook.width, pen,
-                              m.translucent ? alpha : 1.0, m.progress) &&
+                              m.translucent ? alpha : 1.0, m.progress, m.strokes) &&
                 m.pending) {
                 *m.pending = true;
             }
@@ -766,6 +772,8 @@ void InSituCanvasLayers::paint(QPainter* painter) {
     painter->setRenderHint(QPainter::Antialiasing);
     // A squiggle whose picture is still being stroked.
     bool pending = false;
+    // The squiggle pictures this frame begins, stroked one after another in one job.
+    std::vector<std::function<void()>> strokes;
     for (const auto& item : state_->items()) {
         const auto& id = item.suggestion.id;
         const auto it = marks_.find(id);
@@ -797,12 +805,19 @@ void InSituCanvasLayers::paint(QPainter* painter) {
                               : std::nullopt;
         paintMark(*painter, marks,
                   MarkPaint{style, lines, id, progress, level, alpha, hovered, !ambient,
-                            translucent_, tint, settings, &m.squiggle, &pending},
+                            translucent_, tint, settings, &m.squiggle, &pending, &strokes},
                   [this](const QRectF& region, bool hover) -> const QImage& {
                       return glowImage(region, hover);
                   });
     }
     makeGlows();
+    if (!strokes.empty()) {
+        QThreadPool::globalInstance()->start([strokes = std::move(strokes)] {
+            for (const auto& stroke : strokes) {
+                stroke();
+            }
+        });
+    }
     if (pending) {
         update();
     }

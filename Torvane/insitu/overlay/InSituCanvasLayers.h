@@ -144,6 +144,9 @@ public:
         // still being made, so that the canvas draws again.
         SquigglePicture* squiggle = nullptr;
         bool* pending = nullptr;
+        // Where the stroking of a new squiggle picture is put, to be handed to the pool with the
+        // frame's others in one job; none hands it over at once.
+        std::vector<std::function<void()>>* strokes = nullptr;
     };
     // The region glow's blurred picture for a region, hovered or not.
     using GlowPicture = std::function<const QImage&(const QRectF& region, bool hovered)>;
@@ -151,10 +154,12 @@ public:
                           const GlowPicture& glowOf);
     // A squiggle from its picture, shown at `opacity` and drawn on to `progress`; without a
     // picture for these lines, gap, width and colour one is begun, and it shows once made.
-    // True while it waits for its picture.
+    // True while it waits for its picture. The stroking is put in `strokes` when given (the
+    // caller hands it to the pool), else handed to the pool at once.
     static bool paintSquiggle(QPainter& painter, SquigglePicture& picture,
                               const std::vector<QRectF>& lines, double gap, double width,
-                              QColor colour, double opacity, double progress);
+                              QColor colour, double opacity, double progress,
+                              std::vector<std::function<void()>>* strokes = nullptr);
     // The region glow's picture for a region of that size, made anew.
     static QImage glowPicture(const AmbientMarks& marks, const QRectF& region, bool hovered);
     // What a glow's picture is made from, read from the settings on the GUI thread, so that a
