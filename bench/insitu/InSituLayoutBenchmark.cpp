@@ -3,8 +3,11 @@
 // most 3 times a bare pass computing the same note frames (the marks' bounds, the notes' sizes,
 // their places beside the marks and the push below an earlier note), timed side by side over
 // 100 moves; a move that changes no frame must ask nothing of the panels or the windows layer
-// (their geometry changes, shows and hides, and the simulated windows' calls, counted).
+// (their geometry changes, shows and hides, and the simulated windows' calls, counted). Beside
+// the move, the note panels it moved, all of them shown: each such change of a shown window's
+// frame is one the user sees, so none of them can be left out.
 
+#include "Torvane/insitu/overlay/InSituPanel.h"
 #include "tests/Torvane/insitu/InSituHarness.h"
 
 #include <QGuiApplication>
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <map>
 
 using namespace torvane;
 using namespace torvane::insitu;
@@ -127,13 +131,25 @@ void BM_ThirtyMarksMovedAHundredTimes(benchmark::State& state) {
     }
     Seconds work{}, bare{};
     std::int64_t n = 0;
+    std::int64_t shownMoved = 0;
+    std::int64_t hiddenMoved = 0;
+    std::map<InSituPanel*, QRectF> before;
     for (auto _ : state) {
         for (int i = 0; i < moves; ++i) {
             const QPointF by(i % 2 == 0 ? 3 : -3, i % 2 == 0 ? 2 : -2);
             const auto offsets = m.allBy(by);
+            before.clear();
+            for (const auto& [id, note] : m.h.overlay->notes()) {
+                before[note.get()] = note->frame();
+            }
             const auto t0 = Clock::now();
             m.h.overlay->move(offsets);
             const auto t1 = Clock::now();
+            for (const auto& [panel, frame] : before) {
+                if (panel->frame() != frame) {
+                    ++(panel->isVisible() ? shownMoved : hiddenMoved);
+                }
+            }
             const auto placed = m.h.overlay->placedLines();
             const auto t2 = Clock::now();
             benchmark::DoNotOptimize(bareFrames(placed, screens, main, labels));
@@ -157,6 +173,8 @@ void BM_ThirtyMarksMovedAHundredTimes(benchmark::State& state) {
     state.counters["bare_us"] = bare.count() * 1e6 / double(n);
     state.counters["ratio"] = work.count() / bare.count();
     state.counters["goal"] = moveGoal;
+    state.counters["shown_notes_moved_per_move"] = double(shownMoved) / double(n);
+    state.counters["hidden_notes_moved_per_move"] = double(hiddenMoved) / double(n);
 }
 BENCHMARK(BM_ThirtyMarksMovedAHundredTimes)->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -4,7 +4,8 @@
 //   enters a new mark (reads counted beside the entries);
 // - one canvas frame of 30 marks drawing on in every style, painted into a display-sized image
 //   in the software painter, within 2 times the same canvas at rest, and every frame within
-//   16 ms (counted);
+//   16 ms (counted); the pictures a frame hands to the thread pool are waited for between
+//   frames, untimed, as the 16 ms between two frames lets them be made;
 // - 30 glowing marks of 10 sizes keep at most 10 glow pictures, and none once they go.
 
 #include "Torvane/insitu/overlay/InSituCanvasLayers.h"
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
@@ -154,6 +156,7 @@ void paintFrames(benchmark::State& state, InSituMarkStyle style) {
             worstMs = std::max(worstMs, ms);
             over += ms > frameBudgetMs ? 1 : 0;
             ++frames;
+            QThreadPool::globalInstance()->waitForDone();
         }
         now = 10;
         for (int f = 0; f < 30; ++f) {
@@ -162,6 +165,7 @@ void paintFrames(benchmark::State& state, InSituMarkStyle style) {
             const auto t0 = Clock::now();
             canvas.paint(&p);
             rest += Clock::now() - t0;
+            QThreadPool::globalInstance()->waitForDone();
         }
         // Drawn again from the start.
         m.h.state().drawn().clear();
@@ -195,11 +199,12 @@ void BM_GlowPicturesOfTenSizes(benchmark::State& state) {
         canvas.setState(&m.h.state());
         // Drawn on.
         now = 10;
-        // A frame makes a few new sizes: drawn until every glow has its picture.
+        // Each glow shows from the frame after its picture is made: drawn a few frames.
         QImage image(1000, 800, QImage::Format_ARGB32_Premultiplied);
         QPainter p(&image);
         for (int frame = 0; frame < 10; ++frame) {
             canvas.paint(&p);
+            QThreadPool::globalInstance()->waitForDone();
         }
         held = canvas.cachedGlows();
         m.h.overlay->end();

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <set>
 
 namespace torvane::insitu {
@@ -24,22 +25,31 @@ double easeBoth(double t) {
     return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2;
 }
 
+} // namespace
+
 // Three passes of a box blur of radius `r` along rows, then columns: near enough to a Gaussian
 // for a soft glow, and done once per size. The four channels of a pixel are summed together, and
 // the columns are swept a row at a time with a running sum for each, so that every pass reads
-// the picture in memory order.
-void blur(QImage& image, int r) {
-    if (r <= 0) {
+// the picture in memory order. A pass works only where its result can be other than clear: the
+// rows and columns within `r` of a pixel that is not clear (a glow's picture has a clear margin
+// around it). A sum is divided by looking its quotient up: a sum of one window is at most 255
+// times its width.
+void InSituCanvasLayers::boxBlur(QImage& image, int r) {
+    if (r <= 0 || image.isNull()) {
         return;
     }
     const int w = image.width();
     const int h = image.height();
     const int span = 2 * r + 1;
+    std::vector<std::uint8_t> quotient(static_cast<std::size_t>(255 * span + 1));
+    for (std::size_t s = 0; s < quotient.size(); ++s) {
+        quotient[s] = std::uint8_t(s / std::size_t(span));
+    }
     const auto channel = [](std::uint32_t v, int c) { return int((v >> (c * 8)) & 0xff); };
-    const auto pack = [span](const std::array<int, 4>& sum) {
+    const auto pack = [&quotient](const std::array<int, 4>& sum) {
         std::uint32_t v = 0;
         for (int c = 0; c < 4; ++c) {
-            v |= std::uint32_t(sum[std::size_t(c)] / span) << (c * 8);
+            v |= std::uint32_t(quotient[std::size_t(sum[std::size_t(c)])]) << (c * 8);
         }
         return v;
     };
@@ -50,17 +60,43 @@ void blur(QImage& image, int r) {
         return reinterpret_cast<const std::uint32_t*>(image.constBits() +
                                                       std::ptrdiff_t(y) * image.bytesPerLine());
     };
-    for (int round = 0; round < 3; ++round) {
+    // The box of the pixels that are not clear; none when all are.
+    const auto shown = [&]() -> std::optional<QRect> {
+        int left = w, right = -1, top = h, bottom = -1;
         for (int y = 0; y < h; ++y) {
+            const auto* pixels = row(y);
+            for (int x = 0; x < w; ++x) {
+                if (pixels[x] != 0) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        if (right < 0) {
+            return std::nullopt;
+        }
+        return QRect(QPoint(left, top), QPoint(right, bottom));
+    };
+    for (int round = 0; round < 3; ++round) {
+        // Rows: a pixel further than `r` from every pixel that is not clear stays clear.
+        const auto before = shown();
+        if (!before) {
+            return;
+        }
+        const int fromX = std::max(before->left() - r, 0);
+        const int toX = std::min(before->right() + r, w - 1);
+        for (int y = before->top(); y <= before->bottom(); ++y) {
             auto* pixels = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
             std::array<int, 4> sum{};
-            for (int i = -r; i <= r; ++i) {
+            for (int i = fromX - r; i <= fromX + r; ++i) {
                 const auto v = pixels[std::clamp(i, 0, w - 1)];
                 for (int c = 0; c < 4; ++c) {
                     sum[std::size_t(c)] += channel(v, c);
                 }
             }
-            for (int i = 0; i < w; ++i) {
+            for (int i = fromX; i <= toX; ++i) {
                 line[std::size_t(i)] = pack(sum);
                 const auto in = pixels[std::min(i + r + 1, w - 1)];
                 const auto gone = pixels[std::max(i - r, 0)];
@@ -68,24 +104,27 @@ void blur(QImage& image, int r) {
                     sum[std::size_t(c)] += channel(in, c) - channel(gone, c);
                 }
             }
-            std::copy(line.begin(), line.end(), pixels);
+            std::copy(line.begin() + fromX, line.begin() + toX + 1, pixels + fromX);
         }
-        for (int x = 0; x < w; ++x) {
+        // Columns, over the columns the rows reached and the rows within `r` of theirs.
+        const int fromY = std::max(before->top() - r, 0);
+        const int toY = std::min(before->bottom() + r, h - 1);
+        for (int x = fromX; x <= toX; ++x) {
             sums[std::size_t(x)] = {};
         }
-        for (int i = -r; i <= r; ++i) {
+        for (int i = fromY - r; i <= fromY + r; ++i) {
             const auto* pixels = row(std::clamp(i, 0, h - 1));
-            for (int x = 0; x < w; ++x) {
+            for (int x = fromX; x <= toX; ++x) {
                 for (int c = 0; c < 4; ++c) {
                     sums[std::size_t(x)][std::size_t(c)] += channel(pixels[x], c);
                 }
             }
         }
-        for (int y = 0; y < h; ++y) {
+        for (int y = fromY; y <= toY; ++y) {
             const auto* in = row(std::min(y + r + 1, h - 1));
             const auto* gone = row(std::max(y - r, 0));
             auto* to = out.data() + std::ptrdiff_t(y) * w;
-            for (int x = 0; x < w; ++x) {
+            for (int x = fromX; x <= toX; ++x) {
                 auto& sum = sums[std::size_t(x)];
                 to[x] = pack(sum);
                 for (int c = 0; c < 4; ++c) {
@@ -93,12 +132,14 @@ void blur(QImage& image, int r) {
                 }
             }
         }
-        for (int y = 0; y < h; ++y) {
-            std::copy_n(out.data() + std::ptrdiff_t(y) * w, w,
-                        reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+        for (int y = fromY; y <= toY; ++y) {
+            std::copy_n(out.data() + std::ptrdiff_t(y) * w + fromX, toX - fromX + 1,
+                        reinterpret_cast<std::uint32_t*>(image.scanLine(y)) + fromX);
         }
     }
 }
+
+namespace {
 
 QColor spotColor(InSituListenerSpot::Kind kind) {
     switch (kind) {
@@ -356,26 +397,69 @@ void InSituCanvasLayers::step() {
     update();
 }
 
-const QImage& InSituCanvasLayers::glowImage(const QRectF& region, bool hovered, int& made) {
+// A glow's picture made on a thread of the pool, from what it was asked with; the canvas takes
+// it once `done`.
+struct InSituCanvasLayers::GlowJob {
+    GlowLook look;
+    QRectF region;
+    bool hovered = false;
+    std::atomic<bool> done = false;
+    QImage image;
+};
+
+const QImage& InSituCanvasLayers::glowImage(const QRectF& region, bool hovered) {
     const auto key = std::make_tuple(int(std::lround(region.width())),
                                      int(std::lround(region.height())), hovered);
-    if (const auto it = glows_.find(key); it != glows_.end()) {
-        return it->second;
+    auto it = glows_.find(key);
+    if (it == glows_.end()) {
+        // Made off the GUI thread, all a frame asks for in one job (`makeGlows`): blurring a
+        // picture costs several frames' worth of painting.
+        auto job = std::make_shared<GlowJob>();
+        job->look = glowLook(state_->marks());
+        job->region = region;
+        job->hovered = hovered;
+        glowsToMake_.push_back(job);
+        it = glows_.emplace(key, Glow{std::move(job), {}}).first;
     }
-    // A few new sizes a frame: a glow waiting for its picture shows from a later frame, while
-    // it has only begun to fade in.
-    static const QImage none;
-    if (made >= picturesPerFrame) {
-        update();
-        return none;
+    auto& glow = it->second;
+    if (glow.job) {
+        static const QImage none;
+        if (!glow.job->done.load(std::memory_order_acquire)) {
+            // Shown from the frame after its picture is made.
+            update();
+            return none;
+        }
+        glow.image = std::move(glow.job->image);
+        glow.job.reset();
     }
-    ++made;
-    return glows_.emplace(key, glowPicture(state_->marks(), region, hovered)).first->second;
+    return glow.image;
+}
+
+void InSituCanvasLayers::makeGlows() {
+    if (glowsToMake_.empty()) {
+        return;
+    }
+    // One after another, each shown as soon as it is made.
+    QThreadPool::globalInstance()->start([jobs = std::move(glowsToMake_)] {
+        for (const auto& job : jobs) {
+            job->image = glowPicture(job->look, job->region, job->hovered);
+            job->done.store(true, std::memory_order_release);
+        }
+    });
+    glowsToMake_.clear();
+}
+
+InSituCanvasLayers::GlowLook InSituCanvasLayers::glowLook(const AmbientMarks& marks) {
+    return {marks.glowBlur(), marks.glowComponents(), marks.glowCenter(), marks.glowEdge()};
 }
 
 QImage InSituCanvasLayers::glowPicture(const AmbientMarks& marks, const QRectF& region,
                                        bool hovered) {
-    const int blurRadius = int(std::ceil(std::max(marks.glowBlur(), 0.0)));
+    return glowPicture(glowLook(marks), region, hovered);
+}
+
+QImage InSituCanvasLayers::glowPicture(const GlowLook& look, const QRectF& region, bool hovered) {
+    const int blurRadius = int(std::ceil(std::max(look.blur, 0.0)));
     const int pad = 2 * blurRadius;
     const int w = std::max(1, int(std::lround(region.width())));
     const int h = std::max(1, int(std::lround(region.height())));
@@ -384,12 +468,11 @@ QImage InSituCanvasLayers::glowPicture(const AmbientMarks& marks, const QRectF& 
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        const auto rgb = marks.glowComponents();
+        const auto& rgb = look.rgb;
         QColor centre = QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue));
         QColor edge = centre;
-        centre.setAlphaF(
-            float(std::min(hovered ? marks.glowCenter() * 1.4 : marks.glowCenter(), 1.0)));
-        edge.setAlphaF(float(std::clamp(marks.glowEdge(), 0.0, 1.0)));
+        centre.setAlphaF(float(std::min(hovered ? look.centre * 1.4 : look.centre, 1.0)));
+        edge.setAlphaF(float(std::clamp(look.edge, 0.0, 1.0)));
         QRadialGradient gradient(0.5, 0.5, 0.5);
         gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
         gradient.setColorAt(0, centre);
@@ -400,7 +483,7 @@ QImage InSituCanvasLayers::glowPicture(const AmbientMarks& marks, const QRectF& 
         p.setBrush(gradient);
         p.drawRoundedRect(box, radius, radius);
     }
-    blur(image, blurRadius);
+    boxBlur(image, blurRadius);
     return image;
 }
 
@@ -458,7 +541,8 @@ struct InSituCanvasLayers::SquiggleJob {
 
 bool InSituCanvasLayers::paintSquiggle(QPainter& painter, SquigglePicture& picture,
                                        const std::vector<QRectF>& lines, double gap, double width,
-                                       QColor colour, double opacity, double progress) {
+                                       QColor colour, double opacity, double progress,
+                                       std::vector<std::function<void()>>* strokes) {
     if (!(progress > 0)) {
         return false;
     }
@@ -469,7 +553,7 @@ bool InSituCanvasLayers::paintSquiggle(QPainter& painter, SquigglePicture& pictu
         picture = {true, lines, gap, width, colour.rgba(), scale, {}, {}, {}, {}, {}, {}};
         auto job = std::make_shared<SquiggleJob>();
         picture.job = job;
-        QThreadPool::globalInstance()->start([job, lines, gap, width, colour, scale] {
+        std::function<void()> stroke = [job, lines, gap, width, colour, scale] {
             const auto path = drawing::squiggles(lines, gap);
             if (!path.isEmpty()) {
                 const QRectF outer = path.boundingRect().adjusted(-width, -width, width, width);
@@ -525,7 +609,12 @@ bool InSituCanvasLayers::paintSquiggle(QPainter& painter, SquigglePicture& pictu
                 }
             }
             job->done.store(true, std::memory_order_release);
-        });
+        };
+        if (strokes) {
+            strokes->push_back(std::move(stroke));
+        } else {
+            QThreadPool::globalInstance()->start(std::move(stroke));
+        }
     }
     if (picture.job) {
         if (!picture.job->done.load(std::memory_order_acquire)) {
@@ -630,7 +719,7 @@ void InSituCanvasLayers::paintMark(QPainter& painter, const AmbientMarks& marks,
     case InSituMarkStyle::squiggle:
         if (m.squiggle) {
             if (paintSquiggle(painter, *m.squiggle, lines, marks.gap(), drawnLook.width, pen,
-                              m.translucent ? alpha : 1.0, m.progress) &&
+                              m.translucent ? alpha : 1.0, m.progress, m.strokes) &&
                 m.pending) {
                 *m.pending = true;
             }
@@ -681,9 +770,10 @@ void InSituCanvasLayers::paint(QPainter* painter) {
     const InSituMarkStyle style = ambient ? marks.style() : marks.askedStyle();
     const double t = now();
     painter->setRenderHint(QPainter::Antialiasing);
-    int glowsMade = 0;
     // A squiggle whose picture is still being stroked.
     bool pending = false;
+    // The squiggle pictures this frame begins, stroked one after another in one job.
+    std::vector<std::function<void()>> strokes;
     for (const auto& item : state_->items()) {
         const auto& id = item.suggestion.id;
         const auto it = marks_.find(id);
@@ -715,10 +805,18 @@ void InSituCanvasLayers::paint(QPainter* painter) {
                               : std::nullopt;
         paintMark(*painter, marks,
                   MarkPaint{style, lines, id, progress, level, alpha, hovered, !ambient,
-                            translucent_, tint, settings, &m.squiggle, &pending},
-                  [this, &glowsMade](const QRectF& region, bool hover) -> const QImage& {
-                      return glowImage(region, hover, glowsMade);
+                            translucent_, tint, settings, &m.squiggle, &pending, &strokes},
+                  [this](const QRectF& region, bool hover) -> const QImage& {
+                      return glowImage(region, hover);
                   });
+    }
+    makeGlows();
+    if (!strokes.empty()) {
+        QThreadPool::globalInstance()->start([strokes = std::move(strokes)] {
+            for (const auto& stroke : strokes) {
+                stroke();
+            }
+        });
     }
     if (pending) {
         update();

@@ -13,12 +13,11 @@
 // draw: marks draw solid, and a highlighter or a glow, which would hide the words, draws as
 // the underline of the same lines.
 //
-// The region glow's blurred picture is made once per size and kept while a mark of that size
-// shows; a frame makes a few new ones, and a glow still waiting shows from a later frame. A
-// squiggle, whose many small waves cost the most to stroke, is stroked once, off the GUI
-// thread, into a picture of its own kept with its mark while its lines, gap, width and colour
-// stay; it shows from the frame after, and draws on as that picture shown up to where its
-// path, trimmed by length, has got to.
+// The region glow's blurred picture is made once per size, off the GUI thread, and kept while a
+// mark of that size shows; a glow shows from the frame after its picture is made. A squiggle, whose
+// many small waves cost the most to stroke, is stroked once, off the GUI thread, into a picture of
+// its own kept with its mark while its lines, gap, width and colour stay; it shows from the frame
+// after, and draws on as that picture shown up to where its path, trimmed by length, has got to.
 //
 // Coordinates: items are global points; the canvas's own origin is its display's top-left.
 //
@@ -97,8 +96,6 @@ public:
     // The durations of marks' animations.
     static constexpr double acceptFade = 0.2;
     static constexpr double askedDrawDuration = 0.55;
-    // How many glow pictures of new sizes one frame makes.
-    static constexpr int picturesPerFrame = 4;
 
     explicit InSituCanvasLayers(QQuickItem* parent = nullptr);
     ~InSituCanvasLayers() override;
@@ -147,6 +144,9 @@ public:
         // still being made, so that the canvas draws again.
         SquigglePicture* squiggle = nullptr;
         bool* pending = nullptr;
+        // Where the stroking of a new squiggle picture is put, to be handed to the pool with the
+        // frame's others in one job; none hands it over at once.
+        std::vector<std::function<void()>>* strokes = nullptr;
     };
     // The region glow's blurred picture for a region, hovered or not.
     using GlowPicture = std::function<const QImage&(const QRectF& region, bool hovered)>;
@@ -154,12 +154,28 @@ public:
                           const GlowPicture& glowOf);
     // A squiggle from its picture, shown at `opacity` and drawn on to `progress`; without a
     // picture for these lines, gap, width and colour one is begun, and it shows once made.
-    // True while it waits for its picture.
+    // True while it waits for its picture. The stroking is put in `strokes` when given (the
+    // caller hands it to the pool), else handed to the pool at once.
     static bool paintSquiggle(QPainter& painter, SquigglePicture& picture,
                               const std::vector<QRectF>& lines, double gap, double width,
-                              QColor colour, double opacity, double progress);
+                              QColor colour, double opacity, double progress,
+                              std::vector<std::function<void()>>* strokes = nullptr);
     // The region glow's picture for a region of that size, made anew.
     static QImage glowPicture(const AmbientMarks& marks, const QRectF& region, bool hovered);
+    // What a glow's picture is made from, read from the settings on the GUI thread, so that a
+    // thread of the pool can make it.
+    struct GlowLook {
+        double blur = 0;
+        InSituRGB rgb;
+        double centre = 0;
+        double edge = 0;
+    };
+    static GlowLook glowLook(const AmbientMarks& marks);
+    static QImage glowPicture(const GlowLook& look, const QRectF& region, bool hovered);
+    // The glow's blur, in place: three passes of a box of that radius along the rows, then the
+    // columns, each pixel's window clamped to the picture's edges and each channel's sum
+    // divided by the window's width, rounded down.
+    static void boxBlur(QImage& image, int radius);
 
     // What a mark draws without a compositor, in the canvas's coordinates: the panel is cut to it.
     static std::vector<QRectF> solidArea(InSituMarkStyle style, const std::vector<QRectF>& lines,
@@ -179,9 +195,11 @@ private:
     void drawIfRevealed(const std::string& id, Mark& mark, double level);
     bool ambientCase() const;
     void arm();
-    // The glow picture of a region's size, made when `made` (this frame's count) leaves room;
-    // else a null picture, and the canvas is drawn again.
-    const QImage& glowImage(const QRectF& region, bool hovered, int& made);
+    // The glow picture of a region's size once made; until then a null picture, and the canvas
+    // is drawn again.
+    const QImage& glowImage(const QRectF& region, bool hovered);
+    // Hands the pictures this frame asked for to the pool, in one job.
+    void makeGlows();
 
     QPointer<InSituState> state_;
     QPointer<suggestions::JustInTimeModel> justInTime_;
@@ -194,8 +212,16 @@ private:
     std::vector<std::string> kept_;
     std::map<std::string, Mark> marks_;
     std::optional<std::string> accepting_;
-    // Width, height and hover of a glow's region, and its picture.
-    std::map<std::tuple<int, int, bool>, QImage> glows_;
+    // A glow's picture being made on a thread of the pool.
+    struct GlowJob;
+    struct Glow {
+        std::shared_ptr<GlowJob> job;
+        QImage image;
+    };
+    // Width, height and hover of a glow's region, and its picture (or its making).
+    std::map<std::tuple<int, int, bool>, Glow> glows_;
+    // The pictures asked for in the frame being painted.
+    std::vector<std::shared_ptr<GlowJob>> glowsToMake_;
     std::vector<QMetaObject::Connection> connections_;
 };
 

@@ -57,6 +57,8 @@ InSituOverlay::InSituOverlay(suggestions::JustInTimeModel& justInTime, Act act,
         deps_.ownPID = QCoreApplication::applicationPid();
     }
     sampler_ = std::make_unique<InSituTintSampler>(deps_.capture);
+    // Connected before any view, so that a view's handler that hovers finds the new zones.
+    connect(state_.get(), &InSituState::itemsChanged, this, &InSituOverlay::updateHoverZones);
     // Without a compositor each canvas is cut to what its marks draw in their style: a change of
     // what they draw cuts it again.
     for (auto signal : {&AmbientMarks::styleChanged, &AmbientMarks::askedStyleChanged,

@@ -343,6 +343,7 @@ private:
     void hover();
     void hover(QPointF at);
     bool isTargetWindow(QPointF at);
+    void updateHoverZones();
     bool pointerOnNote(const ID& id) const;
     void watchPageHover(const ID& id);
     void pageOverlay(const ID& id, bool open);
@@ -380,6 +381,13 @@ private:
     std::optional<InSituPagePointer> pageHoverOn_;
     std::optional<runtime::TimerSource::TimerId> pageHoverWatch_;
     InSituSwipeMeter swipeMeter_;
+    // Each drawn item's hover zone, with its place in the state's items, in their order: made
+    // when the items change rather than at every step of the pointer.
+    struct HoverZone {
+        QRectF zone;
+        std::size_t item = 0;
+    };
+    std::vector<HoverZone> hoverZones_;
     int windowReads_ = 0;
     std::unique_ptr<InSituTintSampler> sampler_;
     // Marks painted in the neutral colour after a failed read: sampled again at the next pass.

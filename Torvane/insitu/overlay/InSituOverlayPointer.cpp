@@ -80,13 +80,15 @@ void InSituOverlay::sweep(QPointF at) {
         swipeMeter_.reset();
         return;
     }
-    const auto reading = swipeMeter_.move(at, seconds());
-    if (!reading.speed || *reading.speed < marks_.swipeSpeed()) {
+    // The points passed are worked out only for a stroke fast enough to sweep.
+    const auto speed = swipeMeter_.record(at, seconds());
+    if (!speed || *speed < marks_.swipeSpeed()) {
         return;
     }
+    const auto crossed = swipeMeter_.crossed();
     std::set<ID> taken;
     for (const auto& item : state_->items()) {
-        if (takenBySwipe(item, reading.crossed)) {
+        if (takenBySwipe(item, crossed)) {
             taken.insert(item.suggestion.id);
         }
     }
@@ -120,26 +122,41 @@ void InSituOverlay::hover(QPointF p) {
     if (state_->isHidden()) {
         return;
     }
-    std::optional<ID> hovered;
-    for (const auto& item : state_->items()) {
-        if (item.lines.empty()) {
+    // The hovered mark's id in the items; copied only when the hover changes.
+    const ID* hovered = nullptr;
+    const auto& items = state_->items();
+    for (const auto& z : hoverZones_) {
+        // The zone first: it rules out nearly every mark, and the level is the dearer test.
+        if (!z.zone.contains(p)) {
             continue;
         }
-        // The zone first: it rules out nearly every mark, and the level is the dearer test.
-        const QRectF zone = markBounds(unionOf(item.lines))
-                                .adjusted(-hoverReach, -hoverReach, hoverReach, hoverReach);
-        const auto& id = item.suggestion.id;
-        if (!zone.contains(p) || !(state_->level(id) > drawnLevel)) {
+        const auto& id = items[z.item].suggestion.id;
+        if (!(state_->level(id) > drawnLevel)) {
             continue;
         }
         // The window list is read only when the pointer comes onto a mark not hovered yet.
         if (state_->markHoverID() == id || isTargetWindow(p)) {
-            hovered = id;
+            hovered = &id;
         }
         break;
     }
-    if (state_->markHoverID() != hovered) {
-        state_->setMarkHoverID(hovered);
+    const auto& was = state_->markHoverID();
+    if (hovered ? was != *hovered : was.has_value()) {
+        state_->setMarkHoverID(hovered ? std::optional<ID>(*hovered) : std::nullopt);
+    }
+}
+
+void InSituOverlay::updateHoverZones() {
+    hoverZones_.clear();
+    const auto& items = state_->items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        // A note without a mark of its own has no zone.
+        if (items[i].lines.empty()) {
+            continue;
+        }
+        hoverZones_.push_back({markBounds(unionOf(items[i].lines))
+                                   .adjusted(-hoverReach, -hoverReach, hoverReach, hoverReach),
+                               i});
     }
 }
 

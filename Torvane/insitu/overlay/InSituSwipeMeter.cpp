@@ -11,28 +11,43 @@ double distance(QPointF a, QPointF b) {
 } // namespace
 
 InSituSwipeMeter::Reading InSituSwipeMeter::move(QPointF p, double t) {
+    Reading out;
+    out.speed = record(p, t);
+    out.crossed = crossed();
+    return out;
+}
+
+std::optional<double> InSituSwipeMeter::record(QPointF p, double t) {
     const bool wasEmpty = trail_.empty();
-    const QPointF prev = wasEmpty ? p : trail_.back().point;
+    from_ = wasEmpty ? p : trail_.back().point;
+    to_ = p;
     trail_.push_back({t, p});
     while (!trail_.empty() && t - trail_.front().at > window) {
         trail_.pop_front();
     }
     const double span = t - trail_.front().at;
-    if (wasEmpty || span < 0.015) {
-        return {std::nullopt, {p}};
+    measured_ = !wasEmpty && !(span < 0.015);
+    if (!measured_) {
+        return std::nullopt;
     }
     double length = 0;
     for (std::size_t i = 1; i < trail_.size(); ++i) {
         length += distance(trail_[i - 1].point, trail_[i].point);
     }
-    Reading out;
-    out.speed = length / span;
-    const QPointF v = p - prev;
-    const int n = int(distance(prev, p) / 3);
+    return length / span;
+}
+
+std::vector<QPointF> InSituSwipeMeter::crossed() const {
+    if (!measured_) {
+        return {to_};
+    }
+    const QPointF v = to_ - from_;
+    const int n = int(distance(from_, to_) / 3);
     const int m = n >= 2 ? n : 1;
-    out.crossed.reserve(std::size_t(m) + 1);
+    std::vector<QPointF> out;
+    out.reserve(std::size_t(m) + 1);
     for (int j = 0; j <= m; ++j) {
-        out.crossed.push_back(prev + v * (double(j) / m));
+        out.push_back(from_ + v * (double(j) / m));
     }
     return out;
 }

@@ -26,11 +26,24 @@ public:
     };
 
     Reading move(QPointF to, double at);
-    void reset() { trail_.clear(); }
+    // The same sample, with only the speed: the points passed are found after, by `crossed`,
+    // when the speed asks for them.
+    std::optional<double> record(QPointF to, double at);
+    // The points passed since the sample before the last one recorded.
+    std::vector<QPointF> crossed() const;
+    void reset() {
+        trail_.clear();
+        measured_ = false;
+    }
     const std::deque<Sample>& trail() const { return trail_; }
 
 private:
     std::deque<Sample> trail_;
+    // The last two points recorded, and whether the last sample measured a speed (before that
+    // only the last point counts as passed).
+    QPointF from_;
+    QPointF to_;
+    bool measured_ = false;
 };
 
 } // namespace torvane::insitu

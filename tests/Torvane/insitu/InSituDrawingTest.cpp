@@ -9,7 +9,10 @@
 #include "Torvane/insitu/overlay/InSituSwipeMeter.h"
 
 #include <QPainter>
+#include <QThreadPool>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace torvane::insitu {
 namespace {
@@ -244,6 +247,163 @@ TEST(InSituSwipeMeter, SpeedOverTheTrailAndCrossedPoints) {
     r = m.move({120, 0}, 0.2);
     EXPECT_FALSE(r.speed);
     EXPECT_EQ(m.trail().size(), 1u);
+}
+
+TEST(InSituSwipeMeter, RecordingAndThenAskingForTheCrossedPointsReadsAsAMove) {
+    // Fast, slow, still, a pause that empties the trail, a start again, a reset.
+    struct Sample {
+        QPointF p;
+        double at = 0;
+        bool reset = false;
+    };
+    const Sample samples[] = {{{0, 0}, 0},     {{1, 0}, 0.01},   {{40, 0}, 0.02},
+                              {{80, 0}, 0.04}, {{80, 0}, 0.05},  {{110, 5}, 0.06},
+                              {{112, 5}, 0.2}, {{140, 9}, 0.22}, {{0, 0}, 0.23, true},
+                              {{3, 4}, 0.25},  {{90, 40}, 0.27}};
+    InSituSwipeMeter moved;
+    InSituSwipeMeter recorded;
+    for (const auto& s : samples) {
+        if (s.reset) {
+            moved.reset();
+            recorded.reset();
+        }
+        const auto reading = moved.move(s.p, s.at);
+        const auto speed = recorded.record(s.p, s.at);
+        EXPECT_EQ(speed, reading.speed) << s.at;
+        EXPECT_EQ(recorded.crossed(), reading.crossed) << s.at;
+        EXPECT_EQ(recorded.trail().size(), moved.trail().size()) << s.at;
+    }
+}
+
+// The blur as its rule reads: each pass over every row, then every column, each pixel the
+// channels' sums of its window (indices clamped to the picture) divided by the window's width.
+QImage plainBlur(QImage image, int r) {
+    const int w = image.width();
+    const int h = image.height();
+    const auto at = [&](const QImage& i, int x, int y) {
+        return reinterpret_cast<const std::uint32_t*>(i.constScanLine(y))[x];
+    };
+    const auto averaged = [r](auto pixel) {
+        std::uint32_t v = 0;
+        for (int c = 0; c < 4; ++c) {
+            int sum = 0;
+            for (int i = -r; i <= r; ++i) {
+                sum += int((pixel(i) >> (c * 8)) & 0xff);
+            }
+            v |= std::uint32_t(sum / (2 * r + 1)) << (c * 8);
+        }
+        return v;
+    };
+    for (int round = 0; round < 3; ++round) {
+        QImage rows = image;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                reinterpret_cast<std::uint32_t*>(rows.scanLine(y))[x] =
+                    averaged([&](int i) { return at(image, std::clamp(x + i, 0, w - 1), y); });
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x] =
+                    averaged([&](int i) { return at(rows, x, std::clamp(y + i, 0, h - 1)); });
+            }
+        }
+    }
+    return image;
+}
+
+TEST(InSituCanvas, TheGlowBlurIsThreeClampedBoxPassesOverRowsThenColumns) {
+    struct Case {
+        int width;
+        int height;
+        int radius;
+        // The clear margin around the random pixels.
+        int margin;
+    };
+    const Case cases[] = {
+        {60, 30, 5, 10},                  // a glow's picture: a clear margin of twice the radius
+        {40, 20, 3, 0},                   // not clear up to the edges
+        {37, 23, 4, 2},                   // a margin under the radius
+        {12, 9, 8, 1},                    // a window wider than the picture
+        {1, 1, 2, 0},    {25, 25, 5, 12}, // one pixel; one not clear pixel in the middle
+        {30, 18, 5, 30},                  // all clear
+    };
+    std::mt19937 random(7);
+    for (const auto& c : cases) {
+        QImage image(c.width, c.height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        for (int y = c.margin; y < c.height - c.margin; ++y) {
+            for (int x = c.margin; x < c.width - c.margin; ++x) {
+                reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x] = std::uint32_t(random());
+            }
+        }
+        const QImage expected = plainBlur(image, c.radius);
+        InSituCanvasLayers::boxBlur(image, c.radius);
+        EXPECT_EQ(image, expected)
+            << c.width << "x" << c.height << " r" << c.radius << " m" << c.margin;
+    }
+}
+
+// The columns of a picture where something shows.
+std::optional<std::pair<int, int>> shownColumns(const QImage& image) {
+    std::optional<std::pair<int, int>> out;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0) {
+                out = out ? std::pair(std::min(out->first, x), std::max(out->second, x))
+                          : std::pair(x, x);
+            }
+        }
+    }
+    return out;
+}
+
+TEST(InSituCanvas, ASquiggleDrawsOnAsItsPictureToWhereTheTrimmedStrokeEnds) {
+    const std::vector<QRectF> line{QRectF(20.3, 10.6, 150, 16)};
+    const double width = 1.5;
+    const auto paint = [&](InSituCanvasLayers::SquigglePicture& picture, double progress) {
+        QImage image(220, 50, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        while (
+            InSituCanvasLayers::paintSquiggle(p, picture, line, 2, width, Qt::red, 1, progress)) {
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        return image;
+    };
+    InSituCanvasLayers::SquigglePicture picture;
+    const QImage whole = paint(picture, 1);
+    QImage stroked(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    stroked.fill(Qt::transparent);
+    {
+        QPainter p(&stroked);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.strokePath(drawing::squiggles(line, 2),
+                     QPen(Qt::red, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
+    EXPECT_EQ(whole, stroked) << "shown whole, the picture is the stroke";
+    const auto all = shownColumns(whole);
+    ASSERT_TRUE(all);
+    for (const double progress : {0.1, 0.37, 0.5, 0.83}) {
+        const QImage part = paint(picture, progress);
+        const auto columns = shownColumns(part);
+        ASSERT_TRUE(columns) << progress;
+        EXPECT_EQ(columns->first, all->first) << progress;
+        // The stroke trimmed there ends at its path's end and the pen's half width, cut on the
+        // picture's next whole pixel.
+        const double end =
+            drawing::trimmed(drawing::squiggles(line, 2), progress).currentPosition().x() +
+            width / 2;
+        EXPECT_LE(columns->second, int(std::ceil(end))) << progress;
+        EXPECT_GE(columns->second, int(std::floor(end)) - 1) << progress;
+        // What shows is the whole picture's own pixels.
+        for (int y = 0; y < part.height(); ++y) {
+            for (int x = 0; x <= columns->second; ++x) {
+                ASSERT_EQ(part.pixel(x, y), whole.pixel(x, y)) << progress << " " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(InSituCanvas, SolidFormsCoverOnlyWhatTheyDraw) {

@@ -7,7 +7,9 @@
 #include "Torvane/insitu/overlay/InSituCanvasLayers.h"
 #include "Torvane/insitu/overlay/InSituNoteModel.h"
 
+#include <QPainter>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace torvane::insitu::testing {
@@ -83,6 +85,27 @@ TEST_F(InSituPointerTest, HoverZonesReachFourPointsBeyondTheMarkBox) {
         at(c.p);
         EXPECT_EQ(h.state().markHoverID(), c.hovered) << c.p.x() << "," << c.p.y();
     }
+}
+
+TEST_F(InSituPointerTest, AMarkIsHoveredWhereItNowIsAfterAMoveOrRemoval) {
+    listWindows();
+    at({250, 207});
+    EXPECT_EQ(h.state().markHoverID(), "a");
+    h.overlay->move({{"a", QPointF(0, 40)}});
+    at({250, 207});
+    EXPECT_EQ(h.state().markHoverID(), std::nullopt) << "where it was";
+    at({250, 247});
+    EXPECT_EQ(h.state().markHoverID(), "a") << "where it went";
+    // Reshaped onto two lines, the second under the first.
+    h.overlay->move({}, {{"a", {QRectF(200, 240, 100, 14), QRectF(200, 256, 40, 14)}}});
+    at({220, 262});
+    EXPECT_EQ(h.state().markHoverID(), "a");
+    h.overlay->remove("a");
+    at({5, 5});
+    at({220, 262});
+    EXPECT_EQ(h.state().markHoverID(), std::nullopt) << "removed";
+    at({250, 307});
+    EXPECT_EQ(h.state().markHoverID(), "b") << "the other mark keeps its zone";
 }
 
 TEST_F(InSituPointerTest, AFaintMarkIsNeitherHoveredNorSwept) {
@@ -366,6 +389,60 @@ TEST_F(InSituPointerTest, TheCanvasWaitsForAHighlightersTintAndDrawsOnOnce) {
     h.justInTime.setAcceptingID("a");
     EXPECT_EQ(canvas.mark("a")->accepting.to, 0);
     EXPECT_EQ(canvas.mark("a")->accepting.duration, 0.2);
+}
+
+TEST_F(InSituPointerTest, AGlowShowsFromTheFrameAfterItsPictureIsMadeOncePerSize) {
+    h.marks.setStyle(InSituMarkStyle::glow);
+    h.marks.setDrawOn(InSituDrawOn::never);
+    // A third mark of the first one's size: the two share one picture.
+    h.markInModel({"a", "b", "c"});
+    h.overlay->place("c", {QRectF(200, 400, 100, 14)});
+    h.overlay->place("b", {QRectF(200, 300, 160, 14)});
+    h.state().setLevels({{"a", 1}, {"b", 1}, {"c", 1}});
+    InSituCanvasLayers canvas;
+    canvas.setClock([] { return 10.0; });
+    canvas.setState(&h.state());
+    canvas.setSize(QSizeF(1000, 800));
+    QImage image(1000, 800, QImage::Format_ARGB32_Premultiplied);
+    const auto paint = [&] {
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        canvas.paint(&p);
+    };
+    const auto shows = [&](const std::vector<QRectF>& lines) {
+        return qAlpha(image.pixel(unionOf(lines).center().toPoint())) > 0;
+    };
+    paint();
+    EXPECT_EQ(canvas.cachedGlows(), 2u) << "one picture a size, begun at once";
+    QThreadPool::globalInstance()->waitForDone();
+    paint();
+    const std::vector<QRectF> a{QRectF(200, 200, 100, 14)};
+    const std::vector<QRectF> b{QRectF(200, 300, 160, 14)};
+    const std::vector<QRectF> c{QRectF(200, 400, 100, 14)};
+    EXPECT_TRUE(shows(a) && shows(b) && shows(c));
+    // Each is the picture of its size, as made on the GUI thread.
+    const QRectF region = drawing::glowRegion(b, h.marks.glowX(), h.marks.glowY());
+    const QImage picture = InSituCanvasLayers::glowPicture(h.marks, region, false);
+    const QPointF corner = region.center() - QPointF(picture.width() / 2.0, picture.height() / 2.0);
+    QImage expected(image.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(
+            drawing::look({InSituMarkStyle::glow, 1, false, false}, drawing::lookSettings(h.marks))
+                .opacity);
+        p.drawImage(corner, picture);
+    }
+    const QRect around = QRectF(corner, picture.size()).toAlignedRect();
+    EXPECT_EQ(image.copy(around), expected.copy(around));
+    // A change of the glow's look makes the pictures anew; a size that no mark has any more goes.
+    h.marks.setGlowBlur(3);
+    EXPECT_EQ(canvas.cachedGlows(), 0u);
+    h.overlay->remove("b");
+    paint();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(canvas.cachedGlows(), 1u);
 }
 
 TEST_F(InSituPointerTest, DrawOnAtRevealWaitsForALevelAboveTheFaintest) {
