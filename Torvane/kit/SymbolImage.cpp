@@ -65,20 +65,50 @@ QPointF SymbolImage::offGrid() const {
 void SymbolImage::itemChange(ItemChange change, const ItemChangeData& value) {
     if (change == ItemSceneChange) {
         disconnect(frames_);
-        // Only while frames are made (something moved): the item's own moves update it, but an
-        // ancestor's move (a scrolled list) changes where it lies on the grid unseen.
+        // The last look, once a frame's animations have run, for what moves no ancestor's
+        // place (a transform's): asking then costs a frame of its own after this one.
         if (value.window) {
-            frames_ = connect(value.window, &QQuickWindow::afterAnimating, this, [this] {
-                if (offGrid() != laidOffGrid_) {
-                    update();
-                }
-            });
+            frames_ = connect(value.window, &QQuickWindow::afterAnimating, this,
+                              &SymbolImage::relayIfMoved);
         }
+    }
+    if (change == ItemParentHasChanged || change == ItemSceneChange) {
+        followAncestors();
     }
     if (change == ItemDevicePixelRatioHasChanged) {
         update();
     }
     QQuickItem::itemChange(change, value);
+}
+
+void SymbolImage::followAncestors() {
+    for (const auto& c : ancestors_) {
+        disconnect(c);
+    }
+    ancestors_.clear();
+    // An ancestor's move (a scrolled list, a label riding with the pointer) changes where the
+    // item lies on the grid unseen by the item itself. Heard as it moves, before the frame that
+    // shows it, the new lay goes into that frame; heard only once the frame has begun, it would
+    // ask for one more.
+    for (QQuickItem* a = parentItem(); a; a = a->parentItem()) {
+        ancestors_.push_back(connect(a, &QQuickItem::xChanged, this, &SymbolImage::relayIfMoved));
+        ancestors_.push_back(connect(a, &QQuickItem::yChanged, this, &SymbolImage::relayIfMoved));
+        ancestors_.push_back(
+            connect(a, &QQuickItem::scaleChanged, this, &SymbolImage::relayIfMoved));
+        ancestors_.push_back(
+            connect(a, &QQuickItem::parentChanged, this, &SymbolImage::followAncestors));
+    }
+}
+
+void SymbolImage::relayIfMoved() {
+    if (!window()) {
+        return;
+    }
+    const QPointF now = offGrid();
+    if (now != askedOffGrid_.value_or(laidOffGrid_)) {
+        askedOffGrid_ = now;
+        update();
+    }
 }
 
 void SymbolImage::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
@@ -98,6 +128,8 @@ QSGNode* SymbolImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         textureStale_ = true;
     }
     if (cached_.isNull() || !window()) {
+        laidOffGrid_ = offGrid();
+        askedOffGrid_.reset();
         delete node;
         return nullptr;
     }
@@ -120,6 +152,7 @@ QSGNode* SymbolImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     node->setRect(
         QRectF(left / ratio, top / ratio, cached_.width() / ratio, cached_.height() / ratio));
     laidOffGrid_ = offGrid();
+    askedOffGrid_.reset();
     return node;
 }
 

@@ -11,6 +11,8 @@
 #include <QPointF>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <vector>
 
 namespace torvane::messages {
 
@@ -57,10 +59,19 @@ private:
     QImage cached_;
     QString cachedKey_;
     bool textureStale_ = true;
+    // Asks for the node to be laid again when the item's corner no longer lies where it was
+    // laid (or last asked to be), off the pixel grid.
+    void relayIfMoved();
+    // Follows the moves of every ancestor, from the item's parent up.
+    void followAncestors();
+
     // Where the node was last laid, off the pixel grid; a move of an ancestor that changes it
     // lays the node again in the same frame.
     QPointF laidOffGrid_;
+    // Where a lay already asked for will put it; none once laid.
+    std::optional<QPointF> askedOffGrid_;
     QMetaObject::Connection frames_;
+    std::vector<QMetaObject::Connection> ancestors_;
 };
 
 } // namespace torvane::messages

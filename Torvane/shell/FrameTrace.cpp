@@ -39,6 +39,10 @@ bool keepsRunning(const QObject& object, const QQuickItem* item) {
     if (inherits(object, "QQmlTimer")) {
         return isOn(object, "running") && isOn(object, "repeat");
     }
+    // The app's spring steps on a timer of its own, not on the animation clock.
+    if (inherits(object, "torvane::messages::DockSpringAnimator")) {
+        return isOn(object, "running");
+    }
     if (item && inherits(object, "QQuickBusyIndicator")) {
         return isOn(object, "running") && item->isVisible();
     }

@@ -8,6 +8,8 @@
 #include "Torvane/capture/RunningApps.h"
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/insitu/follow/InSituFollower.h"
+#include "Torvane/insitu/mark/InSituAskLog.h"
+#include "Torvane/insitu/reading/InSituDebug.h"
 #include "Torvane/insitu/reading/InSituQueue.h"
 #include "Torvane/insitu/settings/AmbientMarks.h"
 #include "platform/apps/SensitiveApps.h"
@@ -16,8 +18,11 @@
 #include "tests/desktop/PeerApp.h"
 
 #include <QTemporaryDir>
+#include <boost/json/parse.hpp>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace torvane;
 using namespace torvane::session::testing;
@@ -135,6 +140,7 @@ struct MarkingOnDesktop : SessionTest {
             session.reset();
         }
         platform::apps::setUserExclusions({});
+        insitu::InSituDebug::setDeveloperMode(false);
         if (other) {
             other->stop();
         }
@@ -217,12 +223,46 @@ TEST_F(MarkingOnDesktop, AnExcludedAppIsNeverReadOrAskedAbout) {
     const auto app =
         capture::runningApplication(editor->pid(), capture::CapturePlatform::desktop());
     ASSERT_TRUE(app && app->bundleIdentifier);
+    // Every pass that reaches the marker leaves its record, the watcher's as well as the direct
+    // one below.
+    insitu::InSituDebug::setDirectory(dir.filePath("diagnostics").toStdString());
+    insitu::InSituDebug::setDeveloperMode(true);
     platform::apps::setUserExclusions({{*app->bundleIdentifier}, {}});
-    // Three settles of the watcher, then a direct pass: nothing read, nothing sent.
-    spinUntil([] { return false; }, std::chrono::seconds(5));
+    // The watcher is done with the excluded window in front: it sees no readable window there,
+    // and no check of it is under way or waits on its timer (a check begun before the exclusion
+    // has ended, a due one has fired and found nothing to read).
+    auto& watcher = session->home()->justInTimeWatcher();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return platform::desktopBackends().apps->frontmostPID() == editor->pid() &&
+                   !watcher.frontWindow() && !watcher.reading() && !watcher.waitsForACheck();
+        },
+        std::chrono::seconds(30)))
+        << "the watcher still checks the excluded window: reading " << watcher.reading()
+        << ", a check due " << watcher.waitsForACheck() << ", asks " << asks();
+    // A direct pass, to its end: nothing read, nothing sent, nothing drawn.
     await(session->inSituMarker()->mark(*app, "7 notes", "Ask opened", true));
+    insitu::InSituDebug::setDeveloperMode(false);
     EXPECT_EQ(asks(), 0u);
     EXPECT_TRUE(session->justInTime()->marked().empty());
+    EXPECT_TRUE(session->inSitu()->placedLines().empty());
+    // The one pass was the direct one, and the exclusion held it back before anything was read.
+    std::vector<std::string> outcomes;
+    if (std::filesystem::is_directory(insitu::InSituAskLog::directory())) {
+        for (const auto& file :
+             std::filesystem::directory_iterator(insitu::InSituAskLog::directory())) {
+            std::ifstream in(file.path());
+            const std::string text((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            const auto record = boost::json::parse(text).as_object();
+            const auto* outcome = record.if_contains("outcome");
+            outcomes.emplace_back(outcome && outcome->is_string()
+                                      ? std::string(outcome->as_string())
+                                      : std::string("(no outcome)"));
+        }
+    }
+    EXPECT_EQ(outcomes, std::vector<std::string>{"not asked: a privacy exclusion holds the window "
+                                                 "back; marks left as they were"});
 }
 
 TEST_F(MarkingOnDesktop, InListModeTheWatchersSuggestionIsTheRightNowList) {
