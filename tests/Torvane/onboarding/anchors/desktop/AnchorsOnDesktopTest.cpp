@@ -5,57 +5,76 @@
 
 #include "Torvane/onboarding/anchors/FirstSuggestionAnchor.h"
 #include "platform/windows/OverlayWindows.h"
+#include "platform/windows/XcbSupport.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
 #include <xcb/xcb.h>
 
 using namespace torvane::onboarding::anchors;
 
 namespace {
 
-// Waits for `ready` with a deadline, letting the window system's events in.
+// Runs the event loop until `ready` holds; false when the deadline passed first. A tick wakes
+// the loop now and then, so that the deadline is seen and a condition that changes on the
+// display server alone (a property read back) is checked again.
 bool waitUntil(const std::function<bool()>& ready,
                std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto until = std::chrono::steady_clock::now() + limit;
+    QTimer tick;
+    tick.start(20);
+    QDeadlineTimer deadline(limit);
     while (!ready()) {
-        if (std::chrono::steady_clock::now() > until) {
+        if (deadline.hasExpired()) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
     }
     return true;
 }
 
-// Asks the window manager to show another desktop, as a pager would.
-void showDesktop(std::uint32_t desktop) {
-    auto* c = xcb_connect(nullptr, nullptr);
-    auto* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const char name[] = "_NET_CURRENT_DESKTOP";
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof(name) - 1, name), nullptr);
-    xcb_client_message_event_t e{};
-    e.response_type = XCB_CLIENT_MESSAGE;
-    e.format = 32;
-    e.window = screen->root;
-    e.type = atom->atom;
-    e.data.data32[0] = desktop;
-    e.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&e));
-    xcb_flush(c);
-    free(atom);
-    xcb_disconnect(c);
-}
+// Asks the window manager to show another desktop, as a pager would, over one connection kept
+// for the whole test. A connection closed right after its request loses the request whenever
+// the display server sees the hang-up before it has read it (it then drops the client
+// unread), which a loaded display server often does: opened and closed for each ask, the ask
+// never reached the window manager.
+class Pager {
+public:
+    Pager()
+        : conn_(torvane::platform::xcb::connectDisplay({}, &root_)) {
+        if (xcb_connection_has_error(conn_)) {
+            return;
+        }
+        const char name[] = "_NET_CURRENT_DESKTOP";
+        torvane::platform::xcb::Reply atom(xcb_intern_atom_reply(
+            conn_, xcb_intern_atom(conn_, 0, sizeof(name) - 1, name), nullptr));
+        if (atom) {
+            currentDesktop_ = atom->atom;
+        }
+    }
+    ~Pager() { xcb_disconnect(conn_); }
+    Pager(const Pager&) = delete;
+    Pager& operator=(const Pager&) = delete;
+
+    bool connected() const { return currentDesktop_ != XCB_NONE; }
+    void show(std::uint32_t desktop) {
+        torvane::platform::xcb::sendWindowManagerMessage(conn_, root_, root_, currentDesktop_,
+                                                         {desktop, XCB_CURRENT_TIME, 0, 0, 0});
+    }
+
+private:
+    xcb_window_t root_ = 0;
+    xcb_connection_t* conn_;
+    xcb_atom_t currentDesktop_ = XCB_NONE;
+};
 
 // What the window manager says of the desktops, for a failure's message: how many, which one
 // is current, and whether it still names its check window.
@@ -96,31 +115,23 @@ std::string desktopState() {
     return out;
 }
 
-// Shows `desktop` and waits until the window manager says it is current. A request that comes
-// while the window manager is busy with a new window can go unanswered: it is asked again, as a
-// pager's user would click again.
-bool goTo(torvane::platform::windows::OverlayWindows& windows, std::uint32_t desktop) {
-    for (int ask = 0; ask < 10; ++ask) {
-        showDesktop(desktop);
-        if (waitUntil([&] { return windows.currentDesktop() == desktop; },
-                      std::chrono::seconds(1))) {
-            return true;
-        }
-    }
-    return false;
+// Shows `desktop` and waits until the window manager says it is current.
+bool goTo(Pager& pager, torvane::platform::windows::OverlayWindows& windows,
+          std::uint32_t desktop) {
+    pager.show(desktop);
+    return waitUntil([&] { return windows.currentDesktop() == desktop; });
 }
 
 } // namespace
 
-// Off until the window manager's desktop switch is traced: alone it passes run after run, but in
-// a whole run beside many other test desktops the window manager has again left the request to
-// show the second desktop unanswered, asked ten times, while its check window still stood.
-TEST(AnchorsOnDesktopTest, DISABLED_AMarkOnAnotherDesktopHasNoFrameButItsWindowStillHoldsIt) {
+TEST(AnchorsOnDesktopTest, AMarkOnAnotherDesktopHasNoFrameButItsWindowStillHoldsIt) {
+    Pager pager;
+    ASSERT_TRUE(pager.connected()) << "the display cannot be reached";
     torvane::platform::windows::X11OverlayWindows windows;
     FirstSuggestionAnchors::shared().setDesktop(&windows);
     ASSERT_TRUE(waitUntil([&] { return windows.currentDesktop().has_value(); }))
         << "the window manager tells no desktop";
-    ASSERT_TRUE(goTo(windows, 0)) << desktopState();
+    ASSERT_TRUE(goTo(pager, windows, 0)) << desktopState();
 
     QQuickWindow window;
     window.setTitle(QStringLiteral("Marked"));
@@ -139,13 +150,13 @@ TEST(AnchorsOnDesktopTest, DISABLED_AMarkOnAnotherDesktopHasNoFrameButItsWindowS
     EXPECT_EQ(frame, QRectF(origin + QPointF(20, 30), QSizeF(100, 40)));
 
     // The user goes to the second desktop: the window stays on the first.
-    ASSERT_TRUE(goTo(windows, 1)) << desktopState();
+    ASSERT_TRUE(goTo(pager, windows, 1)) << desktopState();
     ASSERT_TRUE(waitUntil([&] { return !FirstSuggestionAnchor::screenFrame(target); }))
         << "a mark on another desktop has no frame";
     EXPECT_EQ(FirstSuggestionAnchor::window(target), nullptr);
     EXPECT_TRUE(FirstSuggestionAnchor::contains(&window));
 
-    ASSERT_TRUE(goTo(windows, 0)) << desktopState();
+    ASSERT_TRUE(goTo(pager, windows, 0)) << desktopState();
     ASSERT_TRUE(waitUntil([&] { return FirstSuggestionAnchor::screenFrame(target).has_value(); }));
     EXPECT_EQ(FirstSuggestionAnchor::screenFrame(target)->size(), QSizeF(100, 40));
     FirstSuggestionAnchors::shared().setDesktop(nullptr);
