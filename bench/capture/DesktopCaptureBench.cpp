@@ -39,6 +39,13 @@ constexpr const char* extraCheckBoxes = "173";
 PeerApp* app = nullptr;
 ax::Element window;
 
+// The display drops a client that hangs up without reading what it still had queued: the last
+// key release would be lost and leave Shift held on the desktop. A round trip first has it read.
+void settleAndClose(xcb_connection_t* c) {
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+}
+
 void tapLatency(benchmark::State& state) {
     auto& tap = InputEventTap::shared();
     std::atomic<std::uint32_t> seen{0};
@@ -68,7 +75,7 @@ void tapLatency(benchmark::State& state) {
         xcb_test_fake_input(c, XCB_KEY_RELEASE, shiftKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(c);
     }
-    xcb_disconnect(c);
+    settleAndClose(c);
     tap.unsubscribe(*id);
 }
 
@@ -102,7 +109,7 @@ void rawEvent(benchmark::State& state) {
         xcb_test_fake_input(sender, XCB_KEY_RELEASE, shiftKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(sender);
     }
-    xcb_disconnect(sender);
+    settleAndClose(sender);
     xcb_disconnect(c);
 }
 
