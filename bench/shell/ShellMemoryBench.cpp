@@ -1,11 +1,14 @@
-// The app's resident memory beside a bare Qt Quick window of one Text (the floor, drawn with
-// the same software renderer), in the same run: at a new user's sign-in screen (goal: within 1.5
-// times the floor) and with a Home of 1,000 chats open (goal: within 2.5 times). The app is the
-// real program started by the run command on the test desktop, with the stand-in host and the
-// stand-in identity provider, fresh user folders and a keyring of its own; the Home's user has
-// finished setup and signs in through the accessibility bus, as a screen reader presses the
-// button. Each figure is read once the process's memory has settled (unchanged for a second),
-// and the median of the runs is reported.
+// The app's resident memory beside two floors measured in the same run: a bare Qt Quick window
+// of one Text (drawn with the same software renderer), and the same window with the parts every
+// session of the app must have (Qt Widgets' application, the status icon with its menu, a Qt
+// Quick menu bar). At a new user's sign-in screen (goal: within 1.25 times the floor with those
+// parts) and with a Home of 1,000 chats open, its offer of folders showing (goal: within 2 times
+// the bare window); each ratio is reported against both floors. The app is the real program
+// started by the run command on the test desktop, with the stand-in host and the stand-in identity
+// provider, fresh user folders and a keyring of its own; the Home's user has finished setup and
+// signs in through the accessibility bus, as a screen reader presses the button. Each figure is
+// read once the process's memory has settled (unchanged for a second), and the median of the runs
+// is reported.
 
 #include "bench/ResidentMemory.h"
 #include "platform/accessibility/AtspiAccessibility.h"
@@ -42,8 +45,8 @@ using torvane::testing::waitUntil;
 using namespace std::chrono_literals;
 
 constexpr int chatCount = 1000;
-constexpr double signInGoal = 1.5;
-constexpr double homeGoal = 2.5;
+constexpr double signInGoal = 1.25; // times the floor with the app's parts
+constexpr double homeGoal = 2.0;    // times the bare window
 
 // The resident memory once it has stayed within a quarter of a MiB for a second; none when it
 // never settles within half a minute (or the process ended).
@@ -98,14 +101,14 @@ private:
     QTemporaryDir dir_;
 };
 
-// The bare window's memory once it has drawn.
-std::optional<double> floorMB() {
-    auto bare = PeerApp::start(TORVANE_BARE_WINDOW);
+// A floor window's memory once it has drawn.
+std::optional<double> floorMB(const char* program, const char* what) {
+    auto bare = PeerApp::start(program);
     if (!bare.waitForLine("first frame")) {
         return std::nullopt;
     }
     const auto settled = settledMB(bare.pid());
-    keepMappings(bare.pid(), "floor");
+    keepMappings(bare.pid(), what);
     return settled;
 }
 
@@ -132,14 +135,16 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
         state.SkipWithError("the accessibility bus is missing");
         return;
     }
-    std::vector<double> floors, signIns, homes;
+    std::vector<double> floors, partsFloors, signIns, homes;
     for (auto _ : state) {
-        const auto floor = floorMB();
-        if (!floor) {
-            state.SkipWithError("the bare window never drew");
+        const auto floor = floorMB(TORVANE_BARE_WINDOW, "floor");
+        const auto partsFloor = floorMB(TORVANE_BARE_WINDOW_WITH_PARTS, "floor-with-parts");
+        if (!floor || !partsFloor) {
+            state.SkipWithError("a floor window never drew");
             return;
         }
         floors.push_back(*floor);
+        partsFloors.push_back(*partsFloor);
 
         std::optional<double> signIn;
         {
@@ -178,12 +183,16 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
         homes.push_back(*home);
     }
     const double floor = median(floors);
+    const double partsFloor = median(partsFloors);
     state.counters["floor_mb"] = floor;
+    state.counters["floor_with_parts_mb"] = partsFloor;
     state.counters["sign_in_mb"] = median(signIns);
     state.counters["sign_in_ratio"] = median(signIns) / floor;
-    state.counters["sign_in_goal"] = signInGoal;
+    state.counters["sign_in_parts_ratio"] = median(signIns) / partsFloor;
+    state.counters["sign_in_parts_goal"] = signInGoal;
     state.counters["home_mb"] = median(homes);
     state.counters["home_ratio"] = median(homes) / floor;
+    state.counters["home_parts_ratio"] = median(homes) / partsFloor;
     state.counters["home_goal"] = homeGoal;
     state.counters["chats"] = chatCount;
 }
