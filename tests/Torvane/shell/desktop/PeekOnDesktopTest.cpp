@@ -342,7 +342,16 @@ TEST_F(PeekOnDesktop, InListModeTheWatchersSuggestionIsThePeeksRightNowRowAndThe
         return has + "\nloading " + std::to_string(watcher.isLoading()) + " peeking " +
                std::to_string(peek->isPeeking()) + " locks " + std::to_string(peek->locksDraft());
     }();
-    keep(x.frameOf(std::uint32_t(peek->panel()->winId())), "right-now");
+    // The peek has grown to take the row in above its composer.
+    auto& panel = *peek->panel();
+    const auto panelID = std::uint32_t(panel.winId());
+    EXPECT_GT(peek->rightNowHeight(), 0);
+    EXPECT_TRUE(spinUntil([&] {
+        advance(a, 0.05);
+        return std::abs(x.frameOf(panelID).height() - peek->peekHeight()) < 1;
+    })) << x.frameOf(panelID).height()
+        << " high for " << peek->peekHeight();
+    keep(x.frameOf(panelID), "right-now");
 
     // Pressed, the row opens the Home, whose chat pane shows the suggestion's card.
     ASSERT_EQ(reader.act(*row, "AXPress"), platform::ax::AXError::success);
@@ -355,8 +364,14 @@ TEST_F(PeekOnDesktop, InListModeTheWatchersSuggestionIsThePeeksRightNowRowAndThe
     for (const char* name : {"Save for later", "Run suggestion", "Dismiss suggestion"}) {
         EXPECT_TRUE(showing("Torvane", "AXButton", name)) << name;
     }
+    // The Home is in front once the peek has gone.
     QWindow* home = a.app->window(QStringLiteral("main"));
     ASSERT_TRUE(home);
+    EXPECT_TRUE(spinUntil([&] {
+        advance(a, 0.05);
+        return !mapped(x, panelID) && x.active() == std::uint32_t(home->winId());
+    })) << "the Home is not the active window; "
+        << x.nameOf(x.active()) << " is";
     keep(home->frameGeometry(), "right-now-card");
 }
 
