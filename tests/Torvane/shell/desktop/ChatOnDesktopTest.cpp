@@ -142,6 +142,20 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
     }
 
+    // The app signed in with a chat whose run waits for the user's answer (`scenario`), once
+    // the question has reached the pointer.
+    void launchWithAQuestion(AppHarness& a, const char* scenario) {
+        a.harness.writeScenario(scenario);
+        launch(a);
+        auto* cursor = a.session().cursor();
+        ASSERT_TRUE(spinUntil([&] { return cursor && cursor->activeInputRequest().has_value(); }))
+            << "the question never reached the pointer";
+    }
+    static std::unique_ptr<AppHarness> setUpApp() {
+        return std::make_unique<AppHarness>(
+            [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
+    }
+
     platform::input::InputDesktop& desktop() { return *platform::desktopBackends().input; }
 
     // The first element of the role and name for which `holds` is true, once there is one;
@@ -547,15 +561,10 @@ constexpr const char* questionAtThePointer = R"({
 // The same question at the pointer: its card takes the answer and "Continue" sends it to the host,
 // which goes on with the run.
 TEST_F(ChatOnDesktop, ARunsQuestionAtThePointerTakesItsAnswerFromTheCard) {
-    AppHarness a(
-        [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
-    a.harness.writeScenario(questionAtThePointer);
-    launch(a);
-
-    auto* cursor = a.session().cursor();
-    ASSERT_TRUE(spinUntil([&] { return cursor && cursor->activeInputRequest().has_value(); }))
-        << "the question reached the pointer";
-    cursor->presentDetail();
+    auto app = setUpApp();
+    auto& a = *app;
+    ASSERT_NO_FATAL_FAILURE(launchWithAQuestion(a, questionAtThePointer));
+    a.session().cursor()->presentDetail();
     // The card's window is named by the question it shows.
     const auto answer = reader.waitFor("Which table?", "AXButton", "Continue", showing);
     ASSERT_TRUE(answer) << "the card shows no answer button";
@@ -572,12 +581,9 @@ TEST_F(ChatOnDesktop, ARunsQuestionAtThePointerTakesItsAnswerFromTheCard) {
 // the field and gives the keyboard back to the app, which then gets what is typed; the field
 // focused over the bus, as a screen reader or an agent does it, takes the keyboard again.
 TEST_F(ChatOnDesktop, TypingIntoThePointersCardOverAnotherAppLandsInTheCard) {
-    AppHarness a(
-        [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
-    a.harness.writeScenario(questionAtThePointer);
-    launch(a);
-    auto* cursor = a.session().cursor();
-    ASSERT_TRUE(spinUntil([&] { return cursor && cursor->activeInputRequest().has_value(); }));
+    auto app = setUpApp();
+    auto& a = *app;
+    ASSERT_NO_FATAL_FAILURE(launchWithAQuestion(a, questionAtThePointer));
 
     const torvane::testing::DisplayLooker x;
     constexpr const char* userTitle = "The user's app";
@@ -626,7 +632,7 @@ TEST_F(ChatOnDesktop, TypingIntoThePointersCardOverAnotherAppLandsInTheCard) {
         return focused && window.isActive();
     };
 
-    cursor->presentDetail();
+    a.session().cursor()->presentDetail();
     const auto answer =
         reader.waitFor("Which table?", "AXTextField", "Your answer (optional)", showing);
     ASSERT_TRUE(answer) << "the card shows no answer field";
@@ -718,13 +724,10 @@ private:
 TEST_F(ChatOnDesktop, ACardOpenAtTheEndGoesWithoutFailingItsViews) {
     ViewErrors errors;
     {
-        AppHarness a(
-            [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
-        a.harness.writeScenario(questionAtThePointer);
-        launch(a);
-        auto* cursor = a.session().cursor();
-        ASSERT_TRUE(spinUntil([&] { return cursor && cursor->activeInputRequest().has_value(); }));
-        cursor->presentDetail();
+        auto app = setUpApp();
+        auto& a = *app;
+        ASSERT_NO_FATAL_FAILURE(launchWithAQuestion(a, questionAtThePointer));
+        a.session().cursor()->presentDetail();
         ASSERT_TRUE(reader.waitFor("Which table?", "AXButton", "Continue", showing));
         quit(a);
     }
