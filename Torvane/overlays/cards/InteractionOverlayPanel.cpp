@@ -10,6 +10,7 @@
 #include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSurfaceFormat>
 #include <algorithm>
@@ -27,16 +28,10 @@ std::vector<InteractionOverlayPanel*>& panels() {
     return all;
 }
 
-// Some item on the way down to the topmost item at the point takes typing.
-bool takesTypingAt(QQuickItem* item, QPointF scenePoint) {
-    while (item) {
-        if (item->flags().testFlag(QQuickItem::ItemAcceptsInputMethod) && item->isEnabled()) {
-            return true;
-        }
-        const auto local = item->mapFromScene(scenePoint);
-        item = item->childAt(local.x(), local.y());
-    }
-    return false;
+// A text field the user can type into now.
+bool takesTyping(const QQuickItem* item) {
+    return item && item->flags().testFlag(QQuickItem::ItemAcceptsInputMethod) &&
+           item->isEnabled() && item->isVisible();
 }
 
 } // namespace
@@ -85,6 +80,8 @@ void InteractionOverlayPanel::setUp() {
     setFormat(surface);
     setColor(Qt::transparent);
     keepActiveColours();
+    connect(this, &QQuickWindow::activeFocusItemChanged, this,
+            &InteractionOverlayPanel::followActiveFocus);
 }
 
 InteractionOverlayPanel::~InteractionOverlayPanel() {
@@ -284,19 +281,59 @@ bool InteractionOverlayPanel::track(QMouseEvent* event) {
 }
 
 void InteractionOverlayPanel::deliver(QMouseEvent* press) {
-    if (press->button() == Qt::LeftButton) {
-        takeKeysFor(*press);
-    }
+    // Read before and after: what the press does to the focus is the content's to decide (a
+    // field under a placeholder drawn over it takes it all the same).
+    QPointer<QQuickItem> before = focusedItem();
+    const bool left = press->button() == Qt::LeftButton;
+    const QPointF at = press->scenePosition();
     QQuickWindow::event(press);
+    if (left) {
+        takeKeysFor(at, before);
+    }
 }
 
-void InteractionOverlayPanel::takeKeysFor(const QMouseEvent& press) {
-    if (!takesKeys_ || holdsKeys() || !takesTypingAt(contentItem(), press.scenePosition())) {
+QQuickItem* InteractionOverlayPanel::focusedItem() const {
+    if (auto* active = activeFocusItem()) {
+        return active;
+    }
+    QQuickItem* item = contentItem();
+    while (item && item->isFocusScope() && item->scopedFocusItem()) {
+        item = item->scopedFocusItem();
+    }
+    return item == contentItem() ? nullptr : item;
+}
+
+void InteractionOverlayPanel::takeKeysFor(QPointF scenePoint, QQuickItem* focusedBefore) {
+    auto* field = focusedItem();
+    if (!takesTyping(field)) {
         return;
     }
-    keysFrom_ = deps_.activeWindows ? deps_.activeWindows->current().window : std::nullopt;
-    setFlag(Qt::WindowDoesNotAcceptFocus, false);
-    focusSelf();
+    // A press outside the field that kept the focus from before (the user left for another
+    // window) is a press on a plain part: the keys stay where they are.
+    if (field == focusedBefore && !field->contains(field->mapFromScene(scenePoint))) {
+        return;
+    }
+    fieldFocused(field);
+}
+
+void InteractionOverlayPanel::fieldFocused(QQuickItem* field) {
+    if (!takesKeys_ || holdsKeys() || !isVisible() || !field || field->window() != this) {
+        return;
+    }
+    takeKeys();
+}
+
+void InteractionOverlayPanel::followActiveFocus() {
+    // Asked after the change has settled: a move from one field to the next passes through no
+    // field for a moment, and a panel not active yet has no active focus to judge by.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (holdsKeys() && isActive() && !takesTyping(activeFocusItem())) {
+                giveKeysBack();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void InteractionOverlayPanel::takeKeys() {

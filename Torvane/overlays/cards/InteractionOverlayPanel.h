@@ -6,10 +6,12 @@
 // the pager. It knows nothing of cards or models: its users set `takesKeys`, `walkthroughLevel`
 // and `ignoresMouse`, and follow its clicks and drags.
 //
-// Keys only when needed: the panel does not accept the focus until a press lands in a text
-// field while `takesKeys` is set; it then asks to be activated, and gives the focus back to the
-// window that had it when it hides. It is never a popup window, which the accessibility bridge
-// leaves out.
+// Keys only when needed: the panel does not accept the focus until one of its text fields takes
+// the focus while `takesKeys` is set (a press in it, a control that moves the focus into it, a
+// screen reader's focus: a field tells the panel through `fieldFocused`); it then asks to be
+// activated. It gives the focus back to the window that had it when the focus leaves its fields
+// (Tab, a press on a control that takes the focus) and when it hides. It is never a popup
+// window, which the accessibility bridge leaves out.
 //
 // Levels order the overlay panels among themselves: after every assignment the shown panels are
 // raised from the lowest level to the highest. While `walkthroughLevel` is set, every level
@@ -42,6 +44,7 @@
 
 class QMouseEvent;
 class QPointingDevice;
+class QQuickItem;
 
 namespace torvane::platform::windows {
 class OverlayWindows;
@@ -146,6 +149,11 @@ public:
     void dropKeys();
     // Stops holding it: the focus goes back to the window that had it, the panel stays shown.
     void giveKeysBack();
+    // A text field of the content has taken the focus: the panel takes the keys for it (nothing
+    // unless `takesKeys` is set and the panel shows). A field that gets the focus some other way
+    // than a press (a screen reader, a control that moves the focus into it) calls it, since an
+    // inactive window tells no one of its items' focus.
+    Q_INVOKABLE void fieldFocused(QQuickItem* field);
 
     bool translucent() const { return translucent_; }
     // The panel's content is a rounded rectangle: without a compositor the panel is cut to it
@@ -206,7 +214,14 @@ private:
     // Hands the event to the tracker; false when the tracker kept it from the content.
     bool track(QMouseEvent* event);
     void deliver(QMouseEvent* event);
-    void takeKeysFor(const QMouseEvent& press);
+    // The item the keys typed into the panel would reach: the active focus item, else (the panel
+    // not being active) the item with the focus in each focus scope down from the content.
+    QQuickItem* focusedItem() const;
+    // After a press was delivered: takes the keys when it put the focus into a text field, or
+    // landed in the field that has it.
+    void takeKeysFor(QPointF scenePoint, QQuickItem* focusedBefore);
+    // The active focus moved: the keys go back once no text field has it.
+    void followActiveFocus();
     void markOverlay();
     void keepActiveColours();
     void applyShape();

@@ -5,7 +5,8 @@ import Torvane.Overlays
 
 // The growing field of the overlays: one line high when empty, growing with the text up to three
 // lines and scrolling beyond. Return runs `returnPressed` unless Shift is held (a line break) or
-// an input method is composing; Escape runs `escapePressed`. The placeholder shows while the text
+// an input method is composing; Escape runs `escapePressed`; Tab and Shift+Tab leave the field
+// (Ctrl+Tab writes a tab). The placeholder shows while the text
 // is empty and is also the field's accessible name. Plain text only.
 Item {
     id: field
@@ -79,7 +80,17 @@ Item {
                 } else if (event.key === Qt.Key_Escape) {
                     event.accepted = true
                     field.escapePressed()
+                } else {
+                    event.accepted = TextTabKeys.press(area, event.key, event.modifiers)
                 }
+            }
+            // The overlay panel it is in takes the keys for it however the focus came (a screen
+            // reader's, a control that opens the field): an inactive window tells no one of its
+            // items' focus.
+            onFocusChanged: {
+                const panel = area.Window.window
+                if (focus && panel && panel.fieldFocused)
+                    panel.fieldFocused(area)
             }
             HoverHandler {
                 cursorShape: Qt.IBeamCursor

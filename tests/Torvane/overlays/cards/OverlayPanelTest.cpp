@@ -56,7 +56,7 @@ protected:
     }
 };
 
-// A field that takes typing, as a text input does.
+// A field that takes typing, and the focus at a press, as a text input does.
 class Field : public QQuickItem {
 public:
     explicit Field(QQuickItem* parent)
@@ -66,7 +66,10 @@ public:
     }
 
 protected:
-    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mousePressEvent(QMouseEvent* e) override {
+        forceActiveFocus(Qt::MouseFocusReason);
+        e->accept();
+    }
 };
 
 } // namespace
@@ -306,6 +309,38 @@ TEST(InteractionOverlayPanel, OtherWindowsKeepTheirLevelInTheOrderWhileTheyShow)
     InteractionOverlayPanel::removeStackedWindow(low);
     InteractionOverlayPanel::restack();
     EXPECT_TRUE(raised.empty());
+}
+
+// The keys follow the field's focus, not what is drawn over it: a placeholder laid over an empty
+// field (shown, taking no presses) lets a press in the field take them; a field focused without
+// a press (a screen reader's focus) takes them through `fieldFocused`; a press outside the field
+// that kept its focus from before leaves them where they are.
+TEST(InteractionOverlayPanel, TheKeysFollowTheFieldsFocusUnderWhatIsDrawnOverIt) {
+    PanelFixture f;
+    auto* placeholder = new QQuickItem(f.panel->contentItem());
+    placeholder->setPosition({100, 0});
+    placeholder->setSize({100, 40});
+    placeholder->setEnabled(false);
+    f.active.activate({7, 1234});
+    f.show();
+    f.press({150, 20});
+    f.release({150, 20});
+    EXPECT_TRUE(f.field->hasFocus());
+    EXPECT_TRUE(f.panel->holdsKeys()) << "the placeholder kept the keys from the field";
+
+    // The user went to another window; a press on a plain part keeps the keys there.
+    f.panel->dropKeys();
+    f.press({20, 20});
+    f.release({20, 20});
+    EXPECT_FALSE(f.panel->holdsKeys()) << "a press outside the field took the keys for it";
+
+    // Focused some other way, the field tells the panel, which takes the keys; a hidden panel
+    // takes none.
+    f.panel->fieldFocused(f.field);
+    EXPECT_TRUE(f.panel->holdsKeys());
+    f.panel->hide();
+    f.panel->fieldFocused(f.field);
+    EXPECT_FALSE(f.panel->holdsKeys());
 }
 
 TEST(InteractionOverlayPanel, ItTakesTheKeysOnlyForAFieldAndGivesThemBackWhenItHides) {

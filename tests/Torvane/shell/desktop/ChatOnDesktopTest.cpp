@@ -5,7 +5,13 @@
 // bus's EditableText methods, and kinesto's set_value as our agent uses it).
 
 #include "Torvane/kit/AppStyle.h"
+#include "Torvane/overlays/cards/InteractionOverlayPanel.h"
+#include "Torvane/overlays/pointer/CursorTrackingOverlay.h"
+#include "Torvane/overlays/pointer/CursorTrackingPanel.h"
+#include "Torvane/overlays/pointer/InteractionOverlayHost.h"
 #include "tests/Torvane/shell/AppHarness.h"
+#include "tests/desktop/DisplayLooker.h"
+#include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/ScreenReader.h"
 #include "tests/desktop/TextEvents.h"
@@ -134,6 +140,20 @@ protected:
         desktop().restoreKeyboard();
         a.app->quit();
         ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+    }
+
+    // The app signed in with a chat whose run waits for the user's answer (`scenario`), once
+    // the question has reached the pointer.
+    void launchWithAQuestion(AppHarness& a, const char* scenario) {
+        a.harness.writeScenario(scenario);
+        launch(a);
+        auto* cursor = a.session().cursor();
+        ASSERT_TRUE(spinUntil([&] { return cursor && cursor->activeInputRequest().has_value(); }))
+            << "the question never reached the pointer";
+    }
+    static std::unique_ptr<AppHarness> setUpApp() {
+        return std::make_unique<AppHarness>(
+            [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
     }
 
     platform::input::InputDesktop& desktop() { return *platform::desktopBackends().input; }
@@ -541,15 +561,10 @@ constexpr const char* questionAtThePointer = R"({
 // The same question at the pointer: its card takes the answer and "Continue" sends it to the host,
 // which goes on with the run.
 TEST_F(ChatOnDesktop, ARunsQuestionAtThePointerTakesItsAnswerFromTheCard) {
-    AppHarness a(
-        [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
-    a.harness.writeScenario(questionAtThePointer);
-    launch(a);
-
-    auto* cursor = a.session().cursor();
-    ASSERT_TRUE(spinUntil([&] { return cursor && cursor->activeInputRequest().has_value(); }))
-        << "the question reached the pointer";
-    cursor->presentDetail();
+    auto app = setUpApp();
+    auto& a = *app;
+    ASSERT_NO_FATAL_FAILURE(launchWithAQuestion(a, questionAtThePointer));
+    a.session().cursor()->presentDetail();
     // The card's window is named by the question it shows.
     const auto answer = reader.waitFor("Which table?", "AXButton", "Continue", showing);
     ASSERT_TRUE(answer) << "the card shows no answer button";
@@ -558,6 +573,118 @@ TEST_F(ChatOnDesktop, ARunsQuestionAtThePointerTakesItsAnswerFromTheCard) {
         const auto thread = a.session().chats()->thread("c1");
         return thread && thread->phase == contracts::ThreadPhase::idle;
     })) << "the card's answer reached the host, which went on to the run's end";
+    quit(a);
+}
+
+// Keys typed into the pointer's card over another app (zenity's entry in front) go to the card,
+// never to the app: a click into its answer field takes the keyboard for the card; Tab leaves
+// the field and gives the keyboard back to the app, which then gets what is typed; the field
+// focused over the bus, as a screen reader or an agent does it, takes the keyboard again.
+TEST_F(ChatOnDesktop, TypingIntoThePointersCardOverAnotherAppLandsInTheCard) {
+    auto app = setUpApp();
+    auto& a = *app;
+    ASSERT_NO_FATAL_FAILURE(launchWithAQuestion(a, questionAtThePointer));
+
+    const torvane::testing::DisplayLooker x;
+    constexpr const char* userTitle = "The user's app";
+    auto zenity = torvane::testing::PeerApp::start(
+        "zenity", {"--entry", "--title", userTitle, "--text", "Working here"});
+    ASSERT_TRUE(spinUntil(
+        [&] { return x.active() != 0 && x.pidOf(x.active()) == std::uint32_t(zenity.pid()); },
+        std::chrono::seconds(60)))
+        << "zenity did not come to the front";
+    const auto user = x.active();
+    // Zenity's one text field, whatever it is named, and what it holds.
+    namespace ax = platform::ax;
+    const auto entry = reader.offThread<std::optional<ax::Element>>([&] {
+        std::optional<ax::Element> found;
+        const auto window = torvane::testing::waitForWindow(reader.bus(), zenity.pid(), userTitle);
+        torvane::testing::waitUntil([&] {
+            const auto tree = reader.bus().readTree(window.value_or(ax::Element{}),
+                                                    {{"AXRole"}, false, {}, 5000, 0});
+            for (const auto& e : tree.value_or(std::vector<ax::TreeReadEntry>{})) {
+                auto* role = ax::asString(e.attributes.at(0).value);
+                if (e.error == ax::AXError::success && role && *role == "AXTextField") {
+                    found = e.element;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    });
+    ASSERT_TRUE(entry) << "zenity's entry is not on the bus";
+    const auto entryText = [&] {
+        return reader.offThread<std::string>(
+            [&] { return torvane::testing::textValue(reader.bus(), *entry); });
+    };
+    const auto typeKeys = [&](const std::string& text) {
+        for (const char c : text) {
+            x.tap(std::uint32_t(c));
+        }
+        x.sync();
+    };
+    // The display gives the card's window the keys and the toolkit has heard so.
+    const auto cardHasKeys = [&](QWindow& window) {
+        auto* r = xcb_get_input_focus_reply(x.conn, xcb_get_input_focus(x.conn), nullptr);
+        const bool focused = r && r->focus == std::uint32_t(window.winId());
+        free(r);
+        return focused && window.isActive();
+    };
+
+    a.session().cursor()->presentDetail();
+    const auto answer =
+        reader.waitFor("Which table?", "AXTextField", "Your answer (optional)", showing);
+    ASSERT_TRUE(answer) << "the card shows no answer field";
+    auto& pointer =
+        static_cast<overlays::CursorTrackingPanel&>(a.app->overlays()->host()->card().panel());
+    auto* panel = pointer.tracking().cardPanel();
+    ASSERT_TRUE(panel);
+    // The field on show, among the card's items.
+    QQuickItem* field = nullptr;
+    std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+        if (item->objectName() == "overlay-text-input" && item->isVisible()) {
+            field = item;
+        }
+        for (auto* child : item->childItems()) {
+            look(child);
+        }
+    };
+    look(panel->contentItem());
+    ASSERT_TRUE(field) << "the card's answer field is not on show";
+    EXPECT_EQ(x.active(), user) << "showing the card took the keys";
+    const auto fieldText = [&] { return field->property("text").toString().toStdString(); };
+
+    // A click into the field: what is typed lands in the card.
+    const QPoint at =
+        field->mapToGlobal(QPointF(field->width() / 2, field->height() / 2)).toPoint();
+    x.movePointer(at.x(), at.y());
+    x.click(1);
+    ASSERT_TRUE(spinUntil([&] { return cardHasKeys(*panel); }))
+        << "the click into the card's field left the keys with " << x.nameOf(x.active());
+    typeKeys("abc");
+    EXPECT_TRUE(spinUntil([&] { return fieldText() == "abc"; })) << fieldText();
+    EXPECT_EQ(entryText(), "") << "the app got what was typed into the card";
+
+    // Tab leaves the field: the app has the keys again and gets what is typed next.
+    x.tap(0xff09);
+    ASSERT_TRUE(spinUntil([&] { return x.active() == user && !panel->isActive(); }))
+        << "leaving the field kept the keys from the app";
+    typeKeys("xyz");
+    EXPECT_TRUE(spinUntil([&] { return entryText() == "xyz"; })) << entryText();
+    EXPECT_EQ(fieldText(), "abc");
+
+    // Focused over the bus, the field takes the keys for the card once more.
+    ASSERT_EQ(reader.offThread<AXError>([&] {
+        return reader.bus().setAttributeValue(answer->element, "AXFocused", true);
+    }),
+              AXError::success);
+    ASSERT_TRUE(spinUntil([&] { return cardHasKeys(*panel); }))
+        << "the field focused over the bus left the keys with " << x.nameOf(x.active());
+    typeKeys("d");
+    EXPECT_TRUE(spinUntil([&] { return fieldText() == "abcd"; })) << fieldText();
+    EXPECT_EQ(entryText(), "xyz");
+    zenity.stop();
     quit(a);
 }
 
@@ -597,13 +724,10 @@ private:
 TEST_F(ChatOnDesktop, ACardOpenAtTheEndGoesWithoutFailingItsViews) {
     ViewErrors errors;
     {
-        AppHarness a(
-            [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
-        a.harness.writeScenario(questionAtThePointer);
-        launch(a);
-        auto* cursor = a.session().cursor();
-        ASSERT_TRUE(spinUntil([&] { return cursor && cursor->activeInputRequest().has_value(); }));
-        cursor->presentDetail();
+        auto app = setUpApp();
+        auto& a = *app;
+        ASSERT_NO_FATAL_FAILURE(launchWithAQuestion(a, questionAtThePointer));
+        a.session().cursor()->presentDetail();
         ASSERT_TRUE(reader.waitFor("Which table?", "AXButton", "Continue", showing));
         quit(a);
     }

@@ -4,11 +4,13 @@
 // the keys again, Escape closes it, and opening the Home grows it into the Home window, which
 // shows where the peek grew to. Pictures of the growing in build/screenshots/app-peek-*.png.
 
+#include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/peek/HomePeek.h"
 #include "Torvane/kit/AppStyle.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/overlays/dock/DockHop.h"
+#include "Torvane/suggestions/JustInTimeWatcher.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/DisplayLooker.h"
@@ -17,9 +19,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <X11/keysym.h>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -91,7 +95,7 @@ void keepDrawn(QQuickWindow& window, const QRect& around, const QString& name) {
 
 class PeekOnDesktop : public ::testing::Test {
 protected:
-    void launch(AppHarness& a) {
+    void launch(AppHarness& a, const std::vector<std::string>& editorArgs = {"--disable-server"}) {
         a.harness.storeSignIn("u1", true);
         QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
         a.app->start({}, false);
@@ -99,7 +103,7 @@ protected:
         ASSERT_EQ(a.session().phase(), session::AppPhase::ready)
             << a.session().startupErrorText().toStdString();
         ASSERT_TRUE(a.app->overlays()->host());
-        editor.emplace(PeerApp::start("mousepad", {"--disable-server"}));
+        editor.emplace(PeerApp::start("mousepad", editorArgs));
         ASSERT_TRUE(spinUntil(
             [&] { return x.active() != 0 && x.pidOf(x.active()) == std::uint32_t(editor->pid()); },
             std::chrono::seconds(60)))
@@ -268,6 +272,107 @@ TEST_F(PeekOnDesktop, AnAskOpensThePeekOverTheEditorAndOpeningTheHomeGrowsItInto
         << home->frameGeometry().x() << "," << home->frameGeometry().y() << " for " << grown.x()
         << "," << grown.y();
     keep(home->frameGeometry(), "home");
+}
+
+// In list mode the watcher's suggestion about the window in front (Mousepad's notes, asked of the
+// stand-in host) shows as the peek's right-now row, read and pressed over the accessibility bus;
+// pressed, it opens the Home with the suggestion's right-now card in the chat pane.
+TEST_F(PeekOnDesktop, InListModeTheWatchersSuggestionIsThePeeksRightNowRowAndTheHomesCard) {
+    auto app = std::make_unique<AppHarness>([](AppDelegate::Dependencies& d) {
+        d.defaults->set("hasCompletedOnboarding", true);
+        d.defaults->set("onboarding.firstSuggestionV2Completed", true);
+        d.session.justInTimeShows = [] { return contracts::JustInTimeShows::list; };
+    });
+    auto& a = *app;
+    a.harness.writeScenario(R"({"recorder": {"state": "recording"},
+      "suggestions": {"justInTime": {"answers": [{"suggestions": [
+        {"annotation": {"match": "quarterly report"}, "id": "s1", "message": "Send it to Ana?",
+         "operationPoint": "torvane", "shortLabel": "Send report",
+         "title": "Send the quarterly report"}]}]}}})");
+    QTemporaryDir dir;
+    const auto notes = dir.filePath("notes.txt");
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Please send the quarterly report today\n");
+    }
+    launch(a, {"--disable-server", notes.toStdString()});
+    ASSERT_TRUE(spinUntil([&] { return a.session().inSituEnabled(); }, std::chrono::seconds(30)))
+        << "suggestions may not show";
+
+    // The peek asks about Mousepad as it opens; the answer fills its right-now row.
+    doubleTapAlt();
+    auto* peek = a.session().peek();
+    ASSERT_TRUE(spinUntil([&] { return peek->isPeeking() && peek->panel(); }))
+        << "the double tap did not open the peek";
+    auto& watcher = a.session().home()->justInTimeWatcher();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            advance(a, 0.02);
+            return !watcher.suggestions().empty();
+        },
+        std::chrono::seconds(60)))
+        << "the watcher found no suggestion";
+    ScreenReader reader;
+    // The element once it shows, the session's time moving on meanwhile (the peek grows to
+    // take the row in on it).
+    const auto showing = [&](const char* window, const char* role, const char* name) {
+        std::optional<torvane::testing::Heard> found;
+        spinUntil(
+            [&] {
+                advance(a, 0.05);
+                for (auto& e : reader.elements(window)) {
+                    if (e.role == role && e.name == name && e.has("showing")) {
+                        found = std::move(e);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            std::chrono::seconds(30));
+        return found;
+    };
+    const auto row =
+        showing(home::peek::HomePeek::panelTitle, "AXButton", "Send the quarterly report");
+    ASSERT_TRUE(row) << "the peek shows no right-now row; it has:" << [&] {
+        std::string has;
+        for (const auto& e : reader.elements(home::peek::HomePeek::panelTitle)) {
+            has += "\n  " + e.role + " \"" + e.name + "\"" + (e.has("showing") ? "" : " (hidden)");
+        }
+        return has + "\nloading " + std::to_string(watcher.isLoading()) + " peeking " +
+               std::to_string(peek->isPeeking()) + " locks " + std::to_string(peek->locksDraft());
+    }();
+    // The peek has grown to take the row in above its composer.
+    auto& panel = *peek->panel();
+    const auto panelID = std::uint32_t(panel.winId());
+    EXPECT_GT(peek->rightNowHeight(), 0);
+    EXPECT_TRUE(spinUntil([&] {
+        advance(a, 0.05);
+        return std::abs(x.frameOf(panelID).height() - peek->peekHeight()) < 1;
+    })) << x.frameOf(panelID).height()
+        << " high for " << peek->peekHeight();
+    keep(x.frameOf(panelID), "right-now");
+
+    // Pressed, the row opens the Home, whose chat pane shows the suggestion's card.
+    ASSERT_EQ(reader.act(*row, "AXPress"), platform::ax::AXError::success);
+    ASSERT_TRUE(spinUntil([&] {
+        advance(a, 0.02);
+        return watcher.previewing() == std::optional<std::string>("s1");
+    })) << "the pressed row previews nothing";
+    EXPECT_TRUE(showing("Torvane", "AXGroup", "Send the quarterly report"))
+        << "the Home shows no right-now card";
+    for (const char* name : {"Save for later", "Run suggestion", "Dismiss suggestion"}) {
+        EXPECT_TRUE(showing("Torvane", "AXButton", name)) << name;
+    }
+    // The Home is in front once the peek has gone.
+    QWindow* home = a.app->window(QStringLiteral("main"));
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(spinUntil([&] {
+        advance(a, 0.05);
+        return !mapped(x, panelID) && x.active() == std::uint32_t(home->winId());
+    })) << "the Home is not the active window; "
+        << x.nameOf(x.active()) << " is";
+    keep(home->frameGeometry(), "right-now-card");
 }
 
 } // namespace

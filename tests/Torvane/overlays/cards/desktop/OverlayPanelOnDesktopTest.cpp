@@ -72,7 +72,8 @@ bool spinUntil(const std::function<bool()>& condition) {
     });
 }
 
-// A part of the panel that counts its presses; a field takes typing, as a text input does.
+// A part of the panel that counts its presses; a field takes typing, and the focus at a press, as
+// a text input does.
 class Field : public QQuickItem {
 public:
     Field(QQuickItem* parent, bool takesTyping)
@@ -85,6 +86,9 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* e) override {
         ++presses;
+        if (flags().testFlag(ItemAcceptsInputMethod)) {
+            forceActiveFocus(Qt::MouseFocusReason);
+        }
         e->accept();
     }
 };
