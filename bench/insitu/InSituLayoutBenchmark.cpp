@@ -5,7 +5,9 @@
 // 100 moves; a move that changes no frame must ask nothing of the panels or the windows layer
 // (their geometry changes, shows and hides, and the simulated windows' calls, counted). Beside
 // the move, the note panels it moved, all of them shown: each such change of a shown window's
-// frame is one the user sees, so none of them can be left out.
+// frame is one the user sees, so none of them can be left out. Beside that, the same moves
+// made bare: as many plain windows as there are note panels, each set to its panel's new frame,
+// so that the share the windows' own moves take of a move can be read beside the bare pass.
 
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "tests/Torvane/insitu/InSituHarness.h"
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <map>
+#include <memory>
 
 using namespace torvane;
 using namespace torvane::insitu;
@@ -134,6 +137,16 @@ void BM_ThirtyMarksMovedAHundredTimes(benchmark::State& state) {
     std::int64_t shownMoved = 0;
     std::int64_t hiddenMoved = 0;
     std::map<InSituPanel*, QRectF> before;
+    // The bare moves' windows, one per note panel, shown where the panels show.
+    std::vector<std::unique_ptr<QQuickWindow>> plain;
+    for (const auto& [id, note] : m.h.overlay->notes()) {
+        auto& w = plain.emplace_back(std::make_unique<QQuickWindow>());
+        w->setFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+        w->setGeometry(note->frame().toRect());
+        w->show();
+    }
+    std::vector<QRect> frames;
+    Seconds windowMoves{};
     for (auto _ : state) {
         for (int i = 0; i < moves; ++i) {
             const QPointF by(i % 2 == 0 ? 3 : -3, i % 2 == 0 ? 2 : -2);
@@ -145,11 +158,18 @@ void BM_ThirtyMarksMovedAHundredTimes(benchmark::State& state) {
             const auto t0 = Clock::now();
             m.h.overlay->move(offsets);
             const auto t1 = Clock::now();
+            frames.clear();
             for (const auto& [panel, frame] : before) {
                 if (panel->frame() != frame) {
                     ++(panel->isVisible() ? shownMoved : hiddenMoved);
                 }
+                frames.push_back(panel->frame().toRect());
             }
+            const auto t4 = Clock::now();
+            for (std::size_t k = 0; k < frames.size() && k < plain.size(); ++k) {
+                plain[k]->setGeometry(frames[k]);
+            }
+            windowMoves += Clock::now() - t4;
             const auto placed = m.h.overlay->placedLines();
             const auto t2 = Clock::now();
             benchmark::DoNotOptimize(bareFrames(placed, screens, main, labels));
@@ -173,6 +193,9 @@ void BM_ThirtyMarksMovedAHundredTimes(benchmark::State& state) {
     state.counters["bare_us"] = bare.count() * 1e6 / double(n);
     state.counters["ratio"] = work.count() / bare.count();
     state.counters["goal"] = moveGoal;
+    state.counters["bare_window_moves_us"] = windowMoves.count() * 1e6 / double(n);
+    state.counters["ratio_to_bare_and_window_moves"] =
+        work.count() / (bare.count() + windowMoves.count());
     state.counters["shown_notes_moved_per_move"] = double(shownMoved) / double(n);
     state.counters["hidden_notes_moved_per_move"] = double(hiddenMoved) / double(n);
 }

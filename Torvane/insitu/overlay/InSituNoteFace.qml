@@ -6,26 +6,39 @@ import Torvane.Kit
 Item {
     id: face
     property string note
+    // The plate's corners, which the note's panel is cut to without a compositor.
+    readonly property real radius: 5
 
-    implicitWidth: Math.min(label.implicitWidth, 240) + 34
+    // Whole points, as the overlay sizes the note's panel.
+    implicitWidth: Math.min(Math.ceil(label.implicitWidth), 240) + 34
     implicitHeight: 26
     Accessible.ignored: true
 
     Rectangle {
         anchors.fill: parent
-        radius: 5
+        radius: face.radius
         color: Qt.rgba(0, 0, 0, 0.72)
         border.color: Qt.rgba(1, 1, 1, 0.45)
         border.width: 1.25
     }
-    ProductMark {
+    // The face fitted into its 13 pt square: the mark draws at its own point size in place, so
+    // it is sized to make its design box 13 tall and set with that box in the square.
+    Item {
         id: glyph
         x: 7
         width: 13
         height: 13
         anchors.verticalCenter: parent.verticalCenter
-        kind: ProductMark.Face
-        color: "white"
+
+        ProductMark {
+            objectName: "inSituNoteGlyph"
+            x: (glyph.width - markWidth) / 2
+            y: glyph.height - markBaseline
+            // 13 / 0.785: the point size whose design box is 13 tall.
+            pointSize: glyph.height / 0.785
+            kind: ProductMark.Face
+            color: "white"
+        }
     }
     Text {
         id: label

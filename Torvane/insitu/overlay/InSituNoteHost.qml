@@ -62,11 +62,31 @@ Item {
         onHoveredChanged: host.model.hovered(hovered)
     }
 
+    // Without a compositor the panel is opaque: while the note shows, the panel is cut to the
+    // note's rounded plate, so that its corners show the window beneath. The open card cuts the
+    // panel to its own shape.
+    function shapeToNote() {
+        const window = Window.window
+        if (!host.model.isOpen && window && window.shapeTo !== undefined
+                && collapsed.width > 0 && collapsed.height > 0)
+            window.shapeTo(Qt.rect(0, 0, collapsed.width, collapsed.height), face.radius)
+    }
+    Connections {
+        target: host.model
+        function onOpenChanged() { host.shapeToNote() }
+    }
+    Window.onWindowChanged: shapeToNote()
+
     Button {
         id: collapsed
         objectName: "inSituNote"
         visible: !host.model.isOpen && host.model.hasItem
+        // The style's own side padding would squeeze the note's face inside its panel.
         padding: 0
+        leftPadding: 0
+        rightPadding: 0
+        onWidthChanged: host.shapeToNote()
+        onHeightChanged: host.shapeToNote()
         implicitWidth: face.implicitWidth
         implicitHeight: face.implicitHeight
         Accessible.name: host.model.accessibleName
@@ -75,6 +95,7 @@ Item {
         background: Item {}
         contentItem: InSituNoteFace {
             id: face
+            objectName: "inSituNoteFace"
             note: host.model.note
         }
     }

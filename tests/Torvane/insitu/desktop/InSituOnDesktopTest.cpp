@@ -312,6 +312,57 @@ TEST_P(InSituOnDesktop, PanelsSitJustAboveTheMarkedWindowAndFollowWhatItShows) {
     })) << "a panel stayed on the screen";
 }
 
+// A collapsed note as the user sees it over Mousepad: its plate fills its panel, the product's
+// glyph shows in white in its 13 pt square before the label, and the panel's corners show
+// Mousepad beneath (cut to the plate's rounded shape without a compositor).
+TEST_P(InSituOnDesktop, ANoteShowsItsGlyphOnARoundedPlate) {
+    const QRect frame = x.frameOf(editorWindow);
+    ASSERT_FALSE(frame.isEmpty());
+    beginAsked({{suggestion("s1", "Reply"), "a", false}}, frame);
+    const QPointF at = frame.topLeft() + QPointF(40, 90);
+    overlay().place("s1", {QRectF(at, QSizeF(120, 16))});
+    ASSERT_TRUE(spinUntil([&] { return allMapped(); })) << "the note did not show";
+    const auto& note = *overlay().notes().at("s1");
+    ASSERT_TRUE(note.view());
+    ASSERT_TRUE(spinUntil([&] {
+        return note.frame().height() == 26 && note.view()->opacity() == 1 &&
+               note.frame().width() >= note.view()->implicitWidth() - 0.5;
+    })) << "the note did not come on whole";
+    // The plate is the whole panel: nothing of the style's padding squeezes it.
+    const auto* face = note.view()->findChild<QQuickItem*>("inSituNoteFace");
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->mapToScene(QPointF(0, 0)), QPointF(0, 0));
+    EXPECT_NEAR(face->width(), note.frame().width(), 0.5);
+    // What the screen shows there, once the panel has drawn.
+    QImage seen;
+    EXPECT_TRUE(spinUntil([&] {
+        QCoreApplication::processEvents();
+        const QRect r = note.frame().toRect();
+        seen = QGuiApplication::primaryScreen()
+                   ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+                   .toImage();
+        int white = 0;
+        for (int yy = 6; yy < 20; ++yy) {
+            for (int xx = 7; xx < 20; ++xx) {
+                const QColor c = seen.pixelColor(xx, yy);
+                white += c.red() > 200 && c.green() > 200 && c.blue() > 200 ? 1 : 0;
+            }
+        }
+        return white >= 12;
+    })) << "the glyph does not show in its square";
+    // The corners are Mousepad's white page, the plate's middle dark.
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(seen.width() - 1, 0), QPoint(0, 25), QPoint(seen.width() - 1, 25)}) {
+        const QColor c = seen.pixelColor(corner);
+        EXPECT_TRUE(c.red() > 200 && c.green() > 200 && c.blue() > 200)
+            << "corner " << corner.x() << "," << corner.y() << " is " << c.name().toStdString();
+    }
+    EXPECT_LT(seen.pixelColor(3, 13).lightness(), 120) << "the plate does not reach its left";
+    keep(QString::fromStdString(name("note")));
+    EXPECT_EQ(x.active(), editorWindow);
+    overlay().end();
+}
+
 // The marks drawn by the app's own views over Mousepad: each style drawn on and then at rest,
 // the collapsed notes named on the bus and pressed there, a card opened by the real pointer
 // hovering a mark, its controls pressed over the bus, and a fast stroke of the real pointer
