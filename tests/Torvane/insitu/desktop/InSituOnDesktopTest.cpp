@@ -20,12 +20,14 @@
 #include "tests/desktop/ScreenReader.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QQuickItem>
 #include <QScreen>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <xcb/xcb.h>
 
 using namespace torvane;
@@ -97,6 +99,23 @@ contracts::JustInTimeSuggestion suggestion(const std::string& id, const std::str
     s.message = "Look at this part of the text.";
     s.shortLabel = label;
     return s;
+}
+
+// The item of that name in the items drawn under `root` (a field inside a flickable is drawn
+// there without being one of its QObject children).
+QQuickItem* itemNamed(QQuickItem* root, const char* name) {
+    if (!root) {
+        return nullptr;
+    }
+    if (root->objectName() == QLatin1String(name)) {
+        return root;
+    }
+    for (auto* child : root->childItems()) {
+        if (auto* found = itemNamed(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
 }
 
 class InSituOnDesktop : public ::testing::TestWithParam<bool> {
@@ -361,6 +380,107 @@ TEST_P(InSituOnDesktop, ANoteShowsItsGlyphOnARoundedPlate) {
     keep(QString::fromStdString(name("note")));
     EXPECT_EQ(x.active(), editorWindow);
     overlay().end();
+}
+
+// Text typed into an open card's field over Mousepad: the real pointer opens the card and clicks
+// its field, the keys typed then land in the card's draft and none in Mousepad, which stays the
+// active window; the pointer leaving the card gives the input focus back to Mousepad.
+TEST_P(InSituOnDesktop, TextTypedIntoTheCardsFieldLandsInTheCard) {
+    const QRect frame = x.frameOf(editorWindow);
+    ASSERT_FALSE(frame.isEmpty());
+    const std::string title = x.nameOf(editorWindow);
+    beginAsked({{suggestion("s1", "Reply"), "a", false}}, frame);
+    const QRectF mark(frame.topLeft() + QPointF(40, 90), QSizeF(120, 16));
+    overlay().place("s1", {mark});
+    ASSERT_TRUE(spinUntil([&] { return allMapped(); })) << "the note did not show";
+    x.movePointer(int(mark.center().x()), int(mark.center().y()));
+    ASSERT_TRUE(spinUntil([&] { return overlay().state().openID() == "s1"; }))
+        << "the hovered mark's card did not open";
+    auto& panel = *overlay().notes().at("s1");
+    // An item of the card where the user sees it on screen.
+    const auto onScreen = [&](QQuickItem& item) {
+        const QPointF c = item.mapToScene(QPointF(item.width() / 2, item.height() / 2));
+        return (panel.frame().topLeft() + c).toPoint();
+    };
+    QQuickItem* bar = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        auto* view = panel.view();
+        bar = view ? view->findChild<QQuickItem*>("overlayActionBar") : nullptr;
+        return bar && bar->isVisible() && view->opacity() == 1 &&
+               panel.frame().width() == insitu::InSituOverlay::cardFootprintWidth;
+    })) << "the card did not come on whole";
+    // Over the action bar, the bar opens its field; a click in the field gives it the keys.
+    const QPoint overBar = onScreen(*bar);
+    // The pointer goes there as a hand moves it, a few points at a time, each step taken by the
+    // toolkit's pointer or the card before the next.
+    const auto glide = [&](QPoint from, QPoint to) {
+        const int steps = std::max(1, int(QLineF(from, to).length() / 4));
+        for (int k = 1; k <= steps; ++k) {
+            const QPoint p = from + (to - from) * k / steps;
+            x.movePointer(p.x(), p.y());
+            // Over Mousepad the pointer step takes the step as the toolkit's pointer reaches it;
+            // over the card, the card takes it.
+            if (!spinUntil([&] {
+                    return QCursor::pos() == p &&
+                           (!panel.frame().contains(p) || overlay().state().hoveredID() == "s1");
+                })) {
+                ADD_FAILURE() << "the step to " << p.x() << "," << p.y() << " was not taken (card "
+                              << overlay().state().openID().value_or("closed") << " at "
+                              << panel.frame().x() << "," << panel.frame().y() << " "
+                              << panel.frame().width() << "x" << panel.frame().height() << ")";
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(glide(mark.center().toPoint(), overBar));
+    EXPECT_EQ(overlay().state().openID(), "s1") << "the card closed on the way to its bar";
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        field = itemNamed(panel.contentItem(), "overlay-text-input");
+        // The bar grown to its whole width, where the field stays.
+        if (!field || !field->isVisible() || field->width() < 20 || bar->width() < 327.5) {
+            return false;
+        }
+        // Shown whole: none of the items it sits in is still fading in.
+        for (auto* item = field; item; item = item->parentItem()) {
+            if (item->opacity() != 1) {
+                return false;
+            }
+        }
+        return true;
+    })) << "the bar did not open its field: "
+        << (field ? field->width() : -1) << " wide, " << (field && field->isVisible());
+    const QPoint inField = onScreen(*field);
+    x.movePointer(inField.x(), inField.y());
+    x.click(1);
+    ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus() && panel.holdsKeys(); }))
+        << "the click in the field did not give it the keys: focus " << field->hasActiveFocus()
+        << ", keys " << panel.holdsKeys() << ", active " << panel.isActive() << ", at "
+        << inField.x() << "," << inField.y() << " in " << panel.frame().x() << ","
+        << panel.frame().y() << " " << panel.frame().width() << "x" << panel.frame().height();
+    const auto focused = [&] {
+        auto* reply = xcb_get_input_focus_reply(x.conn, xcb_get_input_focus(x.conn), nullptr);
+        const std::uint32_t w = reply ? reply->focus : 0;
+        free(reply);
+        return w;
+    };
+    EXPECT_TRUE(spinUntil([&] { return focused() == std::uint32_t(panel.winId()); }))
+        << "the input focus is on " << focused();
+    for (const char c : std::string("hi")) {
+        x.tap(std::uint32_t(c));
+    }
+    EXPECT_TRUE(spinUntil([&] {
+        return app->session().justInTime()->drafts().count("s1") &&
+               app->session().justInTime()->drafts().at("s1") == "hi";
+    })) << "the typed text did not reach the card";
+    EXPECT_EQ(field->property("text").toString(), "hi");
+    EXPECT_EQ(x.active(), editorWindow) << "the card's field took the active window";
+    EXPECT_EQ(x.nameOf(editorWindow), title) << "the keys reached Mousepad";
+    keep(QString::fromStdString(name("card-typed")));
+    const auto card = std::uint32_t(panel.winId());
+    overlay().end();
+    EXPECT_TRUE(spinUntil([&] { return focused() != card; })) << "the ended card kept the keys";
 }
 
 // The marks drawn by the app's own views over Mousepad: each style drawn on and then at rest,
