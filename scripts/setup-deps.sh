@@ -25,10 +25,12 @@ packages=(
   # Liberation Sans, which fontconfig serves as "Arial" (the walkthrough's pretend document), and
   # the X cursor theme reader for the still copies of the desktop's pointers
   fonts-liberation2 libxcursor-dev
-  # the X11 backend; the input listener (XInput2 raw events, keymaps through xkbcommon) and the
-  # tests' generated input (XTEST)
+  # the X11 backend; the input listener (XInput2 raw events, keymaps through xkbcommon, and
+  # where the pointer's buttons went down and up through RECORD) and the tests' generated input
+  # (XTEST)
   libxcb1-dev libxcb-composite0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-screensaver0-dev
   libxcb-xinput-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xtest0-dev
+  libxcb-record0-dev
   # the pointer's cursor name (XFixes) and the process that owns a selection (X-Resource)
   libxcb-xfixes0-dev libxcb-res0-dev
   # libraries

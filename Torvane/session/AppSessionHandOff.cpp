@@ -172,10 +172,7 @@ void AppSession::handed(std::optional<insitu::InSituSelection> selection,
                 return;
             }
             self->dockHop_->hop(InSituHandOffWatcher::hopKey, chatID);
-            if (self->walkthrough_ &&
-                self->walkthrough_->phase() == onboarding::walkthrough::Phase::selectSend) {
-                self->walkthrough_->setHandedChatID(chatID);
-            }
+            self->handedChatToWalkthrough(chatID);
         };
         bool sent = false;
         try {
@@ -189,9 +186,7 @@ void AppSession::handed(std::optional<insitu::InSituSelection> selection,
             self->dockHop_->fade(InSituHandOffWatcher::hopKey);
         }
     }(QPointer<AppSession>(this), std::move(message));
-    if (walkthrough_) {
-        walkthrough_->handedOff();
-    }
+    handedToWalkthrough();
 }
 
 } // namespace torvane::session

@@ -56,12 +56,14 @@ identity::AppTask<void> AppSession::resumeWalkthrough() {
 }
 
 void AppSession::handedToWalkthrough() {
-    walkthrough_->handedOff();
+    if (walkthrough_) {
+        walkthrough_->handedOff();
+    }
 }
 
 void AppSession::handedChatToWalkthrough(const std::string& chatID) {
     // A chat made after the user moved on belongs to no step of the walkthrough.
-    if (walkthrough_->phase() == onboarding::walkthrough::Phase::selectSend) {
+    if (walkthrough_ && walkthrough_->phase() == onboarding::walkthrough::Phase::selectSend) {
         walkthrough_->setHandedChatID(chatID);
     }
 }

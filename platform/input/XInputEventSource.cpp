@@ -1,6 +1,7 @@
 #include "platform/input/XInputEventSource.h"
 
 #include "platform/input/XInputSupport.h"
+#include "platform/input/XRecordButtons.h"
 #include "platform/windows/XcbSupport.h"
 
 #include <QLoggingCategory>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <future>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -57,6 +59,9 @@ constexpr double pointsPerNotch = 10;
 // Two presses of a button this close in time and place make a double click.
 constexpr double doubleClickSeconds = 0.5;
 constexpr double doubleClickDistance = 4;
+// How long a raw press or release waits for the server's recorded copy of it, which comes in
+// the same flush of the server's output when all is well.
+constexpr std::chrono::milliseconds recordedWait{50};
 
 bool isModifierKey(xkb_keysym_t sym) {
     return (sym >= XKB_KEY_Shift_L && sym <= XKB_KEY_Hyper_R) || sym == XKB_KEY_ISO_Level3_Shift ||
@@ -86,6 +91,8 @@ struct XInputEventSource::Listener {
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;
     std::bitset<256> keysDown;
+    // Where the buttons went down and up; when the server records none, the pointer is asked.
+    XRecordButtons buttons;
     bool leftDown = false;
     bool motionSelected = false;
     std::int64_t eventCounter = 0;
@@ -157,6 +164,11 @@ struct XInputEventSource::Listener {
             free(error);
             return "the X server refused to report raw input events";
         }
+        if (auto why = buttons.start(display); !why.empty()) {
+            qCWarning(lcInput).noquote()
+                << "presses are placed where the pointer is when they are read:"
+                << QString::fromStdString(why);
+        }
         return {};
     }
 
@@ -217,9 +229,16 @@ struct XInputEventSource::Listener {
                 qCWarning(lcInput) << "the input listener lost its X11 connection";
                 return;
             }
-            if (!xcb::waitForEvents(conn, stopFd)) {
+            pollfd fds[3] = {{xcb_get_file_descriptor(conn), POLLIN, 0},
+                             {stopFd, POLLIN, 0},
+                             {buttons.fd(), POLLIN, 0}};
+            if (::poll(fds, buttons.fd() >= 0 ? 3 : 2, -1) < 0 && errno != EINTR) {
                 return;
             }
+            if (fds[1].revents & POLLIN) {
+                return;
+            }
+            buttons.read();
         }
     }
 
@@ -348,7 +367,13 @@ struct XInputEventSource::Listener {
         const bool press = xEvent == XCB_INPUT_RAW_BUTTON_PRESS;
         auto& held = presses[left ? 0 : 1];
         e.buttonNumber = left ? 0 : 1;
-        locate(e);
+        if (const auto at =
+                buttons.position(press, raw.time, std::uint8_t(raw.detail), recordedWait)) {
+            e.x = at->x;
+            e.y = at->y;
+        } else {
+            locate(e);
+        }
         if (press) {
             const double t = now();
             const bool again = lastClick.button == raw.detail &&

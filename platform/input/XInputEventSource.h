@@ -2,10 +2,12 @@
 // The input listener of an X11 display: XInput2 raw events of every keyboard and pointer
 // (real devices and XTEST's alike), read on a thread of its own from a connection of its own.
 //
-// Raw events carry no pointer position and no modifier state: the position is asked of the
-// server for each event, and the modifiers and the text a key types come from an XKB keymap
-// state (xkbcommon) that follows the keys themselves, starting from the server's state when
-// listening starts and rebuilt when the keyboard's mapping changes.
+// Raw events carry no pointer position and no modifier state: a press's and a release's position
+// is the server's own, from its recorded copy of the core event (XRecordButtons), and that of
+// a drag (or of a button when nothing is recorded) is asked of the server; the modifiers and the
+// text a key types come from an XKB keymap state (xkbcommon) that follows the keys themselves,
+// starting from the server's state when listening starts and rebuilt when the keyboard's mapping
+// changes.
 
 #include "platform/input/InputEventSource.h"
 

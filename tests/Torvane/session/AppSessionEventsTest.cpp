@@ -3,6 +3,7 @@
 
 #include "Torvane/insitu/mark/InSituMarker.h"
 #include "Torvane/insitu/mark/InSituPage.h"
+#include "tests/Torvane/insitu/reading/InSituTestSupport.h"
 #include "tests/Torvane/session/SessionTest.h"
 
 #include <QMetaProperty>
@@ -333,6 +334,109 @@ TEST_F(SessionTest, ThePagesEventsFromTheHostReachTheMarkersPage) {
         EXPECT_TRUE(spinUntil([&] { return dropped() - before == c.drops; }));
         EXPECT_EQ(dropped() - before, c.drops);
     }
+    await(s.shutdown());
+}
+
+namespace {
+
+// A session whose in-situ readers work on a simulated desktop that outlives it: Chromium (pid
+// 900) in front, its window 9 titled "Plans - Chromium" over the bus, with one line of text.
+struct ChromeSessionTest : SessionTest {
+    static constexpr torvane::platform::ax::ProcessID chromePID = 900;
+    torvane::insitu::simulated::SimulatedInSitu sim;
+
+    ChromeSessionTest() {
+        using torvane::insitu::simulated::node;
+        using torvane::insitu::simulated::SimulatedInSitu;
+        using torvane::insitu::simulated::withChildren;
+        sim.setApps({SimulatedInSitu::process(chromePID, "Chromium", "com.google.Chrome"),
+                     SimulatedInSitu::process(SimulatedInSitu::ownPID, "Torvane", "torvane")});
+        sim.apps.setFrontmost(chromePID);
+        sim.accessibility.load(boost::json::object{
+            {"apps",
+             boost::json::array{boost::json::object{
+                 {"pid", chromePID},
+                 {"name", "Chromium"},
+                 {"windows",
+                  boost::json::array{withChildren(
+                      node("AXWindow", {0, 0, 800, 600},
+                           {{"id", "chrome"}, {"title", "Plans - Chromium"}}),
+                      {node("AXStaticText", {80, 240, 200, 16},
+                            {{"id", "words"}, {"value", "Quarterly numbers are due"}})})}}}}}});
+        torvane::platform::windows::WindowInfo w;
+        w.number = 9;
+        w.ownerPID = chromePID;
+        w.layer = 0;
+        w.bounds = torvane::platform::ax::Rect{0, 0, 800, 600};
+        sim.windows.setWindows({w});
+        harness.inSituDesktop = [this] {
+            auto d = sim.desktop();
+            d.timers = std::make_shared<torvane::runtime::SystemTimerSource>();
+            return d;
+        };
+    }
+    ~ChromeSessionTest() override {
+        if (session) {
+            torvane::runtime::testing::stopHostCleanly(probe().runtime());
+            session.reset();
+        }
+    }
+};
+
+} // namespace
+
+// An Ask over Chrome through the session, against the host's `page` section: the session's
+// marker reads the page over the session's link, asks about the page's own text, and has the page
+// draw the answered mark ("browser.pageMark"); a page whose title is another window's is not used,
+// and the window is read over the bus.
+TEST_F(ChromeSessionTest, AnAskOverChromeGoesThroughThePageTheHostGivesForIt) {
+    const std::string page =
+        R"({"tabId":5,"url":"https://plans.example.com/q3","viewport":{"width":1000,"height":500},)"
+        R"("items":[{"box":{"x":100,"y":50,"width":200,"height":20},"text":"Quarterly numbers are due"}],"title":)";
+    auto& s = startSignedIn(R"({"page": {"texts": [)" + page + R"("Plans"},)" + page +
+                            R"("Budget"}]}, "suggestions": {"justInTime": {"answers": [
+        {"suggestions": [{"id": "s1", "title": "Check the numbers", "shortLabel": "Check",
+         "message": "Check them?", "operationPoint": "note", "annotation": {"match": "numbers"}}]}]}}})");
+    auto* marker = s.inSituMarker();
+    ASSERT_TRUE(marker && marker->page());
+    // Set up and recording, so that windows may be read; an Ask open.
+    s.platform().captureEnabled = true;
+    push({R"({"type":"recorder.updated","snapshot":{"state":"recording"}})"});
+    ASSERT_FALSE(s.recording()->isPaused());
+    s.justInTime()->setAsked(true);
+    const auto app = torvane::capture::applicationOf(chromePID, sim.desktop().capture);
+    ASSERT_TRUE(app);
+    ASSERT_EQ(app->bundleIdentifier, std::optional<std::string>("com.google.Chrome"));
+
+    struct Case {
+        const char* what;
+        const char* source;
+        bool drawnByPage;
+    };
+    std::size_t n = 0;
+    for (const auto& c : {Case{"the window's page", "page", true},
+                          Case{"another window's page", "accessibility", false}}) {
+        SCOPED_TRACE(c.what);
+        await(marker->mark(*app, "9 Plans", "asked", true));
+        ++n;
+        EXPECT_EQ(count("browser.pageText"), n);
+        const auto asks = sentParams("suggestions.justInTime");
+        ASSERT_EQ(asks.size(), n);
+        const auto input = asks.back().member("input");
+        ASSERT_TRUE(input);
+        const auto source = input->member("source");
+        ASSERT_TRUE(source && source->stringValue());
+        EXPECT_EQ(std::string(*source->stringValue()), c.source);
+        const auto& marked = s.justInTime()->marked();
+        ASSERT_EQ(marked.size(), 1U);
+        EXPECT_EQ(marked[0].inPage, c.drawnByPage);
+    }
+    // The first mark was the page's to draw.
+    const auto drawn = sentParams("browser.pageMark");
+    ASSERT_FALSE(drawn.empty());
+    const auto call = drawn.front().member("call");
+    ASSERT_TRUE(call && call->stringValue());
+    EXPECT_EQ(std::string(*call->stringValue()), "set");
     await(s.shutdown());
 }
 

@@ -185,6 +185,9 @@ public:
             return std::make_unique<identity::IdentityService>(std::move(i));
         };
         d.timers = timers;
+        if (inSituDesktop) {
+            d.inSituDesktop = inSituDesktop;
+        }
         if (continuous) {
             d.continuousTimers = continuous;
         }
@@ -314,6 +317,8 @@ public:
     std::shared_ptr<runtime::ManualTimerSource> continuous;
     // The desktop's workspace for the session's router; none: this process's.
     std::function<std::unique_ptr<platform::workspace::Workspace>()> makeWorkspace;
+    // The desktop the session's in-situ readers work with; none: the desktop's own.
+    std::function<insitu::InSituDesktop()> inSituDesktop;
     // What the session's permissions model reads; none: this process's desktop.
     platform::permissions::PermissionChecks* permissionChecks = nullptr;
     runtime::ScriptedNetworkPathMonitor* networkPath = nullptr;

@@ -3,6 +3,7 @@
 // another desktop, the Home opened from the peek or from an accepted suggestion's thread, and
 // the suggestion at the pointer, found, opened, resolved, or never found.
 
+#include "Torvane/insitu/selection/InSituSelection.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "tests/Torvane/onboarding/walkthrough/WalkthroughHarness.h"
 
@@ -76,6 +77,32 @@ TEST(WalkthroughWatchersTest, TheHandOffLandsInTheDockAndTheTasksRowPinsItsCard)
     // A chat made after the step was left is not the walkthrough's.
     w.session->handedChatToWalkthrough("late");
     EXPECT_EQ(t.handedChatID(), std::nullopt);
+}
+
+// The session's own hand-off, as the hand-off button's press reaches it: at `select` a hand-off
+// with nothing selected is no step; one with text sends it to the host, moves the step on and,
+// once its new chat is queued, gives the walkthrough that chat.
+TEST(WalkthroughWatchersTest, TheSessionsHandOffMovesTheSelectStepOnAndGivesItTheNewChat) {
+    WalkthroughHarness w;
+    w.toSelect();
+    auto& t = w.tour();
+    w.session->handed(std::nullopt, std::string("Why?"));
+    EXPECT_EQ(w.moment(), Moment::select);
+    EXPECT_TRUE(w.actions().empty());
+
+    insitu::InSituSelection selection;
+    selection.pid = 4242;
+    selection.text = "Send the deck to Ana";
+    w.session->handed(selection, std::nullopt);
+    EXPECT_EQ(w.moment(), Moment::landing);
+    EXPECT_EQ(w.actions(), std::vector<std::string>{"handed_off"});
+    ASSERT_TRUE(spinUntil([&] { return t.handedChatID().has_value(); }));
+    EXPECT_EQ(t.handedChatID()->rfind("chat_", 0), 0U) << *t.handedChatID();
+    const auto sent = session::testing::sentParams(*w.session, "chat.sendWithCurrentScreen");
+    ASSERT_EQ(sent.size(), 1U);
+    const auto chatID = sent[0].member("chatId");
+    ASSERT_TRUE(chatID && chatID->stringValue());
+    EXPECT_EQ(std::string(*chatID->stringValue()), *t.handedChatID());
 }
 
 TEST(WalkthroughWatchersTest, TheAskTimerFollowsThePeekOnTheUsersDesktop) {

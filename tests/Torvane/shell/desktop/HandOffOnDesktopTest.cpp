@@ -151,8 +151,8 @@ protected:
             return t ? *t : std::string();
         });
     }
-    // A posted drag from the left of character `from` to the right of character `to`; gives the
-    // release point.
+    // A posted drag from the left of character `from` to the right of character `to`, sent as a
+    // quick hand would make it, with nothing waited for on the way; gives the release point.
     QPoint drag(std::int64_t from, std::int64_t to) const {
         const auto a = character(from);
         const auto b = character(to);
@@ -161,14 +161,9 @@ protected:
         x.movePointer(press.x(), press.y());
         QCoreApplication::processEvents();
         x.fake(XCB_BUTTON_PRESS, 1);
-        // The input listener places a press where the pointer is when it reads the event: moved
-        // on before the press is heard, a posted drag would look like a click at its end.
-        EXPECT_TRUE(spinUntil([&] { return watcher->phase() == Watcher::Phase::pressing; }))
-            << "the press was not heard";
         for (int i = 1; i <= 10; ++i) {
             x.movePointer(press.x() + (release.x() - press.x()) * i / 10,
                           press.y() + (release.y() - press.y()) * i / 10);
-            QCoreApplication::processEvents();
         }
         x.fake(XCB_BUTTON_RELEASE, 1);
         return release;
