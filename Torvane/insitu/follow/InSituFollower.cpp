@@ -510,22 +510,25 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
                           .adjusted(-visibleGrow, -visibleGrow, visibleGrow, visibleGrow);
         }
         const Sample fresh{t, words, visible};
-        const auto before = reported_.find(id);
+        auto before = reported_.find(id);
         const Sample previous = before == reported_.end() ? fresh : before->second;
         const bool moved = std::abs(previous.rect.x() - words.x()) > moveThreshold ||
                            std::abs(previous.rect.y() - words.y()) > moveThreshold;
+        // Moved words have a sample already: without one the previous sample is the fresh one.
+        if (before == reported_.end()) {
+            before = reported_.emplace(id, fresh).first;
+        } else if (moved) {
+            before->second = fresh;
+        } else {
+            before->second.visible = visible;
+        }
         if (moved) {
             lastActivity_ = t;
-            reported_[id] = fresh;
             if (reading.area) {
                 areas_[id] = toQt(*reading.area);
             }
-        } else if (before != reported_.end()) {
-            before->second.visible = visible;
-        } else {
-            reported_[id] = fresh;
         }
-        const Sample& sample = reported_[id];
+        const Sample& sample = before->second;
         const QPointF target = sample.rect.topLeft();
         QPointF position = target;
         if (chromium_) {
@@ -539,12 +542,18 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
             }
         } else {
             const auto g = gliding_.find(id);
-            const Glide state = g == gliding_.end() ? Glide{target, {}} : g->second;
-            const Glide next = spring(state, target, dt);
-            gliding_[id] = next;
+            const Glide next =
+                spring(g == gliding_.end() ? Glide{target, {}} : g->second, target, dt);
+            if (g == gliding_.end()) {
+                gliding_.emplace(id, next);
+            } else {
+                g->second = next;
+            }
             position = next.point;
         }
         const QRectF placed(position, sample.rect.size());
+        // What the mark is clipped to: the id's entry in visibleOf_ as this step leaves it.
+        std::optional<QRectF> clip;
         if (anchor.range()) {
             bool inside = true;
             if (!sample.visible) {
@@ -554,7 +563,8 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
                 const auto cut = overlap(placed, shifted);
                 inside = cut && cut->width() >= insideWidth && cut->height() >= insideHeight;
                 if (inside) {
-                    visibleOf_[id] = shifted;
+                    visibleOf_.insert_or_assign(id, shifted);
+                    clip = shifted;
                 } else {
                     visibleOf_.erase(id);
                 }
@@ -590,16 +600,21 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
         for (const auto& r : shape.whole) {
             placedShape.push_back(r.translated(placed.topLeft()));
         }
+        if (!anchor.range()) {
+            if (const auto v = visibleOf_.find(id); v != visibleOf_.end()) {
+                clip = v->second;
+            }
+        }
+        const auto area = areas_.find(id);
         Lines pieces = placedShape;
-        if (const auto v = visibleOf_.find(id); v != visibleOf_.end()) {
+        if (clip) {
             pieces.clear();
             for (const auto& r : placedShape) {
-                if (auto cut = overlap(r, v->second);
-                    cut && cut->width() >= 1 && cut->height() >= 1) {
+                if (auto cut = overlap(r, *clip); cut && cut->width() >= 1 && cut->height() >= 1) {
                     pieces.push_back(*cut);
                 }
             }
-            if (const auto area = areas_.find(id); area != areas_.end()) {
+            if (area != areas_.end()) {
                 const QRectF grown =
                     area->second.adjusted(-areaGrow, -areaGrow, areaGrow, areaGrow);
                 const bool allInside =
@@ -620,7 +635,7 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
                 pieces = placedShape;
             }
         }
-        if (const auto area = areas_.find(id); area != areas_.end()) {
+        if (area != areas_.end()) {
             if (const auto b = bounds(pieces)) {
                 const bool in = holds(area->second, b->center());
                 const bool was = outOfArea_.contains(id);

@@ -134,6 +134,8 @@ double InSituReaderPasses::pass(double now) {
             std::erase_if(published_, [&](const auto& entry) {
                 return !shared_.readings.contains(entry.first);
             });
+            std::erase_if(wordChecked_,
+                          [&](const auto& entry) { return !adopted_.contains(entry.first); });
         }
     }
     const auto& previous = published_;
@@ -147,20 +149,29 @@ double InSituReaderPasses::pass(double now) {
     };
     const double quiet = now - lastMovement_;
     InSituReader::Readings fresh;
+    // The anchors and the last readings are both in the order of their ids: walked side by side.
+    auto before = previous.begin();
     for (const auto& [id, anchor] : adopted_) {
         Where place = anchor.whereNow();
         if (std::holds_alternative<InSituAnchor::At>(place)) {
             const auto checked = wordChecked_.find(id);
             if (now - (checked == wordChecked_.end() ? 0.0 : checked->second) >=
                 InSituReader::wordCheckInterval) {
-                wordChecked_[id] = now;
+                if (checked == wordChecked_.end()) {
+                    wordChecked_.emplace(id, now);
+                } else {
+                    checked->second = now;
+                }
                 if (anchor.holdsWords() == false) {
                     place = InSituAnchor::Changed{};
                 }
             }
         }
-        const auto before = previous.find(id);
-        const InSituReader::Reading* last = before == previous.end() ? nullptr : &before->second;
+        while (before != previous.end() && before->first < id) {
+            ++before;
+        }
+        const InSituReader::Reading* last =
+            before != previous.end() && before->first == id ? &before->second : nullptr;
         std::optional<ax::Rect> visible = last ? last->visible : std::nullopt;
         std::optional<ax::Rect> area = last && last->area ? last->area : anchor.clip();
         if (const auto* at = std::get_if<InSituAnchor::At>(&place)) {
@@ -183,16 +194,19 @@ double InSituReaderPasses::pass(double now) {
                 }
             }
         }
-        fresh.emplace(id, InSituReader::Reading{place, visible, area});
+        fresh.emplace_hint(fresh.end(), id, InSituReader::Reading{place, visible, area});
     }
     {
         std::lock_guard guard(shared_.lock);
-        std::erase_if(fresh,
-                      [&](const auto& entry) { return !shared_.anchors.contains(entry.first); });
+        // Anchors handed over during the pass: readings of ids no longer followed are dropped.
+        // Else the anchors are the ones adopted, and every reading is of one of them.
+        if (version_ != shared_.version) {
+            std::erase_if(
+                fresh, [&](const auto& entry) { return !shared_.anchors.contains(entry.first); });
+        }
         shared_.readings = fresh;
     }
     published_ = std::move(fresh);
-    std::erase_if(wordChecked_, [&](const auto& entry) { return !adopted_.contains(entry.first); });
     return now - lastMovement_ > InSituReader::quietAfter ? 1.0 / InSituReader::quietRate
                                                           : 1.0 / rate_;
 }

@@ -5,7 +5,7 @@
 #include "Torvane/insitu/follow/InSituFollower.h"
 #include "tests/Torvane/insitu/reading/InSituTestSupport.h"
 
-#include <QElapsedTimer>
+#include <QTimer>
 #include <chrono>
 
 namespace torvane::insitu::simulated {
@@ -20,10 +20,14 @@ template <class Task>
 void awaitDone(Task task, const char* what = "the check") {
     bool done = false;
     auto kept = noteDone(std::move(task), &done);
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // Each turn sleeps until an event comes, the deadline's included. With a time limit,
+    // processEvents ignores WaitForMoreEvents and returns at once when nothing is pending, so
+    // the wait spun the GUI thread, and the thread's time read as the task's own work.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(10000);
+    while (!done && deadline.isActive()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     EXPECT_TRUE(done) << what << " did not finish";
 }
