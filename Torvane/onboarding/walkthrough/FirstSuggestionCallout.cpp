@@ -139,6 +139,11 @@ FirstSuggestionCallout::Layout FirstSuggestionCallout::layOut(std::string_view t
                 }
                 cut.parts.push_back(std::move(piece));
             }
+            // The spaces a line breaks after take no room on it.
+            if (!cut.parts.empty() && !cut.parts.back().isSymbol) {
+                auto& last = cut.parts.back().text;
+                last.erase(last.find_last_not_of(' ') + 1);
+            }
             out.lines.push_back(std::move(cut));
         }
     }

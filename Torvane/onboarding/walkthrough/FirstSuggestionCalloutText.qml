@@ -45,6 +45,8 @@ Item {
                             text: modelData.text
                             textFormat: Text.PlainText
                             color: callout.color
+                            // The family the measure sets the text in.
+                            font.family: Theme.fontFamily
                             font.pixelSize: Theme.body
                             font.weight: modelData.isBold ? Font.Black : Font.Normal
                             Accessible.ignored: true

@@ -318,6 +318,9 @@ TEST(WalkthroughCalloutsTest, ACalloutsLinesAreTheLinesItsMeasureBroke) {
             EXPECT_NEAR(line.y, bottom, 1.5) << "lines follow one another";
             bottom = line.y + line.height;
             double drawn = 0;
+            if (!joined.empty()) {
+                joined += " ";
+            }
             for (const auto& part : line.parts) {
                 if (part.isSymbol) {
                     joined += "[" + part.text + "]";
@@ -326,13 +329,14 @@ TEST(WalkthroughCalloutsTest, ACalloutsLinesAreTheLinesItsMeasureBroke) {
                 joined += part.text;
                 QFont face = font;
                 face.setWeight(part.isBold ? QFont::Black : font.weight());
-                drawn += QFontMetricsF(face).horizontalAdvance(
-                    QString::fromStdString(part.text).trimmed());
+                drawn += QFontMetricsF(face).horizontalAdvance(QString::fromStdString(part.text));
             }
             EXPECT_LE(drawn, width + 0.5) << "a line drawn wider than the text's room";
         }
         EXPECT_NEAR(bottom, laid.size.height(), 0.5);
-        // The parts put back together are the text without its bold marks.
+        EXPECT_NE(joined.back(), ' ') << "a line ends in the space it broke after";
+        // The parts put back together are the text without its bold marks (a line's break
+        // for the space it broke after).
         std::string plain;
         for (const auto& part : FirstSuggestionCallout::parts(text)) {
             plain += part.isSymbol ? "[" + part.text + "]" : part.text;

@@ -579,7 +579,8 @@ void calloutFollowsItsRule(const onboarding::walkthrough::FirstSuggestionOnboard
     }
 }
 
-// Every callout's text lies within its pill: drawn in no more lines than its measure gave.
+// Every callout's text lies within its pill: drawn in no more lines than its measure gave, and
+// none of them wider.
 void textFitsItsPill(QQuickWindow& spotlight) {
     const std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
         if (QString::fromLatin1(item->metaObject()->className())
@@ -588,6 +589,11 @@ void textFitsItsPill(QQuickWindow& spotlight) {
             // The text sits 10 below its surface's top and keeps 10 below it.
             EXPECT_LE(item->implicitHeight(), item->parentItem()->height() - 20 + 1)
                 << "a callout's text runs out of its pill";
+            // Nor is a line drawn wider than the room its measure gave it.
+            for (auto* line : item->childItems()) {
+                EXPECT_LE(line->width(), item->width() + 1)
+                    << "a callout's line runs out of its pill";
+            }
         }
         for (auto* child : item->childItems()) {
             visit(child);
