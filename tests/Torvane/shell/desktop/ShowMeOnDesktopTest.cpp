@@ -153,6 +153,15 @@ protected:
         }
         return done();
     }
+    // xcompmgr, once it composites the display; none when it never starts.
+    std::optional<PeerApp> startCompositor() {
+        auto compositor = PeerApp::start("xcompmgr");
+        if (!spinUntil([&] { return x.compositorRuns(); }, std::chrono::seconds(20))) {
+            ADD_FAILURE() << "xcompmgr did not start";
+            return std::nullopt;
+        }
+        return compositor;
+    }
     TourNotePanel* panel() const {
         return dynamic_cast<TourNotePanel*>(app->session().showMe()->panel());
     }
@@ -297,9 +306,8 @@ TEST_F(ShowMeOnDesktop, OpensTypesMovesOnAndADragSelectsTheComment) {
 }
 
 TEST_F(ShowMeOnDesktop, UnderACompositorALookSwitchChangesOnlyTheTitleBar) {
-    auto compositor = PeerApp::start("xcompmgr");
-    ASSERT_TRUE(spinUntil([&] { return x.compositorRuns(); }, std::chrono::seconds(20)))
-        << "xcompmgr did not start";
+    const auto compositor = startCompositor();
+    ASSERT_TRUE(compositor);
     auto* showMe = app->session().showMe();
     ASSERT_NE(showMe, nullptr);
     auto* tour = app->session().firstSuggestionOnboarding();
@@ -894,9 +902,8 @@ TEST_F(ShowMeWalkOnDesktop, EveryMomentIsPicturedInBothLooksWithoutACompositor) 
 }
 
 TEST_F(ShowMeWalkOnDesktop, EveryMomentIsPicturedInBothLooksUnderACompositor) {
-    auto compositor = PeerApp::start("xcompmgr");
-    ASSERT_TRUE(spinUntil([&] { return x.compositorRuns(); }, std::chrono::seconds(20)))
-        << "xcompmgr did not start";
+    const auto compositor = startCompositor();
+    ASSERT_TRUE(compositor);
     pictureEveryMoment(
         x, *app, [this](double s) { advance(s); }, true);
 }
@@ -906,12 +913,8 @@ TEST_F(ShowMeWalkOnDesktop, EveryMomentIsPicturedInBothLooksUnderACompositor) {
 TEST_F(ShowMeWalkStillLooking, TheLastStepLooksThenWrapsUpPicturedWithAndWithoutACompositor) {
     for (const bool composited : {false, true}) {
         SCOPED_TRACE(composited ? "composited" : "solid");
-        std::optional<PeerApp> compositor;
-        if (composited) {
-            compositor.emplace(PeerApp::start("xcompmgr"));
-            ASSERT_TRUE(spinUntil([&] { return x.compositorRuns(); }, std::chrono::seconds(20)))
-                << "xcompmgr did not start";
-        }
+        const auto compositor = composited ? startCompositor() : std::optional<PeerApp>();
+        ASSERT_EQ(compositor.has_value(), composited);
         const auto seen = pictureTheWalkthrough(
             x, *app, [this](double s) { advance(s); }, composited, false, "-still-looking");
         EXPECT_NE(std::find(seen.begin(), seen.end(), Moment::pointer), seen.end());
@@ -963,12 +966,8 @@ TEST_F(ShowMeOnTwoDisplays, TheOtherDisplayShowsTheNoticeAndHoldsItsPressesBack)
     QDir().mkpath(dir);
     for (const bool composited : {false, true}) {
         SCOPED_TRACE(composited ? "composited" : "solid");
-        std::optional<PeerApp> compositor;
-        if (composited) {
-            compositor.emplace(PeerApp::start("xcompmgr"));
-            ASSERT_TRUE(spinUntil([&] { return x.compositorRuns(); }, std::chrono::seconds(20)))
-                << "xcompmgr did not start";
-        }
+        const auto compositor = composited ? startCompositor() : std::optional<PeerApp>();
+        ASSERT_EQ(compositor.has_value(), composited);
         for (const bool onLeft : {true, false}) {
             SCOPED_TRACE(onLeft ? "the document on the left" : "the document on the right");
             const QRect here = onLeft ? left : right;

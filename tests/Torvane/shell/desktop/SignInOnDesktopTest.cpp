@@ -537,6 +537,17 @@ protected:
             << "a browser was asked to open: " << readText(browserCalls());
     }
 
+    // Signs in and goes through setup over AT-SPI, then presses "Start walkthrough".
+    void startWalkthrough() {
+        auto signIn = await("AXButton", "Sign in with Google");
+        ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
+        pressAction(*signIn);
+        throughSetup(&FirstRun::pressAction);
+        auto start = await("AXButton", "Start walkthrough");
+        ASSERT_TRUE(start);
+        pressAction(*start);
+    }
+
     QTemporaryDir home;
     std::unique_ptr<PeerApp> keyring;
     std::unique_ptr<PeerApp> run;
@@ -570,13 +581,8 @@ TEST_F(FirstRun, AccessibilityAloneTakesANewUserFromSignInToTheReadyPage) {
 // goes and the walkthrough's first step begins (its show-me document and spotlight are drawn by
 // their own views).
 TEST_F(FirstRun, StartingTheWalkthroughBeginsItsFirstStep) {
-    auto signIn = await("AXButton", "Sign in with Google");
-    ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
-    pressAction(*signIn);
-    throughSetup(&FirstRun::pressAction);
-    auto start = await("AXButton", "Start walkthrough");
-    ASSERT_TRUE(start);
-    pressAction(*start);
+    startWalkthrough();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(waitUntil([&] { return logged("[walkthrough] moment opening") > 0; }))
         << "the walkthrough never began; the app said:" << appLines();
     EXPECT_EQ(logged("[walkthrough] moment opening"), 1);
@@ -587,13 +593,8 @@ TEST_F(FirstRun, StartingTheWalkthroughBeginsItsFirstStep) {
 // shows never reaches it, and the exit button ends the walkthrough, after which the app gets its
 // presses again.
 TEST_F(FirstRun, TheWalkthroughsBarStepsGuardsThePressesAndLeaves) {
-    auto signIn = await("AXButton", "Sign in with Google");
-    ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
-    pressAction(*signIn);
-    throughSetup(&FirstRun::pressAction);
-    auto start = await("AXButton", "Start walkthrough");
-    ASSERT_TRUE(start);
-    pressAction(*start);
+    startWalkthrough();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitUntil([&] { return logged("[walkthrough] spotlight shown") > 0; }))
         << "the spotlight never showed; the app said:" << appLines();
     auto bar = windowOf(*app, "Tutorial");
@@ -658,13 +659,8 @@ TEST_F(FirstRun, TheWalkthroughsBarStepsGuardsThePressesAndLeaves) {
 // 5 s later it moved on), and the posted drag over the question offered no hand-off button (the
 // same steps pass in the app's own process in ShowMeOnDesktop).
 TEST_F(FirstRun, DISABLED_AfterSetupTheDocumentTypesMovesOnAndADragHandsItsQuestionOff) {
-    auto signIn = await("AXButton", "Sign in with Google");
-    ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
-    pressAction(*signIn);
-    throughSetup(&FirstRun::pressAction);
-    auto start = await("AXButton", "Start walkthrough");
-    ASSERT_TRUE(start);
-    pressAction(*start);
+    startWalkthrough();
+    ASSERT_FALSE(HasFatalFailure());
     auto doc = windowOf(*app, "Pretend Doc - Schmoogle Docs");
     ASSERT_TRUE(doc) << "the document never showed; the app said:" << appLines();
     const auto inDoc = [&](const std::string& role, const std::string& title,
