@@ -2,6 +2,7 @@
 
 #include "platform/windows/OverlayWindows.h"
 
+#include <QEvent>
 #include <QQuickWindow>
 #include <algorithm>
 
@@ -31,6 +32,9 @@ FirstSuggestionAnchor::~FirstSuggestionAnchor() {
     }
     for (const auto& link : windowLinks_) {
         disconnect(link);
+    }
+    if (watched_) {
+        watched_->removeEventFilter(this);
     }
     FirstSuggestionAnchors::shared().forget(*this);
 }
@@ -117,10 +121,16 @@ void FirstSuggestionAnchor::followWindow() {
         disconnect(link);
     }
     windowLinks_.clear();
+    if (watched_) {
+        watched_->removeEventFilter(this);
+    }
     auto* w = QQuickItem::window();
+    watched_ = w;
     if (!w) {
         return;
     }
+    exposed_ = w->isExposed();
+    w->installEventFilter(this);
     const auto relay = [this] { moved(); };
     windowLinks_.push_back(connect(w, &QWindow::xChanged, this, relay));
     windowLinks_.push_back(connect(w, &QWindow::yChanged, this, relay));
@@ -128,6 +138,15 @@ void FirstSuggestionAnchor::followWindow() {
     windowLinks_.push_back(connect(w, &QWindow::heightChanged, this, relay));
     windowLinks_.push_back(connect(w, &QWindow::visibleChanged, this, relay));
     windowLinks_.push_back(connect(w, &QWindow::visibilityChanged, this, relay));
+}
+
+bool FirstSuggestionAnchor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && watched == watched_.data() &&
+        watched_->isExposed() != exposed_) {
+        exposed_ = watched_->isExposed();
+        moved();
+    }
+    return QQuickItem::eventFilter(watched, event);
 }
 
 void FirstSuggestionAnchor::moved() {

@@ -27,6 +27,7 @@
 #include <QQuickItem>
 #include <QRectF>
 #include <QVariant>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 #include <cstdint>
 #include <optional>
@@ -70,6 +71,10 @@ signals:
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
+    // The mark's window's exposure: a window is shown before the display exposes it (later still
+    // under a compositing manager), and only an exposed window gives a frame, so a mark must be
+    // heard when its window's exposure changes, which QWindow has no signal for.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QVariant targetValue() const;
@@ -82,6 +87,8 @@ private:
     std::optional<FirstSuggestionTarget> target_;
     std::vector<QMetaObject::Connection> ancestors_;
     std::vector<QMetaObject::Connection> windowLinks_;
+    QPointer<QWindow> watched_;
+    bool exposed_ = false;
 };
 
 // The one registry of marks.

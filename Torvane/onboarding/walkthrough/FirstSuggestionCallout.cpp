@@ -5,9 +5,11 @@
 #include "Torvane/kit/Theme.h"
 #include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -69,6 +71,11 @@ QSizeF FirstSuggestionCallout::textSize(std::string_view text, double width) {
 }
 
 QSizeF FirstSuggestionCallout::textSize(std::string_view text, double width, const QFont& font) {
+    return layOut(text, width, font).size;
+}
+
+FirstSuggestionCallout::Layout FirstSuggestionCallout::layOut(std::string_view text, double width,
+                                                              const QFont& font) {
     QTextDocument document;
     document.setDocumentMargin(0);
     document.setDefaultFont(font);
@@ -76,6 +83,14 @@ QSizeF FirstSuggestionCallout::textSize(std::string_view text, double width, con
     const qreal size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
     const int symbol = messages::SymbolImage::pixelSize(size);
     QTextCursor cursor(&document);
+    // Where each part lies in the document's text (a symbol takes one character), to cut the
+    // parts where the lines break.
+    struct Placed {
+        int at;
+        QString text;
+        Part part;
+    };
+    std::vector<Placed> placed;
     for (const auto& part : parts(text)) {
         if (part.isSymbol) {
             const auto name = QString::fromStdString(part.text);
@@ -88,22 +103,64 @@ QSizeF FirstSuggestionCallout::textSize(std::string_view text, double width, con
             image.setWidth(symbol);
             image.setHeight(symbol);
             image.setVerticalAlignment(QTextCharFormat::AlignBaseline);
+            placed.push_back({cursor.position(), QString(QChar::ObjectReplacementCharacter), part});
             cursor.insertImage(image);
+            continue;
+        }
+        if (part.text.empty()) {
             continue;
         }
         QTextCharFormat format;
         format.setFontWeight(part.isBold ? QFont::Black : font.weight());
-        cursor.insertText(QString::fromStdString(part.text), format);
+        const auto piece = QString::fromStdString(part.text);
+        placed.push_back({cursor.position(), piece, part});
+        cursor.insertText(piece, format);
     }
-    return {document.idealWidth(), document.size().height()};
+    Layout out;
+    out.size = {document.idealWidth(), document.size().height()};
+    for (auto block = document.begin(); block.isValid(); block = block.next()) {
+        const auto* layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i) {
+            const auto line = layout->lineAt(i);
+            const int from = block.position() + line.textStart();
+            const int to = from + line.textLength();
+            Line cut;
+            cut.y = layout->position().y() + line.y();
+            cut.height = line.height();
+            for (const auto& p : placed) {
+                const int start = std::max(from, p.at);
+                const int end = std::min(to, p.at + int(p.text.size()));
+                if (start >= end) {
+                    continue;
+                }
+                Part piece = p.part;
+                if (!piece.isSymbol) {
+                    piece.text = p.text.mid(start - p.at, end - start).toStdString();
+                }
+                cut.parts.push_back(std::move(piece));
+            }
+            // The spaces a line breaks after take no room on it.
+            if (!cut.parts.empty() && !cut.parts.back().isSymbol) {
+                auto& last = cut.parts.back().text;
+                last.erase(last.find_last_not_of(' ') + 1);
+            }
+            out.lines.push_back(std::move(cut));
+        }
+    }
+    return out;
 }
 
 QSizeF FirstSuggestionCallout::size(double maxWidth) const {
+    return measure(maxWidth).size;
+}
+
+FirstSuggestionCallout::Measured FirstSuggestionCallout::measure(double maxWidth) const {
     const double next = hasNext ? nextWidth : 0;
     const double room = std::min(maxWidth, width) - next;
-    const auto text = textSize(this->text, room - 2 * horizontalPadding);
-    return {next + std::min(std::ceil(text.width()) + 2 * horizontalPadding, room),
-            std::ceil(text.height()) + 2 * verticalPadding};
+    auto text = layOut(this->text, room - 2 * horizontalPadding, font());
+    return {{next + std::min(std::ceil(text.size.width()) + 2 * horizontalPadding, room),
+             std::ceil(text.size.height()) + 2 * verticalPadding},
+            std::move(text.lines)};
 }
 
 namespace FirstSuggestionSpotlightLayout {
@@ -140,10 +197,11 @@ placements(const FirstSuggestionOnboardingModel& onboarding, const Frames& frame
             continue;
         }
         ++measured;
-        const auto size = callout.size(content.width());
+        auto measured = callout.measure(content.width());
         const auto frame = anchors::FirstSuggestionPlacement::place(
-            found.value(), size, callout.side, clamp, containers, gap);
-        out.push_back({static_cast<int>(i), callout, frame, found.value()});
+            found.value(), measured.size, callout.side, clamp, containers, gap);
+        out.push_back(
+            {static_cast<int>(i), callout, frame, found.value(), std::move(measured.lines)});
     }
     return out;
 }

@@ -40,6 +40,20 @@ struct FirstSuggestionCallout {
         friend bool operator==(const Part&, const Part&) = default;
     };
 
+    // One line of the text as it is laid out: its parts, cut where the line breaks, and where it
+    // lies below the text's top.
+    struct Line {
+        std::vector<Part> parts;
+        double y = 0;
+        double height = 0;
+        friend bool operator==(const Line&, const Line&) = default;
+    };
+    // The text as it is laid out: its size (the longest line's width, the height) and its lines.
+    struct Layout {
+        QSizeF size;
+        std::vector<Line> lines;
+    };
+
     anchors::FirstSuggestionTarget target;
     std::string text;
     Side side = Side::below;
@@ -49,6 +63,13 @@ struct FirstSuggestionCallout {
 
     // The pill's size when it may be at most `maxWidth` wide.
     QSizeF size(double maxWidth) const;
+    // That size with the lines its text is drawn in, from the one layout that measures it, so
+    // that the drawing breaks its lines where the measure did.
+    struct Measured {
+        QSizeF size;
+        std::vector<Line> lines;
+    };
+    Measured measure(double maxWidth) const;
 
     // The markup's parts in text order, empty ones included.
     static std::vector<Part> parts(std::string_view text);
@@ -57,6 +78,8 @@ struct FirstSuggestionCallout {
     // height, as laid out.
     static QSizeF textSize(std::string_view text, double width);
     static QSizeF textSize(std::string_view text, double width, const QFont& font);
+    // The same layout with its lines.
+    static Layout layOut(std::string_view text, double width, const QFont& font);
     // The body font the callouts are set in.
     static QFont font();
 
@@ -70,6 +93,8 @@ struct FirstSuggestionPlacedCallout {
     FirstSuggestionCallout callout;
     QRectF frame;
     QRectF target;
+    // The text's lines as the callout's size was measured.
+    std::vector<FirstSuggestionCallout::Line> lines;
     friend bool operator==(const FirstSuggestionPlacedCallout&,
                            const FirstSuggestionPlacedCallout&) = default;
 };

@@ -35,7 +35,7 @@ Item {
             x: 12
             y: 10
             width: parent.width - 24
-            parts: pill.callout.parts || []
+            lines: pill.callout.lines || []
             color: pill.callout.emphasized === true ? "white" : Theme.foreground
         }
     }

@@ -306,8 +306,11 @@ void FirstSuggestionSpotlightPanel::refresh() {
                 if (!attachedTo_ || panel_ != attachedPanel_.get()) {
                     return;
                 }
-                const auto wanted =
-                    rules::attachedFrame(QRectF(attachedTo_->geometry())).toAlignedRect();
+                auto frame = rules::attachedFrame(QRectF(attachedTo_->geometry()));
+                if (framedScreen_) {
+                    frame &= *framedScreen_;
+                }
+                const auto wanted = frame.toAlignedRect();
                 if (panel_->panel->geometry() != wanted) {
                     panel_->panel->setGeometry(wanted);
                 }
@@ -418,9 +421,12 @@ void FirstSuggestionSpotlightPanel::refresh() {
     if (parent || framedPhase_ != phase || framedScreen_ != screen.frame) {
         framedPhase_ = phase;
         framedScreen_ = screen.frame;
-        const auto frame =
-            (parent ? rules::attachedFrame(QRectF(parent->geometry())) : screen.frame)
-                .toAlignedRect();
+        // The card's window grown, within the screen: X11 has no child windows, and the window
+        // manager pushes a top-level window that reaches past the screen back onto it, away from
+        // where its frames were reckoned.
+        const auto frame = (parent ? rules::attachedFrame(QRectF(parent->geometry())) & screen.frame
+                                   : screen.frame)
+                               .toAlignedRect();
         if (window.geometry() != frame) {
             window.setGeometry(frame);
             reframed = true;

@@ -71,14 +71,32 @@ QVariant FirstSuggestionSpotlightState::screenFrameValue() const {
     return screenFrame_ ? QVariant(*screenFrame_) : QVariant();
 }
 
-QVariantList FirstSuggestionSpotlightState::parts(const QString& text) {
+namespace {
+
+QVariantList partMaps(const std::vector<FirstSuggestionCallout::Part>& parts) {
     QVariantList out;
-    for (const auto& part : FirstSuggestionCallout::parts(text.toStdString())) {
+    for (const auto& part : parts) {
         out.push_back(QVariantMap{{QStringLiteral("text"), QString::fromStdString(part.text)},
                                   {QStringLiteral("isSymbol"), part.isSymbol},
                                   {QStringLiteral("isBold"), part.isBold}});
     }
     return out;
+}
+
+QVariantList lineMaps(const std::vector<FirstSuggestionCallout::Line>& lines) {
+    QVariantList out;
+    for (const auto& line : lines) {
+        out.push_back(QVariantMap{{QStringLiteral("parts"), partMaps(line.parts)},
+                                  {QStringLiteral("y"), line.y},
+                                  {QStringLiteral("height"), line.height}});
+    }
+    return out;
+}
+
+} // namespace
+
+QVariantList FirstSuggestionSpotlightState::parts(const QString& text) {
+    return partMaps(FirstSuggestionCallout::parts(text.toStdString()));
 }
 
 void FirstSuggestionSpotlightState::derive() {
@@ -104,6 +122,7 @@ void FirstSuggestionSpotlightState::derive() {
                 {QStringLiteral("align"), alignOf(p.callout.side)},
                 {QStringLiteral("connector"), connector},
                 {QStringLiteral("parts"), parts(QString::fromStdString(p.callout.text))},
+                {QStringLiteral("lines"), lineMaps(p.lines)},
                 {QStringLiteral("text"), QString::fromStdString(p.callout.text)},
                 {QStringLiteral("emphasized"), p.callout.emphasized},
                 {QStringLiteral("hasNext"), p.callout.hasNext},

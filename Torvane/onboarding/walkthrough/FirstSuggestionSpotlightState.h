@@ -37,7 +37,8 @@ class FirstSuggestionSpotlightState : public QObject {
     Q_PROPERTY(QVariant screenFrame READ screenFrameValue NOTIFY screenFrameChanged)
     // One map per placed callout: x, y, width, height (its frame), align ("top", "bottom",
     // "center": the edge of the frame the pill sits against), connector (a list of points),
-    // parts (the markup's runs: text, isSymbol, isBold), emphasized, hasNext, isLast.
+    // parts (the markup's runs: text, isSymbol, isBold), lines (the text's lines where its
+    // measure broke them: parts, y, height), emphasized, hasNext, isLast.
     Q_PROPERTY(QVariantList annotations READ annotations NOTIFY contentChanged)
     // The live target's rectangle while the ring shows, else undefined.
     Q_PROPERTY(QVariant ring READ ring NOTIFY contentChanged)

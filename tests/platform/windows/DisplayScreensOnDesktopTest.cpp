@@ -7,6 +7,7 @@
 #include "platform/windows/X11DisplayScreens.h"
 #include "platform/windows/XcbSupport.h"
 #include "tests/desktop/PeerApp.h"
+#include "tests/desktop/SplitDisplays.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -21,6 +22,7 @@
 using namespace torvane::platform::windows;
 using torvane::platform::ax::Rect;
 using torvane::testing::PeerApp;
+using torvane::testing::splitDisplays;
 
 namespace {
 
@@ -35,13 +37,6 @@ bool waitWithEvents(const std::function<bool()>& condition,
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
-}
-
-// Runs xrandr on the test display and waits for it to end.
-void xrandr(const std::vector<std::string>& args) {
-    auto run = PeerApp::start("xrandr", args);
-    EXPECT_EQ(run.wait(std::chrono::seconds(20)), torvane::testing::ProcessEnding::exited(0))
-        << "xrandr " << args.front();
 }
 
 std::vector<std::string> names(const std::vector<DisplayScreen>& screens) {
@@ -75,8 +70,7 @@ TEST_F(DisplayScreensOnDesktopTest, MonitorsCutFromOneScreenStayApart) {
 
     int changes = 0;
     QObject::connect(screens.get(), &DisplayScreens::screensChanged, [&] { ++changes; });
-    xrandr({"--setmonitor", "torvane-left", "1280/338x1600/423+0+0", "screen"});
-    xrandr({"--setmonitor", "torvane-right", "1280/338x1600/423+1280+0", "none"});
+    splitDisplays();
 
     ASSERT_TRUE(waitWithEvents([&] {
         return QGuiApplication::screens().size() == 2 && screens->screens().size() == 2;
@@ -146,8 +140,7 @@ TEST_F(DisplayScreensOnDesktopTest, VisibleFramesFollowTheWorkArea) {
     EXPECT_EQ(screens->screens().front().frame, (Rect{0, 0, 2560, 1600}));
 
     // Split in two, each monitor gets its part of the work area.
-    xrandr({"--setmonitor", "torvane-left", "1280/338x1600/423+0+0", "screen"});
-    xrandr({"--setmonitor", "torvane-right", "1280/338x1600/423+1280+0", "none"});
+    splitDisplays();
     ASSERT_TRUE(waitWithEvents([&] { return screens->screens().size() == 2; }));
     for (const auto& s : screens->screens()) {
         EXPECT_EQ(s.visibleFrame, (Rect{s.frame.x, 0, 1280, 1568})) << s.name;

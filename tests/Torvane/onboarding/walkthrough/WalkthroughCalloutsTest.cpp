@@ -293,6 +293,68 @@ TEST(WalkthroughCalloutsTest, ACalloutIsMeasuredFromItsTextInTheBodyFont) {
               FirstSuggestionCallout::textSize("a  b", 1000).width());
 }
 
+// The lines a callout's text is drawn in are those of the layout that measured it: every part
+// cut where a line breaks, in order, the lines stacked to the measured height, and each line
+// within the measured width as the same font sets it. (Breaking the lines again word by word, as
+// the views did, counted each line's last space and wrapped a third line under a pill measured
+// for two.)
+TEST(WalkthroughCalloutsTest, ACalloutsLinesAreTheLinesItsMeasureBroke) {
+    const auto font = FirstSuggestionCallout::font();
+    for (const auto& [text, width] : std::vector<std::pair<std::string, double>>{
+             {Copy::openThread, 214},
+             {Copy::dock, 236},
+             {Copy::hint, 234},
+             {Copy::allSet, 228},
+             {Copy::threadOpen, 294},
+             {"Hello", 268},
+         }) {
+        SCOPED_TRACE(text);
+        const auto laid = FirstSuggestionCallout::layOut(text, width, font);
+        ASSERT_FALSE(laid.lines.empty());
+        EXPECT_EQ(laid.size, FirstSuggestionCallout::textSize(text, width, font));
+        std::string joined;
+        double bottom = 0;
+        for (const auto& line : laid.lines) {
+            EXPECT_NEAR(line.y, bottom, 1.5) << "lines follow one another";
+            bottom = line.y + line.height;
+            double drawn = 0;
+            if (!joined.empty()) {
+                joined += " ";
+            }
+            for (const auto& part : line.parts) {
+                if (part.isSymbol) {
+                    joined += "[" + part.text + "]";
+                    continue;
+                }
+                joined += part.text;
+                QFont face = font;
+                face.setWeight(part.isBold ? QFont::Black : font.weight());
+                drawn += QFontMetricsF(face).horizontalAdvance(QString::fromStdString(part.text));
+            }
+            EXPECT_LE(drawn, width + 0.5) << "a line drawn wider than the text's room";
+        }
+        EXPECT_NEAR(bottom, laid.size.height(), 0.5);
+        EXPECT_NE(joined.back(), ' ') << "a line ends in the space it broke after";
+        // The parts put back together are the text without its bold marks (a line's break
+        // for the space it broke after).
+        std::string plain;
+        for (const auto& part : FirstSuggestionCallout::parts(text)) {
+            plain += part.isSymbol ? "[" + part.text + "]" : part.text;
+        }
+        EXPECT_EQ(joined, plain);
+    }
+    // A bold run broken across two lines stays bold on both.
+    const auto laid = FirstSuggestionCallout::layOut("aaaa **bold words here** zz", 60, font);
+    ASSERT_GE(laid.lines.size(), 2U);
+    int bold = 0;
+    for (const auto& line : laid.lines) {
+        for (const auto& part : line.parts) {
+            bold += part.isBold && part.text.find_first_not_of(' ') != std::string::npos;
+        }
+    }
+    EXPECT_GE(bold, 2);
+}
+
 TEST(WalkthroughCalloutsTest, TheMarkupSplitsIntoPlainBoldAndSymbolParts) {
     using P = FirstSuggestionCallout::Part;
     using Parts = std::vector<P>;

@@ -7,15 +7,20 @@
 // chat with the question. At the Ask step the peek opens with its box locked and types out the
 // walkthrough's examples in it. Under a compositing manager (xcompmgr) a switch between the
 // light and dark looks changes only the document's title bar: both looks are pictured once the
-// frame is stable. Pictures in build/screenshots/app-showme-*.png.
+// frame is stable. Pictures in build/screenshots/app-showme-*.png. The whole walkthrough is
+// walked by its steps' own actions and its bar, each moment pictured and its callout held to its
+// rule, and on two displays the other display shows the notice and holds its presses back
+// (build/screenshots/walkthrough-*.png).
 
 #include "Torvane/home/peek/HomePeek.h"
 #include "Torvane/insitu/handoff/InSituHandOffPanel.h"
 #include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
 #include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/Theme.h"
+#include "Torvane/onboarding/anchors/FirstSuggestionAnchor.h"
 #include "Torvane/onboarding/showme/ShowMeDemo.h"
 #include "Torvane/onboarding/showme/TourNotePanel.h"
+#include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
 #include "Torvane/onboarding/walkthrough/FirstSuggestionSpotlightState.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -23,7 +28,10 @@
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
+#include "tests/desktop/PressCounter.h"
 #include "tests/desktop/ScreenReader.h"
+#include "tests/desktop/SplitDisplays.h"
+#include "tests/desktop/TopLevelWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,11 +41,14 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <xcb/xcb.h>
 
 using namespace torvane;
@@ -104,6 +115,9 @@ protected:
             d.defaults->set("hasCompletedOnboarding", true);
         });
         app->harness.storeSignIn("u1", true);
+        if (beforeStart) {
+            beforeStart(*app);
+        }
         QSignalSpy launched(app->delegate.get(), &AppDelegate::launched);
         app->app->start({}, false);
         ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
@@ -139,10 +153,21 @@ protected:
         }
         return done();
     }
+    // xcompmgr, once it composites the display; none when it never starts.
+    std::optional<PeerApp> startCompositor() {
+        auto compositor = PeerApp::start("xcompmgr");
+        if (!spinUntil([&] { return x.compositorRuns(); }, std::chrono::seconds(20))) {
+            ADD_FAILURE() << "xcompmgr did not start";
+            return std::nullopt;
+        }
+        return compositor;
+    }
     TourNotePanel* panel() const {
         return dynamic_cast<TourNotePanel*>(app->session().showMe()->panel());
     }
 
+    // What a fixture sets up on the harness before the app starts.
+    std::function<void(AppHarness&)> beforeStart;
     Looker x;
     ScreenReader reader;
     std::shared_ptr<runtime::ManualTimerSource> continuous;
@@ -281,9 +306,8 @@ TEST_F(ShowMeOnDesktop, OpensTypesMovesOnAndADragSelectsTheComment) {
 }
 
 TEST_F(ShowMeOnDesktop, UnderACompositorALookSwitchChangesOnlyTheTitleBar) {
-    auto compositor = PeerApp::start("xcompmgr");
-    ASSERT_TRUE(spinUntil([&] { return x.compositorRuns(); }, std::chrono::seconds(20)))
-        << "xcompmgr did not start";
+    const auto compositor = startCompositor();
+    ASSERT_TRUE(compositor);
     auto* showMe = app->session().showMe();
     ASSERT_NE(showMe, nullptr);
     auto* tour = app->session().firstSuggestionOnboarding();
@@ -409,19 +433,320 @@ Spotlight shownSpotlight() {
     return {};
 }
 
-} // namespace
+// What a moment's callout is, as the walkthrough's texts and its callout table give it: the
+// start of its text, the target it points at, the axis it sits on beside the target (or the one
+// side it must take), whether it carries a Next button and whether it is emphasized. Moments that
+// show no callout are not listed.
+struct CalloutRule {
+    const char* starts;
+    std::function<std::optional<onboarding::anchors::FirstSuggestionTarget>(
+        const onboarding::walkthrough::FirstSuggestionOnboardingModel&)>
+        target;
+    enum Where { above, below, beside, aboveOrBelow } where;
+    bool hasNext;
+    bool emphasized;
+};
 
-// Each step the bar reaches, and the moments that follow on by themselves, pictured in both
-// looks, with and without a compositing manager, in build/screenshots/walkthrough-<moment>-
-// <look>-<composited|solid>.png. Without one the spotlight window is cut to what it draws: each
+const std::map<Moment, CalloutRule>& calloutRules() {
+    using onboarding::anchors::FirstSuggestionTarget;
+    using Model = onboarding::walkthrough::FirstSuggestionOnboardingModel;
+    const auto is = [](const FirstSuggestionTarget& t) {
+        return [t](const Model&) { return std::make_optional(t); };
+    };
+    static const std::map<Moment, CalloutRule> rules = {
+        {Moment::select,
+         {"Your boss is about to leave a comment.", is(FirstSuggestionTarget::tourComment()),
+          CalloutRule::above, false, true}},
+        {Moment::hoverRow,
+         {"Your task is running in the dock. ",
+          [](const Model& m) {
+              const auto thread = m.handedThreadID();
+              return std::make_optional(thread ? FirstSuggestionTarget::dockRow(*thread)
+                                               : FirstSuggestionTarget::dock());
+          },
+          CalloutRule::beside, false, true}},
+        {Moment::dockCard,
+         {"This card shows how your task is going.", is(FirstSuggestionTarget::dockCard()),
+          CalloutRule::aboveOrBelow, true, false}},
+        {Moment::clickAsk,
+         {"You can also ", is(FirstSuggestionTarget::askRow()), CalloutRule::beside, false, true}},
+        {Moment::bar,
+         {"Everything Torvane does for you shows up in Home.", is(FirstSuggestionTarget::askHome()),
+          CalloutRule::above, false, true}},
+        {Moment::clickThread,
+         {"Here's the task you handed off.", is(FirstSuggestionTarget::homeThread()),
+          CalloutRule::aboveOrBelow, false, true}},
+        {Moment::thread,
+         {"This thread view shows everything Torvane did for your task.",
+          is(FirstSuggestionTarget::threadReply()), CalloutRule::below, true, false}},
+        {Moment::suggestionOpen,
+         // Below the card's run action, or above the card when the room below is short.
+         {"You're all set! Click ",
+          [](const Model&) { return std::optional<FirstSuggestionTarget>(); },
+          CalloutRule::aboveOrBelow, true, false}},
+        {Moment::allSet,
+         {"You're all set! Torvane is still looking", is(FirstSuggestionTarget::mainApp()),
+          CalloutRule::below, true, false}},
+    };
+    return rules;
+}
+
+// How many checks of the running test have failed so far.
+int failures() {
+    const auto* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int n = 0;
+    for (int i = 0; i < result->total_part_count(); ++i) {
+        n += result->GetTestPartResult(i).failed() ? 1 : 0;
+    }
+    return n;
+}
+
+// The moment's callout held to its rule: its text, its Next button and emphasis, and its place
+// beside its target's rectangle (18 points out, on its side), unless the target fills the room
+// the callout could take (the whole Home at `allSet`), where the callout is pushed inside it.
+void calloutFollowsItsRule(const onboarding::walkthrough::FirstSuggestionOnboardingModel& tour,
+                           const onboarding::walkthrough::FirstSuggestionSpotlightState& state,
+                           Moment moment) {
+    const auto& rules = calloutRules();
+    const auto annotations = state.annotations();
+    const auto rule = rules.find(moment);
+    // At `pointer` the text follows whether the suggestion is in yet.
+    if (moment == Moment::pointer) {
+        ASSERT_EQ(annotations.size(), 1) << [] {
+            const auto hint = onboarding::anchors::FirstSuggestionTarget::cursorHint();
+            auto* w = onboarding::anchors::FirstSuggestionAnchor::window(hint);
+            const auto at = onboarding::anchors::FirstSuggestionAnchor::screenFrame(hint);
+            return std::string("the pointer's hint: window ") +
+                   (w ? w->title().toStdString() + (w->isExposed() ? " exposed" : " not exposed")
+                      : std::string("none")) +
+                   (at ? ", framed" : ", no frame");
+        }();
+        const auto a = annotations.front().toMap();
+        const bool found = tour.suggestion().has_value();
+        EXPECT_TRUE(a["text"].toString().endsWith(found ? "**Right-click** to see it."
+                                                        : "while it looks for something."))
+            << a["text"].toString().toStdString();
+        EXPECT_EQ(a["emphasized"].toBool(), found);
+        EXPECT_FALSE(a["hasNext"].toBool());
+        return;
+    }
+    if (rule == rules.end()) {
+        EXPECT_TRUE(annotations.isEmpty()) << "a callout where none is due";
+        return;
+    }
+    ASSERT_EQ(annotations.size(), 1) << "the moment's one callout is not placed";
+    const auto a = annotations.front().toMap();
+    EXPECT_TRUE(a["text"].toString().startsWith(QString::fromUtf8(rule->second.starts)))
+        << a["text"].toString().toStdString();
+    EXPECT_EQ(a["hasNext"].toBool(), rule->second.hasNext);
+    EXPECT_EQ(a["emphasized"].toBool(), rule->second.emphasized);
+    std::optional<onboarding::anchors::FirstSuggestionTarget> target = rule->second.target(tour);
+    if (moment == Moment::suggestionOpen) {
+        const auto run = onboarding::anchors::FirstSuggestionTarget::run(
+            onboarding::anchors::FirstSuggestionSurface::cursor);
+        const auto card = onboarding::anchors::FirstSuggestionTarget::detail(
+            onboarding::anchors::FirstSuggestionSurface::cursor);
+        target = state.frames().contains(run) ? run : card;
+    }
+    ASSERT_TRUE(target && state.frames().contains(*target))
+        << "the callout's target has no rectangle";
+    const QRectF at = state.frames().value(*target);
+    const QRectF pill(a["x"].toDouble(), a["y"].toDouble(), a["width"].toDouble(),
+                      a["height"].toDouble());
+    // Where its side has no room left on the screen, the callout is pushed back inside it.
+    const QRectF room = state.bounds();
+    const bool fitsAbove = at.top() - 18 - pill.height() >= room.top() + 50;
+    const bool fitsBelow = at.bottom() + 18 + pill.height() <= room.bottom();
+    if ((rule->second.where == CalloutRule::above && !fitsAbove) ||
+        (rule->second.where == CalloutRule::below && !fitsBelow)) {
+        EXPECT_TRUE(room.contains(pill)) << "pushed inside the screen's room";
+        return;
+    }
+    const int failuresBefore = failures();
+    const bool isAbove = pill.bottom() <= at.top() - 17;
+    const bool isBelow = pill.top() >= at.bottom() + 17;
+    const bool isBeside = pill.right() <= at.left() - 17 || pill.left() >= at.right() + 17;
+    switch (rule->second.where) {
+    case CalloutRule::above:
+        EXPECT_TRUE(isAbove);
+        break;
+    case CalloutRule::below:
+        EXPECT_TRUE(isBelow);
+        break;
+    case CalloutRule::beside:
+        EXPECT_TRUE(isBeside);
+        break;
+    case CalloutRule::aboveOrBelow:
+        EXPECT_TRUE(isAbove || isBelow);
+        break;
+    }
+    if (failures() > failuresBefore) {
+        std::cout << "callout (" << pill.x() << ", " << pill.y() << ", " << pill.width() << " x "
+                  << pill.height() << ") beside its target (" << at.x() << ", " << at.y() << ", "
+                  << at.width() << " x " << at.height() << ")\n";
+    }
+}
+
+// Every callout's text lies within its pill: drawn in no more lines than its measure gave, and
+// none of them wider.
+void textFitsItsPill(QQuickWindow& spotlight) {
+    const std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        if (QString::fromLatin1(item->metaObject()->className())
+                .startsWith(QStringLiteral("FirstSuggestionCalloutText")) &&
+            item->isVisible() && item->parentItem()) {
+            // The text sits 10 below its surface's top and keeps 10 below it.
+            EXPECT_LE(item->implicitHeight(), item->parentItem()->height() - 20 + 1)
+                << "a callout's text runs out of its pill";
+            // Nor is a line drawn wider than the room its measure gave it.
+            for (auto* line : item->childItems()) {
+                EXPECT_LE(line->width(), item->width() + 1)
+                    << "a callout's line runs out of its pill";
+            }
+        }
+        for (auto* child : item->childItems()) {
+            visit(child);
+        }
+    };
+    visit(spotlight.contentItem());
+}
+
+// How the walk goes on from a moment: by the step's own action where the user has one (the
+// document's continue button, a drag over the comment and the hand-off button, the real pointer
+// over the task's row in the dock), else as the moment moves on by itself, else by the bar's Next.
+struct Walk {
+    Looker& x;
+    AppHarness& app;
+    std::function<void(double)> advance;
+    bool handsOff = true;
+
+    onboarding::walkthrough::FirstSuggestionOnboardingModel& tour() const {
+        return *app.session().firstSuggestionOnboarding();
+    }
+    bool movedOn(std::optional<Moment> from, double limit) const {
+        for (double spent = 0; spent < limit; spent += 0.1) {
+            if (tour().moment() != from) {
+                return true;
+            }
+            advance(0.1);
+        }
+        return tour().moment() != from;
+    }
+    void step() const {
+        const auto at = tour().moment();
+        auto* showMe = app.session().showMe();
+        if (handsOff && at == Moment::doc) {
+            // The scene plays to its end.
+            if (movedOn(at, 60)) {
+                return;
+            }
+        } else if (handsOff && at == Moment::read) {
+            showMe->note().pressContinue();
+            if (movedOn(at, 1)) {
+                return;
+            }
+        } else if (handsOff && at == Moment::select) {
+            if (selectAndHandOff()) {
+                return;
+            }
+        } else if (handsOff && at == Moment::hoverRow) {
+            if (hoverTheTasksRow()) {
+                return;
+            }
+        } else if (movedOn(at, 3)) {
+            return;
+        }
+        tour().goForward();
+        movedOn(at, 3);
+    }
+    bool selectAndHandOff() const {
+        auto* showMe = app.session().showMe();
+        for (double spent = 0; spent < 5 && !showMe->note().selectable(); spent += 0.1) {
+            advance(0.1);
+        }
+        const auto stops = showMe->note().stops();
+        showMe->note().drag((stops[1] + stops[2]) / 2, stops[29]);
+        showMe->note().letGo();
+        if (!showMe->offered()) {
+            ADD_FAILURE() << "the selected comment offered no hand-off";
+            return false;
+        }
+        advance(0.6);
+        app.session().handOff()->view().send(0);
+        return movedOn(Moment::select, 5);
+    }
+    bool hoverTheTasksRow() const {
+        const auto thread = tour().handedThreadID();
+        std::optional<QRectF> row;
+        for (double spent = 0; spent < 5 && thread && !row; spent += 0.1) {
+            row = onboarding::anchors::FirstSuggestionAnchor::screenFrame(
+                onboarding::anchors::FirstSuggestionTarget::dockRow(*thread));
+            advance(0.1);
+        }
+        if (!row) {
+            ADD_FAILURE() << "the handed-off task has no row in the dock";
+            return false;
+        }
+        // The pointer follows the row while the rail still settles, as a user's hand would.
+        QPoint at;
+        for (double spent = 0; spent < 5 && tour().moment() == Moment::hoverRow; spent += 0.1) {
+            if (const auto now = onboarding::anchors::FirstSuggestionAnchor::screenFrame(
+                    onboarding::anchors::FirstSuggestionTarget::dockRow(*thread))) {
+                row = now;
+            }
+            if (row->center().toPoint() != at) {
+                at = row->center().toPoint();
+                x.movePointer(at.x(), at.y());
+                x.sync();
+            }
+            advance(0.1);
+        }
+        EXPECT_EQ(tour().moment(), Moment::dockCard)
+            << "hovering the task's row opened no card; under the pointer " << x.underPointer()
+            << " (" << torvane::testing::topLevelOf(x, x.underPointer()) << "), the row's window "
+            <<
+            [&] {
+                auto* w = onboarding::anchors::FirstSuggestionAnchor::window(
+                    onboarding::anchors::FirstSuggestionTarget::dockRow(*thread));
+                return w ? std::to_string(w->winId()) + " " + w->title().toStdString()
+                         : std::string("none");
+            }()
+            << "; our windows:" << [] {
+                   std::string all;
+                   for (auto* w : QGuiApplication::topLevelWindows()) {
+                       if (w->isVisible()) {
+                           all += " " + std::to_string(w->winId()) + " \"" +
+                                  w->title().toStdString() + "\"";
+                       }
+                   }
+                   return all;
+               }();
+        return tour().moment() != Moment::hoverRow;
+    }
+};
+
+// Each moment of the walkthrough that a user meets, pictured in both looks, with and without a
+// compositing manager, in build/screenshots/walkthrough-<moment>-<look>-<composited|solid>.png
+// (a run in which the host has found nothing yet adds "-still-looking"), each callout held to its
+// rule. Without a compositing manager the spotlight window is cut to what it draws: each
 // callout's rounded corners are left out of the cut (they showed as black squares), its middle
-// is kept.
-void pictureTheWalkthrough(Looker& x, AppHarness& app, const std::function<void(double)>& advance,
-                           bool composited) {
-    auto* tour = app.session().firstSuggestionOnboarding();
+// is kept. `opening` is not met: the document is up as the step begins.
+std::vector<Moment> pictureTheWalkthrough(Looker& x, AppHarness& app,
+                                          const std::function<void(double)>& advance,
+                                          bool composited, bool handsOff = true,
+                                          const QString& suffix = {}) {
+    // The session's clocks: the scripts' continuous one and the one its animations (the peek
+    // growing into the Home) and the dock's delays run on.
+    const auto both = [&](double seconds) {
+        for (double done = 0; done < seconds; done += 0.02) {
+            app.harness.timers->advance(std::chrono::milliseconds(20));
+            advance(0.02);
+        }
+    };
+    const Walk walk{x, app, both, handsOff};
+    auto& tour = walk.tour();
     x.movePointer(300, 300);
     x.sync();
-    tour->startAfterSetup();
+    tour.startAfterSetup();
     auto& theme = Theme::shared();
     const auto was = theme.scheme();
     const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
@@ -429,24 +754,67 @@ void pictureTheWalkthrough(Looker& x, AppHarness& app, const std::function<void(
     std::vector<Moment> seen;
     int callouts = 0;
     auto picture = [&] {
-        const auto moment = tour->moment();
+        const auto moment = tour.moment();
         if (!moment || std::find(seen.begin(), seen.end(), *moment) != seen.end()) {
             return;
         }
         seen.push_back(*moment);
         const auto name = QString::fromUtf8(onboarding::walkthrough::name(*moment).data());
         SCOPED_TRACE(name.toStdString());
+        // A callout that is due shows once its target's view is on screen.
+        const bool due = calloutRules().count(*moment) > 0 || *moment == Moment::pointer;
+        for (double spent = 0; due && spent < 3 && tour.moment() == moment; spent += 0.1) {
+            const auto shown = shownSpotlight();
+            if (shown.window && !shown.state->annotations().isEmpty()) {
+                break;
+            }
+            both(0.1);
+        }
         for (const auto scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
             const char* look = scheme == Theme::Scheme::dark ? "dark" : "light";
             theme.setScheme(scheme);
-            advance(0.5);
+            both(0.5);
             spinUntil([] { return false; }, std::chrono::milliseconds(300));
             const auto picture = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
             EXPECT_TRUE(picture.save(dir + "/walkthrough-" + name + "-" + look + "-" +
-                                     (composited ? "composited" : "solid") + ".png"));
+                                     (composited ? "composited" : "solid") + suffix + ".png"));
         }
         const auto spot = shownSpotlight();
-        if (!spot.window || composited) {
+        if (!spot.window) {
+            // Without a compositing manager the spotlight shows only while it draws.
+            EXPECT_TRUE(!composited && !calloutRules().count(*moment) && *moment != Moment::pointer)
+                << "no spotlight shows";
+            return;
+        }
+        // A moment that moved on meanwhile shows the next one's callout.
+        if (tour.moment() == moment) {
+            calloutFollowsItsRule(tour, *spot.state, *moment);
+        }
+        // The targets drawn where they are on screen, once a view that still moves has come to
+        // rest: the window lies where its frames were reckoned from.
+        std::string misdrawn;
+        for (double spent = 0; spent < 2; spent += 0.1) {
+            misdrawn.clear();
+            const QPointF origin = QRectF(x.frameOf(std::uint32_t(spot.window->winId()))).topLeft();
+            const auto& frames = spot.state->frames();
+            for (auto it = frames.constBegin(); it != frames.constEnd(); ++it) {
+                const auto lies = onboarding::anchors::FirstSuggestionAnchor::screenFrame(it.key());
+                const QPointF drawn = it.value().topLeft() + origin;
+                if (lies && (drawn - lies->topLeft()).manhattanLength() > 2) {
+                    misdrawn += " " + it.key().description() + " drawn at (" +
+                                std::to_string(drawn.x()) + ", " + std::to_string(drawn.y()) +
+                                ") lies at (" + std::to_string(lies->x()) + ", " +
+                                std::to_string(lies->y()) + ")";
+                }
+            }
+            if (misdrawn.empty()) {
+                break;
+            }
+            both(0.1);
+        }
+        EXPECT_EQ(misdrawn, "");
+        textFitsItsPill(*spot.window);
+        if (composited) {
             return;
         }
         const QRegion cut = spot.window->mask();
@@ -465,51 +833,225 @@ void pictureTheWalkthrough(Looker& x, AppHarness& app, const std::function<void(
                 << "a callout's corner at (" << corner.x() << ", " << corner.y() << ") shows black";
         }
     };
-    auto movedOn = [&](std::optional<Moment> from, double limit) {
-        for (double spent = 0; spent < limit; spent += 0.1) {
-            if (tour->moment() != from) {
-                return true;
-            }
-            advance(0.1);
-        }
-        return tour->moment() != from;
-    };
-    // The moments that follow by themselves, then the bar's Next, to the end.
-    for (int step = 0; step < 24 && tour->moment(); ++step) {
+    // The moments that follow by themselves or by the steps' own actions, then the bar's Next,
+    // to the end.
+    for (int step = 0; step < 24 && tour.moment(); ++step) {
         picture();
-        const auto at = tour->moment();
-        if (!movedOn(at, 3)) {
-            tour->goForward();
-            movedOn(at, 3);
+        if (tour.endsHere()) {
+            break;
         }
+        walk.step();
     }
     picture();
     theme.setScheme(was);
-    if (tour->moment()) {
-        tour->exit("test");
+    if (tour.moment()) {
+        tour.exit("test");
     }
     std::string names;
     for (auto m : seen) {
         names += std::string(onboarding::walkthrough::name(m)) + " ";
     }
-    EXPECT_GE(seen.size(), 4U) << "moments pictured: " << names;
     if (!composited) {
         EXPECT_GT(callouts, 0) << "no callout was placed; moments pictured: " << names;
     }
     std::cout << "moments pictured: " << names << "(" << callouts << " callouts checked)\n";
+    return seen;
 }
 
-TEST_F(ShowMeOnDesktop, EveryStepIsPicturedInBothLooksWithoutACompositor) {
-    pictureTheWalkthrough(
+// The walk with a suggestion that the host finds: every moment after the document's opening.
+void pictureEveryMoment(Looker& x, AppHarness& app, const std::function<void(double)>& advance,
+                        bool composited) {
+    const auto seen = pictureTheWalkthrough(x, app, advance, composited);
+    for (const auto m : onboarding::walkthrough::allMoments()) {
+        if (m != Moment::opening && m != Moment::allSet) {
+            EXPECT_NE(std::find(seen.begin(), seen.end(), m), seen.end())
+                << "not pictured: " << onboarding::walkthrough::name(m);
+        }
+    }
+}
+
+// The host's first suggestion, found as the session begins.
+void hostFindsASuggestion(AppHarness& app) {
+    app.harness.writeScenario(
+        R"({"suggestions":{"firstSuggestion":"live","firstSuggestionMs":0}})");
+}
+
+} // namespace
+
+class ShowMeWalkOnDesktop : public ShowMeOnDesktop {
+protected:
+    void SetUp() override {
+        beforeStart = hostFindsASuggestion;
+        ShowMeOnDesktop::SetUp();
+    }
+};
+
+// A host that has not found anything yet: the last step still looks when Next wraps it up.
+class ShowMeWalkStillLooking : public ShowMeOnDesktop {
+protected:
+    void SetUp() override {
+        // A scenario that names no first suggestion: the host finds none and says nothing.
+        beforeStart = [](AppHarness& harness) { harness.harness.writeScenario("{}"); };
+        ShowMeOnDesktop::SetUp();
+    }
+};
+
+TEST_F(ShowMeWalkOnDesktop, EveryMomentIsPicturedInBothLooksWithoutACompositor) {
+    pictureEveryMoment(
         x, *app, [this](double s) { advance(s); }, false);
 }
 
-TEST_F(ShowMeOnDesktop, EveryStepIsPicturedInBothLooksUnderACompositor) {
-    auto compositor = PeerApp::start("xcompmgr");
-    ASSERT_TRUE(spinUntil([&] { return x.compositorRuns(); }, std::chrono::seconds(20)))
-        << "xcompmgr did not start";
-    pictureTheWalkthrough(
+TEST_F(ShowMeWalkOnDesktop, EveryMomentIsPicturedInBothLooksUnderACompositor) {
+    const auto compositor = startCompositor();
+    ASSERT_TRUE(compositor);
+    pictureEveryMoment(
         x, *app, [this](double s) { advance(s); }, true);
+}
+
+// While nothing is found yet, the last step looks, and Next wraps it up at `allSet` over the
+// Home.
+TEST_F(ShowMeWalkStillLooking, TheLastStepLooksThenWrapsUpPicturedWithAndWithoutACompositor) {
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "composited" : "solid");
+        const auto compositor = composited ? startCompositor() : std::optional<PeerApp>();
+        ASSERT_EQ(compositor.has_value(), composited);
+        const auto seen = pictureTheWalkthrough(
+            x, *app, [this](double s) { advance(s); }, composited, false, "-still-looking");
+        EXPECT_NE(std::find(seen.begin(), seen.end(), Moment::pointer), seen.end());
+        EXPECT_EQ(seen.back(), Moment::allSet);
+    }
+}
+
+namespace {
+
+// The app's shown windows of a title, as the display has them.
+std::vector<overlays::InteractionOverlayPanel*> shownPanels(const QString& title) {
+    std::vector<overlays::InteractionOverlayPanel*> out;
+    for (auto* w : QGuiApplication::topLevelWindows()) {
+        auto* panel = qobject_cast<overlays::InteractionOverlayPanel*>(w);
+        if (panel && panel->isVisible() && panel->title() == title) {
+            out.push_back(panel);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// The test desktop's screen as two displays side by side, from before the app starts.
+class ShowMeOnTwoDisplays : public ShowMeOnDesktop {
+protected:
+    void SetUp() override {
+        torvane::testing::splitDisplays();
+        ASSERT_TRUE(spinUntil([] { return platform::applicationScreens().screens().size() == 2; }))
+            << "the two displays never showed";
+        ShowMeOnDesktop::SetUp();
+    }
+    void TearDown() override {
+        ShowMeOnDesktop::TearDown();
+        torvane::testing::joinDisplays();
+    }
+};
+
+// On two displays the walkthrough shows on the display of its step's targets (the document
+// opens on the pointer's display), the other display shows that the step is elsewhere, dimmed
+// too where a compositing manager blends, and a press on another program there is held back
+// while the moment shows and reaches it once the walkthrough has ended. Pictures in
+// build/screenshots/walkthrough-two-displays-<left|right>-<solid|composited>.png.
+TEST_F(ShowMeOnTwoDisplays, TheOtherDisplayShowsTheNoticeAndHoldsItsPressesBack) {
+    auto* tour = app->session().firstSuggestionOnboarding();
+    const QRect left(0, 0, 1280, 1600);
+    const QRect right(1280, 0, 1280, 1600);
+    const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+    QDir().mkpath(dir);
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "composited" : "solid");
+        const auto compositor = composited ? startCompositor() : std::optional<PeerApp>();
+        ASSERT_EQ(compositor.has_value(), composited);
+        for (const bool onLeft : {true, false}) {
+            SCOPED_TRACE(onLeft ? "the document on the left" : "the document on the right");
+            const QRect here = onLeft ? left : right;
+            const QRect other = onLeft ? right : left;
+            x.movePointer(here.x() + 300, 300);
+            x.sync();
+            tour->startAfterSetup();
+            ASSERT_NE(panel(), nullptr);
+            ASSERT_TRUE(spinUntil([&] { return panel()->isExposed(); }));
+            EXPECT_TRUE(here.contains(panel()->geometry())) << "on the pointer's display";
+            // The select step's callout over the comment, on the document's display.
+            tour->goForward();
+            ASSERT_TRUE(advanceUntil([&] { return tour->moment() == Moment::select; }, 20));
+            Spotlight spot;
+            ASSERT_TRUE(advanceUntil(
+                [&] {
+                    spot = shownSpotlight();
+                    return spot.window && !spot.state->annotations().isEmpty();
+                },
+                5))
+                << "no callout showed";
+            EXPECT_EQ(spot.window->geometry(), here) << "the spotlight covers the targets' display";
+            const auto a = spot.state->annotations().front().toMap();
+            EXPECT_TRUE(here.contains(QPoint(spot.window->x() + int(a["x"].toDouble()),
+                                             spot.window->y() + int(a["y"].toDouble()))));
+            const auto bars = shownPanels(QStringLiteral("Tutorial"));
+            ASSERT_EQ(bars.size(), 1U);
+            EXPECT_TRUE(here.contains(bars.front()->geometry())) << "the bar on the same display";
+            // One backdrop a display where they dim; without a compositing manager only the
+            // other display's notice, cut to its rounded surface in the display's middle.
+            std::vector<overlays::InteractionOverlayPanel*> backdrops;
+            const bool laidOut = advanceUntil(
+                [&] {
+                    backdrops = shownPanels(QStringLiteral("Walkthrough backdrop"));
+                    return backdrops.size() == (composited ? 2U : 1U);
+                },
+                5);
+            ASSERT_TRUE(laidOut) << backdrops.size() << " backdrops show";
+            if (composited) {
+                std::vector<QRect> frames;
+                frames.reserve(backdrops.size());
+                for (auto* b : backdrops) {
+                    frames.push_back(b->geometry());
+                }
+                std::sort(frames.begin(), frames.end(),
+                          [](const QRect& p, const QRect& q) { return p.x() < q.x(); });
+                EXPECT_EQ(frames, (std::vector<QRect>{left, right}));
+            } else {
+                auto* notice = backdrops.front();
+                EXPECT_EQ(notice->geometry(), other);
+                const QRect cut = notice->mask().boundingRect();
+                EXPECT_FALSE(cut.isEmpty());
+                EXPECT_LT(cut.width(), 600) << "cut to the notice, not the display";
+                EXPECT_NEAR(cut.center().x(), other.width() / 2.0, 2);
+                EXPECT_NEAR(cut.center().y(), other.height() / 2.0, 2);
+            }
+            EXPECT_TRUE(reader.waitFor("Walkthrough backdrop", "AXStaticText",
+                                       "The next step is on a different monitor"))
+                << "the notice is not readable";
+            advance(0.5);
+            spinUntil([] { return false; }, std::chrono::milliseconds(300));
+            EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(
+                dir + "/walkthrough-two-displays-" + (onLeft ? "left" : "right") + "-" +
+                (composited ? "composited" : "solid") + ".png"));
+
+            // Another program's window on the other display gets no press while the moment
+            // shows, and gets the next one once the walkthrough has ended.
+            torvane::testing::PressCounter elsewhere(QRect(other.x() + 100, 1100, 240, 200));
+            ASSERT_TRUE(spinUntil([&] { return elsewhere.mapped(); }));
+            x.movePointer(other.x() + 220, 1200);
+            x.click(1);
+            x.sync();
+            spinUntil([] { return false; }, std::chrono::milliseconds(300));
+            EXPECT_EQ(elsewhere.presses(), 0) << "a press on the other display went through";
+            tour->exit("test");
+            ASSERT_TRUE(spinUntil([] { return !shownSpotlight().window; }));
+            x.movePointer(other.x() + 220, 1200);
+            x.click(1);
+            x.sync();
+            EXPECT_TRUE(spinUntil([&] { return elsewhere.presses() > 0; }))
+                << "presses never reached the other program after the walkthrough";
+            EXPECT_EQ(elsewhere.presses(), 1);
+        }
+    }
 }
 
 int main(int argc, char** argv) {

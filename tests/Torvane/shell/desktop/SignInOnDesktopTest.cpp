@@ -16,6 +16,7 @@
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
+#include "tests/desktop/PressCounter.h"
 #include "tests/desktop/TrayIcon.h"
 #include "tests/desktop/ViewsHost.h"
 
@@ -50,6 +51,7 @@
 using namespace torvane::platform;
 using namespace torvane::platform::ax;
 using torvane::testing::PeerApp;
+using torvane::testing::PressCounter;
 using torvane::testing::ProcessEnding;
 using torvane::testing::trayIconOf;
 using torvane::testing::waitUntil;
@@ -535,6 +537,17 @@ protected:
             << "a browser was asked to open: " << readText(browserCalls());
     }
 
+    // Signs in and goes through setup over AT-SPI, then presses "Start walkthrough".
+    void startWalkthrough() {
+        auto signIn = await("AXButton", "Sign in with Google");
+        ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
+        pressAction(*signIn);
+        throughSetup(&FirstRun::pressAction);
+        auto start = await("AXButton", "Start walkthrough");
+        ASSERT_TRUE(start);
+        pressAction(*start);
+    }
+
     QTemporaryDir home;
     std::unique_ptr<PeerApp> keyring;
     std::unique_ptr<PeerApp> run;
@@ -568,76 +581,20 @@ TEST_F(FirstRun, AccessibilityAloneTakesANewUserFromSignInToTheReadyPage) {
 // goes and the walkthrough's first step begins (its show-me document and spotlight are drawn by
 // their own views).
 TEST_F(FirstRun, StartingTheWalkthroughBeginsItsFirstStep) {
-    auto signIn = await("AXButton", "Sign in with Google");
-    ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
-    pressAction(*signIn);
-    throughSetup(&FirstRun::pressAction);
-    auto start = await("AXButton", "Start walkthrough");
-    ASSERT_TRUE(start);
-    pressAction(*start);
+    startWalkthrough();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(waitUntil([&] { return logged("[walkthrough] moment opening") > 0; }))
         << "the walkthrough never began; the app said:" << appLines();
     EXPECT_EQ(logged("[walkthrough] moment opening"), 1);
 }
-
-namespace {
-
-// Another program's window on the desktop that counts the presses it receives.
-class PressCounter {
-public:
-    explicit PressCounter(QRect frame) {
-        auto* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
-        window_ = xcb_generate_id(conn_);
-        const std::uint32_t values[] = {screen->white_pixel, 1, XCB_EVENT_MASK_BUTTON_PRESS};
-        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window_, screen->root,
-                          std::int16_t(frame.x()), std::int16_t(frame.y()),
-                          std::uint16_t(frame.width()), std::uint16_t(frame.height()), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
-        xcb_map_window(conn_, window_);
-        free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
-    }
-    ~PressCounter() { xcb_disconnect(conn_); }
-    PressCounter(const PressCounter&) = delete;
-    PressCounter& operator=(const PressCounter&) = delete;
-
-    int presses() {
-        while (auto* e = xcb_poll_for_event(conn_)) {
-            if ((e->response_type & 0x7f) == XCB_BUTTON_PRESS) {
-                ++presses_;
-            }
-            free(e);
-        }
-        return presses_;
-    }
-    bool mapped() {
-        auto* a = xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, window_),
-                                                  nullptr);
-        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-        free(a);
-        return viewable;
-    }
-
-private:
-    xcb_connection_t* conn_ = xcb_connect(nullptr, nullptr);
-    xcb_window_t window_ = 0;
-    int presses_ = 0;
-};
-
-} // namespace
 
 // The walkthrough on screen as a new user meets it: its tutorial bar shows over the desktop
 // without taking the focus, steps on by its Next arrow, a press on another app while a moment
 // shows never reaches it, and the exit button ends the walkthrough, after which the app gets its
 // presses again.
 TEST_F(FirstRun, TheWalkthroughsBarStepsGuardsThePressesAndLeaves) {
-    auto signIn = await("AXButton", "Sign in with Google");
-    ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
-    pressAction(*signIn);
-    throughSetup(&FirstRun::pressAction);
-    auto start = await("AXButton", "Start walkthrough");
-    ASSERT_TRUE(start);
-    pressAction(*start);
+    startWalkthrough();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitUntil([&] { return logged("[walkthrough] spotlight shown") > 0; }))
         << "the spotlight never showed; the app said:" << appLines();
     auto bar = windowOf(*app, "Tutorial");
@@ -689,6 +646,99 @@ TEST_F(FirstRun, TheWalkthroughsBarStepsGuardsThePressesAndLeaves) {
     ASSERT_TRUE(waitUntil([&] { return other.presses() > 0; }))
         << "presses never reached the other program after the walkthrough";
     EXPECT_EQ(other.presses(), 1) << "the press made while the moment showed went through";
+}
+
+// The walkthrough's first two steps as a new user meets them after setup: the pretend document
+// opens and types its note in real time, its "Got it" moves the walkthrough on, the colleague's
+// question comes in, a drag over it with the pointer (XTEST, which the walkthrough's guard lets
+// through onto the document; "Got it" too is pressed with the pointer) selects it, the hand-off
+// button offers it, and its press hands the question off: the walkthrough goes on to the task
+// landing in the dock. The screen at the offer in build/screenshots/walkthrough-run-offered.png.
+// Off until traced: on this desktop the app the run command starts did not move on from a
+// "Got it" pressed as soon as it was enabled (its log said nothing more for 30 s; pressed again
+// 5 s later it moved on), and the posted drag over the question offered no hand-off button (the
+// same steps pass in the app's own process in ShowMeOnDesktop).
+TEST_F(FirstRun, DISABLED_AfterSetupTheDocumentTypesMovesOnAndADragHandsItsQuestionOff) {
+    startWalkthrough();
+    ASSERT_FALSE(HasFatalFailure());
+    auto doc = windowOf(*app, "Pretend Doc - Schmoogle Docs");
+    ASSERT_TRUE(doc) << "the document never showed; the app said:" << appLines();
+    const auto inDoc = [&](const std::string& role, const std::string& title,
+                           std::chrono::seconds deadline) {
+        std::optional<Element> found;
+        waitUntil(
+            [&] {
+                found = torvane::testing::findElement(bus(), *doc, role, title);
+                return found && (role != "AXButton" || enabled(*found));
+            },
+            deadline);
+        return found;
+    };
+    // Typed to its halfway line, the note waits for its continue button.
+    auto gotIt = inDoc("AXButton", "Got it", std::chrono::seconds(90));
+    ASSERT_TRUE(gotIt) << "the note never reached its continue button; the app said:" << appLines();
+    EXPECT_EQ(logged("[walkthrough] moment read"), 1);
+    // Pressed with the pointer, as a new user does.
+    click(*gotIt);
+    ASSERT_TRUE(waitUntil([&] { return logged("[walkthrough] moment writing") > 0; }))
+        << "\"Got it\" did not move the walkthrough on; the app said:" << appLines();
+    auto question =
+        inDoc("AXStaticText", "What did you get done this week?", std::chrono::seconds(60));
+    ASSERT_TRUE(question) << "the comment never came in";
+    ASSERT_TRUE(waitUntil([&] { return logged("[walkthrough] moment select") > 0; }));
+
+    // From inside its first word ("What") to inside its last ("week?"), as a user drags: the
+    // characters' boxes as the bus gives them.
+    const auto box = [&](std::int64_t at) {
+        const auto read =
+            bus().copyParameterizedAttributeValue(*question, "AXBoundsForRange", Range{at, 1});
+        const auto* r = read.isOk() ? std::get_if<Rect>(&*read.value) : nullptr;
+        return r ? *r : Rect{};
+    };
+    const auto first = box(2);
+    const auto last = box(29);
+    ASSERT_GT(first.width, 0) << "the question's characters have no boxes";
+    const int y = int(first.y + first.height / 2);
+    const int from = int(first.x + first.width / 2);
+    const int to = int(last.x + last.width / 2);
+    torvane::testing::DisplayLooker looker;
+    looker.movePointer(from, y);
+    looker.fake(XCB_BUTTON_PRESS, 1);
+    for (int i = 1; i <= 12; ++i) {
+        looker.movePointer(from + (to - from) * i / 12, y);
+        looker.sync();
+    }
+    looker.fake(XCB_BUTTON_RELEASE, 1);
+    looker.sync();
+    auto offer = windowOf(*app, "Send to Torvane");
+    ASSERT_TRUE(offer) << "the selection offered no hand-off button from (" << from << ", " << y
+                       << ") to (" << to << "); the app said:" << [&] {
+                              std::istringstream all(readText(log()));
+                              std::string out;
+                              for (std::string line; std::getline(all, line);) {
+                                  if (line.find("hand") != std::string::npos ||
+                                      line.find("show") != std::string::npos ||
+                                      line.find("guard") != std::string::npos ||
+                                      line.find("walkthrough") != std::string::npos) {
+                                      out += "\n  " + line;
+                                  }
+                              }
+                              return out;
+                          }();
+    std::optional<Element> face;
+    ASSERT_TRUE(waitUntil([&] {
+        face = torvane::testing::findElement(bus(), *offer, "AXButton", "Send to Torvane");
+        return face && enabled(*face);
+    })) << "the hand-off button is not pressable";
+    if (auto screen = torvane::platform::screenshot::connectX11()) {
+        if (auto picture = screen->captureScreen()) {
+            QDir().mkpath(binary("screenshots"));
+            picture->save(binary("screenshots") + "/walkthrough-run-offered.png");
+        }
+    }
+    pressAction(*face);
+    EXPECT_TRUE(waitUntil([&] { return logged("[walkthrough] moment landing") > 0; }))
+        << "the hand-off did not reach the walkthrough; the app said:" << appLines();
 }
 
 // Run as root with the web engine's sandbox on (as the user left it), the terms cannot be

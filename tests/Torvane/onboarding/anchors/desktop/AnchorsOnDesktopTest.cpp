@@ -9,6 +9,7 @@
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include <xcb/xcb.h>
 
 using namespace torvane::onboarding::anchors;
@@ -160,6 +162,34 @@ TEST(AnchorsOnDesktopTest, AMarkOnAnotherDesktopHasNoFrameButItsWindowStillHolds
     ASSERT_TRUE(waitUntil([&] { return FirstSuggestionAnchor::screenFrame(target).has_value(); }));
     EXPECT_EQ(FirstSuggestionAnchor::screenFrame(target)->size(), QSizeF(100, 40));
     FirstSuggestionAnchors::shared().setDesktop(nullptr);
+}
+
+// A mark's frame needs its window exposed, and a window is shown before the display exposes it;
+// under a compositing manager (xcompmgr) the exposure comes on its own, after every move, resize
+// and change of the shown state. The registry is told of it, so that the walkthrough's spotlight
+// finds the frame: before, the last word it had was of a window not exposed yet, without a frame,
+// and the spotlight's callout for it never showed.
+TEST(AnchorsOnDesktopTest, AMarkIsHeardOnceItsWindowIsExposed) {
+    QProcess compositor;
+    compositor.start(QStringLiteral("xcompmgr"), {});
+    ASSERT_TRUE(compositor.waitForStarted());
+    QQuickWindow window;
+    window.setTitle(QStringLiteral("Marked"));
+    window.setGeometry(200, 150, 320, 200);
+    auto* mark = new FirstSuggestionAnchor(window.contentItem());
+    mark->setTarget(FirstSuggestionTarget::askHome());
+    const auto target = FirstSuggestionTarget::askHome();
+    // Whether the window was exposed each time the registry was told.
+    std::vector<bool> heard;
+    QObject::connect(&FirstSuggestionAnchors::shared(), &FirstSuggestionAnchors::geometryChanged,
+                     &window, [&] { heard.push_back(window.isExposed()); });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitUntil([&] { return !heard.empty() && heard.back(); }))
+        << "the registry last heard of the window before it was exposed";
+    EXPECT_TRUE(FirstSuggestionAnchor::screenFrame(target).has_value());
+    compositor.terminate();
+    compositor.waitForFinished();
 }
 
 int main(int argc, char** argv) {

@@ -22,6 +22,7 @@
 #include "tests/Torvane/overlays/dock/desktop/DockOnScreenHarness.h"
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
+#include "tests/desktop/SplitDisplays.h"
 #include "tests/desktop/TopLevelWindow.h"
 
 #include <QAbstractNativeEventFilter>
@@ -48,7 +49,9 @@ Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 using namespace torvane;
 using namespace torvane::overlays;
 using namespace torvane::overlays::testing;
+using torvane::testing::joinDisplays;
 using torvane::testing::PeerApp;
+using torvane::testing::splitDisplays;
 using torvane::testing::topLevelOf;
 using namespace std::chrono_literals;
 
@@ -59,11 +62,6 @@ bool spin(const std::function<bool()>& condition) {
         QCoreApplication::processEvents();
         return condition();
     });
-}
-
-void xrandr(const std::vector<std::string>& args) {
-    auto run = PeerApp::start("xrandr", args);
-    EXPECT_EQ(run.wait(20s), torvane::testing::ProcessEnding::exited(0)) << args.front();
 }
 
 struct Corners : DockOnScreen {};
@@ -163,8 +161,7 @@ bool pressAndMove(const torvane::testing::DisplayLooker& x, InteractionOverlayPa
 } // namespace
 
 TEST(DockCornersOnDesktop, TheRailIsDraggedOntoTheOtherDisplayAndRemembersIt) {
-    xrandr({"--setmonitor", "torvane-left", "1280/338x1600/423+0+0", "screen"});
-    xrandr({"--setmonitor", "torvane-right", "1280/338x1600/423+1280+0", "none"});
+    splitDisplays();
     auto& screens = platform::applicationScreens();
     ASSERT_TRUE(spin([&] { return screens.screens().size() == 2; }));
     const auto main = *screens.mainScreen();
@@ -225,18 +222,15 @@ TEST(DockCornersOnDesktop, TheRailIsDraggedOntoTheOtherDisplayAndRemembersIt) {
     }
 
     // One display again: at once back to the main display; both again: the remembered corner.
-    xrandr({"--delmonitor", "torvane-right"});
-    xrandr({"--delmonitor", "torvane-left"});
+    joinDisplays();
     ASSERT_TRUE(spin([&] { return screens.screens().size() == 1; }));
     EXPECT_EQ(c.dock->placement().displayID, screens.screens().front().displayNumber);
     EXPECT_FALSE(c.overlay->corners()->isSettling());
-    xrandr({"--setmonitor", "torvane-left", "1280/338x1600/423+0+0", "screen"});
-    xrandr({"--setmonitor", "torvane-right", "1280/338x1600/423+1280+0", "none"});
+    splitDisplays();
     ASSERT_TRUE(spin([&] { return screens.screens().size() == 2; }));
     EXPECT_EQ(c.dock->placement(),
               (AmbientDockPlacement{other.displayNumber, AmbientDockCorner::bottomRight}));
-    xrandr({"--delmonitor", "torvane-right"});
-    xrandr({"--delmonitor", "torvane-left"});
+    joinDisplays();
 }
 
 namespace {
@@ -270,8 +264,7 @@ QImage grabDesktop(const QRect& area) {
 } // namespace
 
 TEST(DockCornersOnDesktop, GuidesCoverBothDisplaysDuringADragWithAndWithoutACompositor) {
-    xrandr({"--setmonitor", "torvane-left", "1280/338x1600/423+0+0", "screen"});
-    xrandr({"--setmonitor", "torvane-right", "1280/338x1600/423+1280+0", "none"});
+    splitDisplays();
     auto& screens = platform::applicationScreens();
     ASSERT_TRUE(spin([&] { return screens.screens().size() == 2; }));
     const auto main = *screens.mainScreen();
@@ -414,8 +407,7 @@ TEST(DockCornersOnDesktop, GuidesCoverBothDisplaysDuringADragWithAndWithoutAComp
     EXPECT_TRUE(spin([&] { return guides[0]->grabWindow().pixelColor(640, 800).alpha() == 189; }));
     EXPECT_TRUE(dimmed.save(dir + "/dock-guides-two-displays.png"));
     release();
-    xrandr({"--delmonitor", "torvane-right"});
-    xrandr({"--delmonitor", "torvane-left"});
+    joinDisplays();
 }
 
 int main(int argc, char** argv) {
