@@ -1,8 +1,9 @@
 #pragma once
 // What the frame benchmarks share: the frames a window draws (when each began, seconds from the
-// start, and how long it took, from the window's update request to the swap of its picture, which
-// the software renderer does on the GUI thread), their mean, a window made from QML source, and
-// the event loop run for a while without spinning, so that the frames measured are the only work.
+// start, and how long it took, from the window's update request that drew it to the swap of its
+// picture, which the software renderer does on the GUI thread), their mean, a window made from QML
+// source, and the event loop run for a while without spinning, so that the frames measured are the
+// only work.
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -44,7 +45,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::UpdateRequest && began_ < 0) {
+        // The frame is drawn within the handling of its update request, so the last request
+        // before a swap is the one that drew it. A request that draws nothing (nothing had
+        // changed by the time it came) is followed by none: timed from there, the next frame
+        // was charged with the idle wait between them, a few hundred ms as a scene starts.
+        if (watched == window_ && event->type() == QEvent::UpdateRequest) {
             began_ = clock_.nsecsElapsed() / 1e9;
         }
         return false;

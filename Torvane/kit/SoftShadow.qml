@@ -1,9 +1,11 @@
 import QtQuick
+import Torvane.Kit
 
 // A soft shadow under a rounded shape, for a software renderer that draws no blur: a few
 // translucent rounded rectangles, each a step wider than the one above it, whose stacked
 // opacity adds up to `strength` under the shape and fades out toward its rim `blurRadius`
-// beyond the shape's edge. Fill it to the shape; the shape is drawn over it.
+// beyond the shape's edge. Fill it to the shape; the shape is drawn over it. The steps are
+// drawn once into a picture kept until the shadow's size or look changes (SoftShadowPicture).
 Item {
     id: shadow
 
@@ -18,17 +20,17 @@ Item {
     enabled: false
     Accessible.ignored: true
 
-    Repeater {
-        model: shadow.layers
-        Rectangle {
-            readonly property real spread: (index + 1) * shadow.blurRadius / shadow.layers
-            x: shadow.offsetX - spread
-            y: shadow.offsetY - spread
-            width: shadow.width + 2 * spread
-            height: shadow.height + 2 * spread
-            radius: shadow.cornerRadius + spread
-            color: Qt.rgba(shadow.color.r, shadow.color.g, shadow.color.b,
-                           shadow.strength / shadow.layers)
-        }
+    SoftShadowPicture {
+        objectName: "softShadowPicture"
+        smooth: false
+        x: shadow.offsetX - shadow.blurRadius
+        y: shadow.offsetY - shadow.blurRadius
+        width: shadow.width + 2 * shadow.blurRadius
+        height: shadow.height + 2 * shadow.blurRadius
+        cornerRadius: shadow.cornerRadius
+        reach: shadow.blurRadius
+        strength: shadow.strength
+        steps: shadow.layers
+        color: shadow.color
     }
 }

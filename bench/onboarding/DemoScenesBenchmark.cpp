@@ -1,5 +1,6 @@
 // The setup scenes as the setup window draws them, in Qt Quick's software renderer:
-//   - one pass of the new-hire form, of the context-to-suggestion and of the off-limits scene,
+//   - one pass of the new-hire form, of the context-to-suggestion, of the off-limits, of the
+//     browser-tab and of the unlock scene,
 //     each beside the same stage on its finished frame (reduced motion) made to draw whole
 //     frames 60 times a second: the pass's mean frame within 2 times the finished frame's, no
 //     GUI-thread frame over 16 ms, and no frame drawn in the 3 s after the pass once its last
@@ -119,6 +120,45 @@ Window {
     color: Theme.background
     property alias scene: demo
     OffLimitsDemo {
+        id: demo
+        x: 180
+        y: 42
+    }
+}
+)";
+
+// The Chrome extension step's scene where its page holds it, and the device-pairing screen's.
+constexpr const char* chromeScreen = R"(
+import QtQuick
+import Torvane.Kit
+import Torvane.Onboarding.Demos
+Window {
+    width: 920
+    height: 596
+    visible: true
+    title: "Browser-tab scene"
+    color: Theme.background
+    property alias scene: demo
+    ChromeDemo {
+        id: demo
+        x: 180
+        y: 42
+    }
+}
+)";
+
+constexpr const char* unlockScreen = R"(
+import QtQuick
+import Torvane.Kit
+import Torvane.Onboarding.Demos
+Window {
+    width: 920
+    height: 596
+    visible: true
+    title: "Unlock scene"
+    color: Theme.background
+    property alias scene: demo
+    UnlockDemo {
         id: demo
         x: 180
         y: 42
@@ -347,6 +387,18 @@ void BM_OffLimitsPassBesideItsFinishedFrame(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_OffLimitsPassBesideItsFinishedFrame)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The browser-tab and unlock scenes, whose passes the stage times from their scripts: the pass
+// given is an upper bound for the wait (10 s), reported as planned.
+void BM_ChromePassBesideItsFinishedFrame(benchmark::State& state) {
+    passBesideFinishedFrame(state, chromeScreen, 10.0);
+}
+BENCHMARK(BM_ChromePassBesideItsFinishedFrame)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_UnlockPassBesideItsFinishedFrame(benchmark::State& state) {
+    passBesideFinishedFrame(state, unlockScreen, 10.0);
+}
+BENCHMARK(BM_UnlockPassBesideItsFinishedFrame)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_LookedAwayBesideABareGrab(benchmark::State& state) {
     application();

@@ -396,6 +396,108 @@ Item {
         }
     }
 
+    // A card with its shadow beside the same card over the steps drawn as stacked rectangles, as
+    // the shadow was drawn before it kept a picture of them.
+    Component {
+        id: shadowedCard
+        Rectangle {
+            id: ground
+            width: 160
+            height: 120
+            color: "white"
+            property alias shadow: shadow
+            property alias card: card
+            Item {
+                id: card
+                x: 30
+                y: 24
+                width: 90
+                height: 60
+                SoftShadow {
+                    id: shadow
+                    anchors.fill: parent
+                    cornerRadius: 9
+                    blurRadius: 12
+                    offsetY: 4
+                    strength: 0.3
+                    layers: 6
+                }
+            }
+        }
+    }
+    Component {
+        id: stackedSteps
+        Rectangle {
+            width: 160
+            height: 120
+            color: "white"
+            Repeater {
+                model: 6
+                Rectangle {
+                    readonly property real spread: (index + 1) * 12 / 6
+                    x: 30 - spread
+                    y: 24 + 4 - spread
+                    width: 90 + 2 * spread
+                    height: 60 + 2 * spread
+                    radius: 9 + spread
+                    color: Qt.rgba(0, 0, 0, 0.3 / 6)
+                }
+            }
+        }
+    }
+
+    TestCase {
+        name: "SoftShadow"
+        when: windowShown
+
+        function test_looksAsItsStepsStackedDo() {
+            // One after the other at the same place, so that both grabs read the same pixels
+            // of the window at any zoom.
+            const shadowed = createTemporaryObject(shadowedCard, root)
+            waitForRendering(shadowed)
+            const a = grabImage(shadowed)
+            shadowed.destroy()
+            const stacked = createTemporaryObject(stackedSteps, root)
+            waitForRendering(stacked)
+            const b = grabImage(stacked)
+            let worst = 0
+            let shaded = 0
+            for (let y = 0; y < 120; y += 2) {
+                for (let x = 0; x < 160; x += 2) {
+                    const p = a.pixel(x, y)
+                    const q = b.pixel(x, y)
+                    worst = Math.max(worst, Math.abs(p.r - q.r), Math.abs(p.g - q.g),
+                                     Math.abs(p.b - q.b))
+                    shaded += q.r < 0.99 ? 1 : 0
+                }
+            }
+            verify(shaded > 500, "the steps shade the ground: " + shaded)
+            // A channel within 3 of 255 anywhere: the rims' smoothing may round apart.
+            verify(worst <= 3 / 255, "the largest difference is " + worst * 255 + " of 255")
+        }
+
+        function test_drawsItsPictureOnceWhileWhatIsAroundItChanges() {
+            const shadowed = createTemporaryObject(shadowedCard, root)
+            const picture = findChild(shadowed.shadow, "softShadowPicture")
+            verify(picture, "the shadow keeps a picture of its steps")
+            tryVerify(() => picture.paints === 1, 5000)
+            // The card fades, grows and moves, as a card's entrance does, and its ground changes.
+            for (let i = 1; i <= 10; ++i) {
+                shadowed.card.opacity = i / 10
+                shadowed.card.scale = 0.9 + i / 100
+                shadowed.card.x = 30 + i
+                shadowed.color = i % 2 ? "white" : "#fefefe"
+                waitForRendering(shadowed)
+            }
+            compare(picture.paints, 1)
+            // A new size or look draws it again.
+            shadowed.card.width = 100
+            tryVerify(() => picture.paints === 2, 5000)
+            shadowed.shadow.strength = 0.2
+            tryVerify(() => picture.paints === 3, 5000)
+        }
+    }
+
     TestCase {
         name: "Marks"
         when: windowShown
