@@ -173,14 +173,15 @@ TEST(AnchorsOnDesktopTest, AMarkIsHeardOnceItsWindowIsExposed) {
     QProcess compositor;
     compositor.start(QStringLiteral("xcompmgr"), {});
     ASSERT_TRUE(compositor.waitForStarted());
+    // Whether the window was exposed each time the registry was told; made before the window, so
+    // that it outlives what the window's going still tells the registry.
+    std::vector<bool> heard;
     QQuickWindow window;
     window.setTitle(QStringLiteral("Marked"));
     window.setGeometry(200, 150, 320, 200);
     auto* mark = new FirstSuggestionAnchor(window.contentItem());
     mark->setTarget(FirstSuggestionTarget::askHome());
     const auto target = FirstSuggestionTarget::askHome();
-    // Whether the window was exposed each time the registry was told.
-    std::vector<bool> heard;
     QObject::connect(&FirstSuggestionAnchors::shared(), &FirstSuggestionAnchors::geometryChanged,
                      &window, [&] { heard.push_back(window.isExposed()); });
     window.show();
