@@ -50,10 +50,14 @@ ColumnLayout {
                     implicitWidth: 22 * footer.zoom
                     implicitHeight: 22 * footer.zoom
                     text: modelData.name
-                    checkable: false
+                    // Checkable and checked by the rating alone (a press's own toggle is undone
+                    // at once), so that the bus hears which rating is chosen: the control hands
+                    // its own checkable to the bus over whatever its Accessible says.
+                    checkable: true
+                    autoExclusive: false
+                    checked: selected
                     Accessible.role: Accessible.Button
                     Accessible.name: text
-                    Accessible.description: selected ? "Selected" : "Not selected"
                     Accessible.onPressAction: if (enabled) clicked()
                     background: null
                     contentItem: SymbolImage {
@@ -62,7 +66,10 @@ ColumnLayout {
                         color: thumb.selected ? Theme.accent : Theme.secondary
                         opacity: thumb.enabled ? 1 : 0.4
                     }
-                    onClicked: footer.runState.rate(modelData.useful)
+                    onClicked: {
+                        footer.runState.rate(modelData.useful)
+                        checked = Qt.binding(() => thumb.selected)
+                    }
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                     ToolTip.visible: hovered
                     ToolTip.text: text

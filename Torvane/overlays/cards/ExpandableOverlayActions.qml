@@ -139,7 +139,12 @@ Item {
 
                 Repeater {
                     model: actions.hasRating ? [true, false] : []
+                    // Checkable and checked by the rating alone (a press's own toggle is
+                    // undone at once), so that the bus hears which rating is chosen: the
+                    // control hands its own checkable to the bus over whatever its Accessible
+                    // says.
                     delegate: MessageToolbarButton {
+                        id: rate
                         required property bool modelData
                         readonly property bool selected: actions.useful !== null
                                                          && actions.useful !== undefined
@@ -151,10 +156,13 @@ Item {
                         text: tooltip
                         toolbarScale: bar.zoom
                         enabled: !actions.isRating
-                        Accessible.checkable: true
-                        Accessible.checked: selected
-                        Accessible.description: selected ? "Selected" : "Not selected"
-                        onClicked: actions.rate(modelData)
+                        checkable: true
+                        autoExclusive: false
+                        checked: selected
+                        onClicked: {
+                            actions.rate(modelData)
+                            checked = Qt.binding(() => rate.selected)
+                        }
                     }
                 }
                 MessageToolbarButton {
