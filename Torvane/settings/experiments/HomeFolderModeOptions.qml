@@ -43,8 +43,10 @@ ColumnLayout {
                         pick()
                         checked = Qt.binding(() => options.model.folderMode === mode.modelData.value)
                     }
+                    // Asks the model, not the button: a press has toggled the button's own
+                    // checked before its click handlers run.
                     function pick() {
-                        if (enabled && !highlighted)
+                        if (enabled && options.model.folderMode !== modelData.value)
                             options.model.pickFolderMode(modelData.value)
                     }
                 }
