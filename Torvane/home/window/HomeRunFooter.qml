@@ -50,12 +50,6 @@ ColumnLayout {
                     implicitWidth: 22 * footer.zoom
                     implicitHeight: 22 * footer.zoom
                     text: modelData.name
-                    // Checkable and checked by the rating alone (a press's own toggle is undone
-                    // at once), so that the bus hears which rating is chosen: the control hands
-                    // its own checkable to the bus over whatever its Accessible says.
-                    checkable: true
-                    autoExclusive: false
-                    checked: selected
                     Accessible.role: Accessible.Button
                     Accessible.name: text
                     Accessible.onPressAction: if (enabled) clicked()
@@ -66,9 +60,11 @@ ColumnLayout {
                         color: thumb.selected ? Theme.accent : Theme.secondary
                         opacity: thumb.enabled ? 1 : 0.4
                     }
-                    onClicked: {
-                        footer.runState.rate(modelData.useful)
-                        checked = Qt.binding(() => thumb.selected)
+                    onClicked: footer.runState.rate(modelData.useful)
+                    // Checked by the rating alone, so that the bus hears which is chosen.
+                    BoundCheck {
+                        button: thumb
+                        checked: thumb.selected
                     }
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                     ToolTip.visible: hovered

@@ -139,10 +139,6 @@ Item {
 
                 Repeater {
                     model: actions.hasRating ? [true, false] : []
-                    // Checkable and checked by the rating alone (a press's own toggle is
-                    // undone at once), so that the bus hears which rating is chosen: the
-                    // control hands its own checkable to the bus over whatever its Accessible
-                    // says.
                     delegate: MessageToolbarButton {
                         id: rate
                         required property bool modelData
@@ -156,12 +152,11 @@ Item {
                         text: tooltip
                         toolbarScale: bar.zoom
                         enabled: !actions.isRating
-                        checkable: true
-                        autoExclusive: false
-                        checked: selected
-                        onClicked: {
-                            actions.rate(modelData)
-                            checked = Qt.binding(() => rate.selected)
+                        onClicked: actions.rate(modelData)
+                        // Checked by the rating alone, so that the bus hears which is chosen.
+                        BoundCheck {
+                            button: rate
+                            checked: rate.selected
                         }
                     }
                 }
