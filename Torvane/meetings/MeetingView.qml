@@ -65,20 +65,13 @@ Item {
             Repeater {
                 model: [{"title": "Notes", "transcript": false},
                         {"title": "Transcript", "transcript": true}]
-                // Tab buttons, so that the bus gives each segment the role of a tab and hears
-                // which one is checked: the control itself has to be checkable for that, since
-                // it hands its own checkable to the bus over whatever its Accessible says.
+                // Tab buttons, so that the bus gives each segment the role of a tab.
                 delegate: TabButton {
                     id: segment
                     required property var modelData
                     required property int index
                     objectName: "meetingViewSwitch" + modelData.title
                     text: modelData.title
-                    // Checked by the page's choice alone (a press's own toggle is undone at
-                    // once).
-                    checkable: true
-                    autoExclusive: false
-                    checked: pageState.showingTranscript === modelData.transcript
                     height: viewSwitch.segmentHeight
                     width: Math.max(implicitWidth, 96 * page.zoom)
                     font: viewSwitch.segmentFont
@@ -97,10 +90,10 @@ Item {
                         radius: 6 * page.zoom
                     }
                     // A press selects; pressing the selected one keeps it.
-                    onClicked: {
-                        pageState.showingTranscript = modelData.transcript
-                        checked = Qt.binding(() => pageState.showingTranscript
-                                             === segment.modelData.transcript)
+                    onClicked: pageState.showingTranscript = modelData.transcript
+                    BoundCheck {
+                        button: segment
+                        checked: pageState.showingTranscript === segment.modelData.transcript
                     }
                     Accessible.name: text
                     Accessible.ignored: !visible

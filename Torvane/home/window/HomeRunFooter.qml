@@ -50,10 +50,8 @@ ColumnLayout {
                     implicitWidth: 22 * footer.zoom
                     implicitHeight: 22 * footer.zoom
                     text: modelData.name
-                    checkable: false
                     Accessible.role: Accessible.Button
                     Accessible.name: text
-                    Accessible.description: selected ? "Selected" : "Not selected"
                     Accessible.onPressAction: if (enabled) clicked()
                     background: null
                     contentItem: SymbolImage {
@@ -63,6 +61,11 @@ ColumnLayout {
                         opacity: thumb.enabled ? 1 : 0.4
                     }
                     onClicked: footer.runState.rate(modelData.useful)
+                    // Checked by the rating alone, so that the bus hears which is chosen.
+                    BoundCheck {
+                        button: thumb
+                        checked: thumb.selected
+                    }
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                     ToolTip.visible: hovered
                     ToolTip.text: text

@@ -140,6 +140,7 @@ Item {
                 Repeater {
                     model: actions.hasRating ? [true, false] : []
                     delegate: MessageToolbarButton {
+                        id: rate
                         required property bool modelData
                         readonly property bool selected: actions.useful !== null
                                                          && actions.useful !== undefined
@@ -151,10 +152,12 @@ Item {
                         text: tooltip
                         toolbarScale: bar.zoom
                         enabled: !actions.isRating
-                        Accessible.checkable: true
-                        Accessible.checked: selected
-                        Accessible.description: selected ? "Selected" : "Not selected"
                         onClicked: actions.rate(modelData)
+                        // Checked by the rating alone, so that the bus hears which is chosen.
+                        BoundCheck {
+                            button: rate
+                            checked: rate.selected
+                        }
                     }
                 }
                 MessageToolbarButton {

@@ -27,24 +27,23 @@ ColumnLayout {
                     required property var modelData
                     objectName: "mode_" + modelData.value
                     text: modelData.label
-                    // Checked by the model's mode alone (a press's own toggle is undone at
-                    // once), so that the bus hears which mode is chosen: the control hands its
-                    // own checkable to the bus over whatever its Accessible says.
-                    checkable: true
-                    autoExclusive: false
-                    checked: options.model.folderMode === modelData.value
                     highlighted: checked
                     enabled: options.model.homeUsable
                     contentItem: ControlText {}
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: modelData.label
                     Accessible.onPressAction: pick()
-                    onClicked: {
-                        pick()
-                        checked = Qt.binding(() => options.model.folderMode === mode.modelData.value)
+                    onClicked: pick()
+                    // Checked by the model's mode alone, so that the bus hears which is chosen.
+                    BoundCheck {
+                        button: mode
+                        id: chosen
+                        checked: options.model.folderMode === mode.modelData.value
                     }
+                    // Asks the model, not the button: a press has toggled the button's own
+                    // checked before its click handlers run.
                     function pick() {
-                        if (enabled && !highlighted)
+                        if (enabled && !chosen.checked)
                             options.model.pickFolderMode(modelData.value)
                     }
                 }

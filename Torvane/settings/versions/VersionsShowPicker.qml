@@ -25,11 +25,6 @@ Row {
             required property int index
             objectName: "versionsShow" + (index === 0 ? "Active" : "All")
             text: modelData.title
-            // Checked by the pane's tab alone (a press's own toggle is undone at once), yet the
-            // bus hears which option is chosen.
-            checkable: true
-            autoExclusive: false
-            checked: picker.pane.tab === modelData.tab
             height: 24
             width: Math.max(implicitWidth, 110)
             font.family: Theme.fontFamily
@@ -47,9 +42,11 @@ Row {
                 radius: Theme.radiusSmall
             }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
-            onClicked: {
-                picker.pane.tab = modelData.tab
-                checked = Qt.binding(function() { return picker.pane.tab === segment.modelData.tab })
+            onClicked: picker.pane.tab = modelData.tab
+            // Checked by the pane's tab alone, yet the bus hears which option is chosen.
+            BoundCheck {
+                button: segment
+                checked: picker.pane.tab === segment.modelData.tab
             }
             Accessible.name: text
             Accessible.checkable: true

@@ -203,12 +203,15 @@ Item {
             compare(find(view, "runResult").markdown, "The plan.")
             compare(find(view, "runFailure").visible, false)
             const up = find(view, "thumbUp")
-            compare(up.Accessible.description, "Not selected")
+            // Checkable, checked by the rating alone.
+            compare(up.checkable, true)
+            compare(up.checked, false)
             mouseClick(up)
             // The host holds no such run and refuses: the error shows, the thumbs work again.
             tryCompare(view.runState, "ratingError", "Couldn't save feedback. Try again.")
             compare(Probe.received("executions.feedback"), 1)
             compare(up.enabled, true)
+            compare(up.checked, false, "the press's own toggle outlived the refused rating")
             compare(find(view, "ratingError").visible, true)
         }
 

@@ -109,6 +109,25 @@ Rectangle {
             TextField { placeholderText: "Search"; implicitWidth: 110 }
         }
 
+        Caption { text: "The style's controls: a spin box, sliders (at a value, disabled), progress bars (part done, busy); tabs (the second chosen)" }
+        RowLayout {
+            spacing: 12
+            SpinBox { value: 12; to: 99 }
+            Slider { value: 0.4; implicitWidth: 120 }
+            Slider { value: 0.7; implicitWidth: 90; enabled: false }
+            ProgressBar { value: 0.6; implicitWidth: 110 }
+            ProgressBar { indeterminate: true; implicitWidth: 80 }
+        }
+        RowLayout {
+            spacing: 12
+            TabBar {
+                currentIndex: 1
+                TabButton { text: "Notes"; width: implicitWidth }
+                TabButton { text: "Transcript"; width: implicitWidth }
+                TabButton { text: "Summary"; width: implicitWidth }
+            }
+        }
+
         Caption { text: "Marks: face awake and asleep on a text baseline, lock (finished), morning brief" }
         RowLayout {
             spacing: 18

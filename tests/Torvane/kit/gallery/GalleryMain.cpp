@@ -1,6 +1,8 @@
 // Draws the kit's gallery in the theme's dark and light forms and saves the pictures:
-// kit-gallery <folder> writes gallery-dark.png and gallery-light.png there. kit-gallery --show
-// shows it in a window titled "Torvane kit" until closed, for a person or a screen reader.
+// kit-gallery <folder> writes gallery-dark.png and gallery-light.png there, and
+// kit-gallery <folder> 2 the same drawn at twice the scale, gallery-dark@2x.png and
+// gallery-light@2x.png. kit-gallery --show shows it in a window titled "Torvane kit" until
+// closed, for a person or a screen reader.
 
 #include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/MotionPreference.h"
@@ -22,9 +24,14 @@ using namespace torvane::messages;
 
 int main(int argc, char** argv) {
     useAppStyle();
+    // The scale is the display's, so it is set before the application reads it.
+    const QByteArray scale = argc > 2 ? QByteArray(argv[2]) : QByteArray("1");
+    if (scale != "1") {
+        qputenv("QT_SCALE_FACTOR", scale);
+    }
     QApplication app(argc, argv);
     if (argc < 2) {
-        qWarning("usage: kit-gallery <folder> | --show");
+        qWarning("usage: kit-gallery <folder> [<scale>] | --show");
         return 2;
     }
     if (qstrcmp(argv[1], "--show") == 0) {
@@ -63,9 +70,14 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         window.resize(static_cast<int>(item->width()), static_cast<int>(item->height()));
         QCoreApplication::processEvents();
-        const auto name = scheme == Theme::Scheme::dark ? "gallery-dark.png" : "gallery-light.png";
-        if (!window.grabWindow().save(out.filePath(QString::fromLatin1(name)))) {
-            qWarning("could not write %s", name);
+        const QString name =
+            QStringLiteral("gallery-%1%2.png")
+                .arg(scheme == Theme::Scheme::dark ? QStringLiteral("dark")
+                                                   : QStringLiteral("light"),
+                     scale == "1" ? QString()
+                                  : QStringLiteral("@%1x").arg(QString::fromLatin1(scale)));
+        if (!window.grabWindow().save(out.filePath(name))) {
+            qWarning("could not write %s", qPrintable(name));
             return 1;
         }
         delete item;

@@ -27,6 +27,7 @@
 #include "platform/screenshot/X11ScreenCapture.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/desktop/ScreenReader.h"
+#include "tests/desktop/ScreenTree.h"
 
 #include <QApplication>
 #include <QDir>
@@ -936,6 +937,64 @@ TEST_F(SetupStepsOnDesktop, EveryScreenOfTheFlowShowsAndTheLegalPageOpensInItsSh
     show("sections");
     need("AXButton", "Copy Link", [](const Heard& e) { return e.enabled; });
     picture("invite-sections");
+}
+
+// Every page of setup as a screen reader walks it: each control the keyboard can reach has a
+// role and a name, the "I agree" box says whether it is ticked, and the node heard as focused
+// is the control with the keyboard.
+TEST_F(SetupStepsOnDesktop, EverySetupPagesTreeNamesItsControlsAndSaysWhatIsChecked) {
+    start(R"({"research":{"enabled":false,"revision":"1","cloud":true}})");
+    window->requestActivate();
+    const auto walk = [&](const std::string& page) {
+        SCOPED_TRACE(page);
+        return torvane::testing::walkScreen(reader, window.get());
+    };
+    show("onboarding");
+    const std::string agree = "I agree to the Terms of Service and acknowledge the Privacy Policy.";
+    auto box = need("AXCheckBox", agree);
+    EXPECT_EQ(walk("the legal page"), 1) << "the box was not heard";
+    press(box);
+    need("AXCheckBox", agree, [](const Heard& e) { return e.has("checked"); });
+    EXPECT_EQ(walk("the legal page, agreed"), 1);
+    press(need("AXButton", "Continue", [](const Heard& e) { return e.enabled; }));
+    need("AXHeading", "It\u2019s Torvane\u2019s first day of work!");
+    walk("the first day");
+    // The keyboard on the page's button: the bus hears that button focused.
+    need("AXButton", "Get started");
+    const auto buttons = torvane::testing::itemsWhere(window->contentItem(), [](QQuickItem* i) {
+        return i->inherits("QQuickAbstractButton") &&
+               i->property("text").toString() == QLatin1String("Get started");
+    });
+    ASSERT_EQ(buttons.size(), 1u);
+    buttons.front()->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(session::testing::spinUntil([&] {
+        const auto node = torvane::testing::focusedNode(reader, title);
+        return node && node->name == "Get started";
+    })) << "the bus never heard the button focused";
+    walk("the first day, its button focused");
+
+    for (const auto& [permission, heading] :
+         {std::pair{"accessibility", "Torvane helps you in your apps"},
+          std::pair{"screenRecording", "Torvane helps you before you ask"}}) {
+        show("permission", {{"permission", permission}});
+        need("AXHeading", heading);
+        walk(permission);
+    }
+    show("workspace");
+    need("AXButton", "Connect Google Workspace");
+    walk("the workspace step");
+    show("chrome");
+    need("AXButton", "Skip for now");
+    walk("the chrome step");
+    show("privacy");
+    need("AXHeading", "Your data stays yours");
+    walk("the privacy step");
+    show("ready");
+    need("AXButton", "Start walkthrough");
+    walk("the ready page");
+    show("gate");
+    need("AXButton", "Join Torvane");
+    walk("the invite gate");
 }
 
 } // namespace

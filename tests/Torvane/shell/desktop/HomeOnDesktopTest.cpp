@@ -18,6 +18,7 @@
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/ScreenReader.h"
+#include "tests/desktop/ScreenTree.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -58,7 +59,9 @@ using namespace torvane::shell::testing;
 using platform::ax::AXError;
 using session::AppPhase;
 using torvane::testing::Heard;
+using torvane::testing::itemsWhere;
 using torvane::testing::ScreenReader;
+using torvane::testing::walkScreen;
 
 namespace {
 
@@ -280,13 +283,7 @@ protected:
     // The element a screen reader hears as focused in the window; none while none is.
     // The innermost one: Qt also says a list or group around the focused control is focused.
     std::optional<Heard> focusedNode(const std::string& window = mainTitle) {
-        std::optional<Heard> found;
-        for (auto& e : reader.elements(window)) {
-            if (e.has("focused")) {
-                found = std::move(e);
-            }
-        }
-        return found;
+        return torvane::testing::focusedNode(reader, window);
     }
     // The accessible name of the item that has the keyboard in the main window, as the user
     // sees it focused.
@@ -443,33 +440,6 @@ TEST_F(HomeInApp, MenusListTheirCommandsAndSeparatorsAndTheirItemsPress) {
     press(need("AXMenuItem", "Next Chat", showing));
     EXPECT_TRUE(spinUntil([&] { return openItem() != "none"; })) << "Next Chat opened nothing";
     EXPECT_TRUE(gone("AXMenuItem", "Previous Chat"));
-}
-
-// The item's own Accessible attached object, none when its QML sets none.
-const QObject* QuickItemAccessibleAttached(const QQuickItem* item) {
-    for (const QObject* child : item->children()) {
-        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0) {
-            return child;
-        }
-    }
-    return nullptr;
-}
-
-// The visible items under `item` (itself included) of which `holds` is true.
-std::vector<QQuickItem*> itemsWhere(QQuickItem* item,
-                                    const std::function<bool(QQuickItem*)>& holds) {
-    std::vector<QQuickItem*> out;
-    if (!item || !item->isVisible()) {
-        return out;
-    }
-    if (holds(item)) {
-        out.push_back(item);
-    }
-    for (auto* child : item->childItems()) {
-        auto more = itemsWhere(child, holds);
-        out.insert(out.end(), more.begin(), more.end());
-    }
-    return out;
 }
 
 // Each menu of the menu bar shows the keys of its items beside their titles, and draws an item
@@ -736,51 +706,7 @@ TEST_F(HomeInApp, EveryScreensTreeNamesItsControlsAndFocusesWhatTheUserSees) {
     need("AXButton", "Plan the offsite");
     const auto walk = [&](const std::string& screen, QQuickWindow* window) {
         SCOPED_TRACE(screen);
-        const auto title = window->title().toStdString();
-        EXPECT_TRUE(spinUntil([&] { return !reader.elements(title).empty(); }));
-        for (const auto& e : reader.elements(title)) {
-            if (!e.has("showing")) {
-                continue;
-            }
-            if (e.has("focusable")) {
-                EXPECT_FALSE(e.role.empty() || e.role == "AXUnknown") << "\"" << e.name << "\"";
-                EXPECT_FALSE(e.name.empty()) << "a focusable " << e.role << " has no name";
-            }
-        }
-        // The node heard as focused (the innermost: a list holding the focused row is focused
-        // too) is the control with the keyboard.
-        if (auto* item = window->activeFocusItem(); item && item != window->contentItem()) {
-            auto* iface = QAccessible::queryAccessibleInterface(item);
-            const auto node = focusedNode(title);
-            EXPECT_EQ(node ? node->name : "",
-                      iface ? iface->text(QAccessible::Name).toStdString() : "")
-                << "the bus's focus is not the control with the keyboard";
-        }
-        // Each control that can be checked says on the bus whether it is.
-        const auto checkables = itemsWhere(window->contentItem(), [](QQuickItem* item) {
-            if (item->metaObject()->indexOfProperty("checked") < 0 ||
-                !QAccessible::queryAccessibleInterface(item)) {
-                return false;
-            }
-            const auto* a = QuickItemAccessibleAttached(item);
-            return item->property("checkable").toBool() || (a && a->property("checkable").toBool());
-        });
-        const auto nodes = reader.elements(title);
-        int heard = 0;
-        for (auto* item : checkables) {
-            const auto name =
-                QAccessible::queryAccessibleInterface(item)->text(QAccessible::Name).toStdString();
-            const auto node = std::find_if(nodes.begin(), nodes.end(), [&](const Heard& e) {
-                return e.name == name && e.has("showing");
-            });
-            if (name.empty() || node == nodes.end()) {
-                continue;
-            }
-            ++heard;
-            EXPECT_EQ(node->has("checked"), item->property("checked").toBool())
-                << node->role << " \"" << name << "\" does not say whether it is checked";
-        }
-        return heard;
+        return walkScreen(reader, window);
     };
     walk("the log", mainWindow());
     press(need("AXButton", "Plan the offsite"));

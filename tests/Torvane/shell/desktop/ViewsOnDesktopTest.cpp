@@ -10,6 +10,7 @@
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/ScreenReader.h"
+#include "tests/desktop/ScreenTree.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -133,6 +134,10 @@ TEST_F(ShellOnDesktop, TheSignInStepHasItsControlsWithTheirRolesAndItsButtonSign
         }
         EXPECT_FALSE(it->has("busy")) << x.name;
     }
+    // The signed-out screen's whole tree as a screen reader walks it.
+    auto* main = qobject_cast<QQuickWindow*>(a.app->window("main"));
+    ASSERT_TRUE(main);
+    torvane::testing::walkScreen(reader, main);
 
     press(need(mainTitle, "AXButton", "Sign in with Google"));
     EXPECT_TRUE(spinUntil([&] {

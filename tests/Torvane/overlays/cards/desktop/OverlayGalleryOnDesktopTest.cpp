@@ -12,6 +12,7 @@
 #include "platform/windows/OverlayWindows.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/ScreenReader.h"
+#include "tests/desktop/ScreenTree.h"
 
 #include <QApplication>
 #include <QDir>
@@ -271,6 +272,29 @@ TEST(OverlayGalleryOnDesktop, EveryCardIsNamedPressableAndDrawnAtBothZooms) {
             });
             for (const auto& name : expected) {
                 EXPECT_TRUE(hears(heard, name)) << "no " << name.toStdString();
+            }
+            torvane::testing::walkScreen(reader, s->panel.get());
+            // A rating says which one is chosen as a checked state (the reply's card is rated
+            // useful), and its press rates.
+            for (const auto& one : {std::pair{std::string("Useful result"), true},
+                                    std::pair{std::string("Not useful"), false}}) {
+                const std::string name = one.first;
+                const bool chosen = one.second;
+                const auto rating = std::find_if(heard.begin(), heard.end(), [&](const Heard& e) {
+                    return e.name == name && e.has("showing");
+                });
+                if (rating == heard.end()) {
+                    continue;
+                }
+                EXPECT_EQ(rating->has("checked"), chosen) << name << " " << rating->role;
+                const auto logged = s->log().size();
+                EXPECT_EQ(reader.act(*rating, "AXPress"), platform::ax::AXError::success);
+                EXPECT_TRUE(spinUntil([&] { return s->log().size() == logged + 1; }))
+                    << name << " did not rate";
+                EXPECT_TRUE(
+                    reader.waitFor(s->title(), rating->role, name,
+                                   [&](const Heard& e) { return e.has("checked") == chosen; }))
+                    << "the press left " << name << " checked by its own toggle";
             }
             // Every button named, with a press that acts while it is enabled.
             for (const auto& e : heard) {

@@ -19,6 +19,7 @@
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/ScreenReader.h"
+#include "tests/desktop/ScreenTree.h"
 
 #include <QApplication>
 #include <QDir>
@@ -247,6 +248,9 @@ TEST(DockPanelOnDesktop, TheRailAndCardFloatOverAnAppAndHideAsTheDisplayAllows) 
     EXPECT_TRUE(reader.hasWindow(AmbientDockOverlay::railTitle));
     EXPECT_TRUE(reader.hasWindow(AmbientDockOverlay::cardTitle));
     EXPECT_TRUE(spin([&] { return d.settled(); })) << "the rail never opened its labels";
+    // Both trees as a screen reader walks them: the rail's rows and the card's controls.
+    torvane::testing::walkScreen(reader, &d.rail());
+    torvane::testing::walkScreen(reader, &d.card());
     d.keep("open-dark-solid");
     Theme::shared().setScheme(Theme::Scheme::light);
     d.keep("open-light-solid");

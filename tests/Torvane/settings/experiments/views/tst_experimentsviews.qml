@@ -341,7 +341,10 @@ Item {
             compare(child("organizerRow").visible, false, "manual: three rows")
             compare(page.model.dueNote, "Counted when the app launches, with folders on.")
             // Auto without a sorted book starts one and records it; the picker stays on Manual.
-            child("mode_auto").pick()
+            // A press picks, though it has toggled the button itself by then (the keyboard's
+            // space, as the bus's press is).
+            child("mode_auto").forceActiveFocus()
+            keyClick(Qt.Key_Space)
             tryVerify(function() { return Probe.received("homeFolders.act") >= 1 }, 10000)
             compare(Probe.sent("home_organization_folder_mode", ["value"]), ['{"value":"auto"}'])
             compare(page.model.folderMode, "manual")
