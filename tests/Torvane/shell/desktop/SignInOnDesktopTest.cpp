@@ -118,21 +118,24 @@ bool catches(pid_t pid, int signal) {
     return false;
 }
 
-std::optional<Element> windowOf(pid_t pid, const std::string& title) {
+std::optional<Element> windowOf(pid_t pid, const std::string& title,
+                                std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
     std::optional<Element> window;
-    waitUntil([&] {
-        auto windows = bus().copyAttributeValue(bus().applicationElement(pid), "AXWindows");
-        auto* list = windows.value ? std::get_if<ElementList>(&*windows.value) : nullptr;
-        for (const auto& w : list ? *list : ElementList{}) {
-            auto t = bus().copyAttributeValue(w, "AXTitle");
-            auto* s = t.value ? std::get_if<std::string>(&*t.value) : nullptr;
-            if (s && *s == title) {
-                window = w;
-                return true;
+    waitUntil(
+        [&] {
+            auto windows = bus().copyAttributeValue(bus().applicationElement(pid), "AXWindows");
+            auto* list = windows.value ? std::get_if<ElementList>(&*windows.value) : nullptr;
+            for (const auto& w : list ? *list : ElementList{}) {
+                auto t = bus().copyAttributeValue(w, "AXTitle");
+                auto* s = t.value ? std::get_if<std::string>(&*t.value) : nullptr;
+                if (s && *s == title) {
+                    window = w;
+                    return true;
+                }
             }
-        }
-        return false;
-    });
+            return false;
+        },
+        deadline);
     return window;
 }
 
@@ -654,11 +657,7 @@ TEST_F(FirstRun, TheWalkthroughsBarStepsGuardsThePressesAndLeaves) {
 // through onto the document; "Got it" too is pressed with the pointer) selects it, the hand-off
 // button offers it, and its press hands the question off: the walkthrough goes on to the task
 // landing in the dock. The screen at the offer in build/screenshots/walkthrough-run-offered.png.
-// Off until traced: on this desktop the app the run command starts did not move on from a
-// "Got it" pressed as soon as it was enabled (its log said nothing more for 30 s; pressed again
-// 5 s later it moved on), and the posted drag over the question offered no hand-off button (the
-// same steps pass in the app's own process in ShowMeOnDesktop).
-TEST_F(FirstRun, DISABLED_AfterSetupTheDocumentTypesMovesOnAndADragHandsItsQuestionOff) {
+TEST_F(FirstRun, AfterSetupTheDocumentTypesMovesOnAndADragHandsItsQuestionOff) {
     startWalkthrough();
     ASSERT_FALSE(HasFatalFailure());
     auto doc = windowOf(*app, "Pretend Doc - Schmoogle Docs");
@@ -669,7 +668,12 @@ TEST_F(FirstRun, DISABLED_AfterSetupTheDocumentTypesMovesOnAndADragHandsItsQuest
         waitUntil(
             [&] {
                 found = torvane::testing::findElement(bus(), *doc, role, title);
-                return found && (role != "AXButton" || enabled(*found));
+                // A button is pressable once it is enabled and drawn: "Got it" is enabled as it
+                // starts to fade in, and until its first frame it is not on screen, so it has
+                // no frame and a press aimed at it lands elsewhere.
+                return found && (role != "AXButton" ||
+                                 (enabled(*found) &&
+                                  torvane::testing::elementFrame(bus(), *found).width > 0));
             },
             deadline);
         return found;
@@ -702,15 +706,23 @@ TEST_F(FirstRun, DISABLED_AfterSetupTheDocumentTypesMovesOnAndADragHandsItsQuest
     const int from = int(first.x + first.width / 2);
     const int to = int(last.x + last.width / 2);
     torvane::testing::DisplayLooker looker;
-    looker.movePointer(from, y);
-    looker.fake(XCB_BUTTON_PRESS, 1);
-    for (int i = 1; i <= 12; ++i) {
-        looker.movePointer(from + (to - from) * i / 12, y);
-        looker.sync();
-    }
-    looker.fake(XCB_BUTTON_RELEASE, 1);
-    looker.sync();
-    auto offer = windowOf(*app, "Send to Torvane");
+    // The question is drawn a moment after its step begins, and may be selected only once it
+    // is: a drag made sooner selects nothing, and the user drags again.
+    std::optional<Element> offer;
+    waitUntil(
+        [&] {
+            looker.movePointer(from, y);
+            looker.fake(XCB_BUTTON_PRESS, 1);
+            for (int i = 1; i <= 12; ++i) {
+                looker.movePointer(from + (to - from) * i / 12, y);
+                looker.sync();
+            }
+            looker.fake(XCB_BUTTON_RELEASE, 1);
+            looker.sync();
+            offer = windowOf(*app, "Send to Torvane", std::chrono::seconds(2));
+            return offer.has_value();
+        },
+        std::chrono::seconds(20));
     ASSERT_TRUE(offer) << "the selection offered no hand-off button from (" << from << ", " << y
                        << ") to (" << to << "); the app said:" << [&] {
                               std::istringstream all(readText(log()));
