@@ -99,16 +99,17 @@ TEST(HomeOnDesktopTest, ARunInTheThreadOpensItsStepsAndTakesPressesOverTheBus) {
     })) << "the run's steps never opened";
     EXPECT_TRUE(findElement(bus(), *window, "AXButton", "Hide steps"));
 
-    // The thumbs and the open-result button take the press, and the host then holds the
-    // rating and the opened result.
+    // The thumbs (toggle buttons, checked by the rating) and the open-result button take the
+    // press, and the host then holds the rating and the opened result.
     struct Case {
+        const char* role;
         const char* name;
         const char* held;
     };
-    for (const auto& [name, held] :
-         {Case{"Useful result", "rated useful"}, Case{"Open result", "result opened"}}) {
+    for (const auto& [role, name, held] : {Case{"AXCheckBox", "Useful result", "rated useful"},
+                                           Case{"AXButton", "Open result", "result opened"}}) {
         SCOPED_TRACE(name);
-        const auto control = findElement(bus(), *window, "AXButton", name);
+        const auto control = findElement(bus(), *window, role, name);
         ASSERT_TRUE(control) << "the run's control is missing";
         EXPECT_EQ(bus().performAction(*control, "AXPress"), AXError::success);
         EXPECT_TRUE(app.waitForLine(held)) << "the host never showed what the press did";
