@@ -5,8 +5,9 @@
 // Mousepad keeps _NET_ACTIVE_WINDOW and its own active state on the accessibility bus
 // throughout; the app's own views draw each style of mark and the notes, a note is pressed over
 // the bus, the real pointer (XTEST) hovering a mark opens its card, whose controls are pressed
-// over the bus, and a fast stroke of the real pointer sweeps the marks away. Marks are placed
-// through the session's overlay. Pictures in build/screenshots/insitu-*.png.
+// over the bus, and a fast stroke of the real pointer sweeps the marks away. With Mousepad against
+// the screen's right or bottom edge the notes and an open card stay whole on the screen. Marks are
+// placed through the session's overlay. Pictures in build/screenshots/insitu-*.png.
 
 #include "Torvane/insitu/overlay/InSituCanvasLayers.h"
 #include "Torvane/insitu/overlay/InSituOverlay.h"
@@ -14,6 +15,7 @@
 #include "Torvane/kit/AppStyle.h"
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
+#include "platform/windows/DisplayScreens.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
@@ -646,6 +648,97 @@ TEST_P(InSituOnDesktop, MarksNotesAndCardsOverMousepad) {
     EXPECT_EQ(swept, (std::set<std::string>{"s1", "s2"}));
     EXPECT_EQ(x.active(), editorWindow);
     overlay().end();
+}
+
+// The notes and an open card over Mousepad placed against the screen's right edge and then its
+// bottom edge, at the screen's scale: each collapsed note and the card opened by the real
+// pointer hovering its mark stay whole on the screen, the card growing left of the mark at the
+// right edge and up from it at the bottom.
+TEST_P(InSituOnDesktop, NotesAndCardsStayOnScreenAtItsEdges) {
+    using platform::windows::pixelsFromPoints;
+    using platform::windows::pointsFromPixels;
+    const QRectF screen = QGuiApplication::primaryScreen()->geometry();
+    const QString zoom = QString::number(QGuiApplication::primaryScreen()->devicePixelRatio());
+    const QRect root = x.frameOf(x.root);
+    struct Edge {
+        const char* name;
+        bool right;
+    };
+    for (const Edge edge : {Edge{"right", true}, Edge{"bottom", false}}) {
+        SCOPED_TRACE(edge.name);
+        // Against the edge, as far as the window manager lets it.
+        const QRect before = x.frameOf(editorWindow);
+        const std::uint32_t to[] = {
+            std::uint32_t(edge.right ? root.width() - before.width() : 40),
+            std::uint32_t(edge.right ? 40 : root.height() - before.height())};
+        xcb_configure_window(x.conn, editorWindow, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, to);
+        x.sync();
+        ASSERT_TRUE(spinUntil([&] {
+            const QRect now = x.frameOf(editorWindow);
+            return edge.right ? now.right() >= root.width() - 40
+                              : now.bottom() >= root.height() - 40;
+        })) << "Mousepad did not reach the edge";
+        const QRectF frame = pointsFromPixels(QRectF(x.frameOf(editorWindow)));
+        beginAsked({{suggestion("s1", "Reply"), "a", false},
+                    {suggestion("s2", "Check the date"), "b", false}},
+                   frame.toRect());
+        // Two marks near the edge, inside the part of Mousepad on the screen.
+        const QRectF seen = frame & screen;
+        const QRectF one = edge.right ? QRectF(seen.right() - 100, seen.top() + 90, 90, 16)
+                                      : QRectF(seen.left() + 40, seen.bottom() - 60, 120, 16);
+        const QRectF two = edge.right ? one.translated(0, 60) : one.translated(0, 30);
+        overlay().place("s1", {one});
+        overlay().place("s2", {two});
+        ASSERT_TRUE(spinUntil([&] {
+            const auto& n = overlay().notes();
+            return allMapped() && n.size() == 2 && n.at("s1")->frame().height() == 26 &&
+                   n.at("s2")->frame().height() == 26 && n.at("s1")->view() &&
+                   n.at("s1")->view()->opacity() == 1;
+        })) << "the notes did not show: "
+            << overlay().notes().size() << " notes, mapped " << allMapped() << ", window "
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+            << ", screen " << screen.width() << "x" << screen.height();
+        for (const auto& [id, note] : overlay().notes()) {
+            EXPECT_TRUE(screen.contains(note->frame()))
+                << id << ": the note at " << note->frame().x() << "," << note->frame().y() << " "
+                << note->frame().width() << "x" << note->frame().height() << " leaves the screen";
+        }
+        keep(QString::fromStdString(name(("edge-" + std::string(edge.name) + "-notes").c_str())) +
+             "-zoom" + zoom);
+
+        // The real pointer on the mark nearest the edge opens its card, whole on the screen.
+        const QRectF& hovered = edge.right ? one : two;
+        const std::string id = edge.right ? "s1" : "s2";
+        const QPointF over = pixelsFromPoints(hovered.center());
+        x.movePointer(int(over.x()), int(over.y()));
+        ASSERT_TRUE(spinUntil([&] { return overlay().state().openID() == id; }))
+            << "the hovered mark's card did not open";
+        auto& panel = *overlay().notes().at(id);
+        ASSERT_TRUE(spinUntil([&] {
+            auto* view = panel.view();
+            auto* card = view ? view->findChild<QQuickItem*>("inSituCardCollapse") : nullptr;
+            return card && card->parentItem() && view->opacity() == 1 &&
+                   card->parentItem()->opacity() == 1 &&
+                   panel.frame().width() == insitu::InSituOverlay::cardFootprintWidth;
+        })) << "the card did not come on whole";
+        const QRectF card = panel.frame();
+        EXPECT_TRUE(screen.contains(card))
+            << "the card at " << card.x() << "," << card.y() << " " << card.width() << "x"
+            << card.height() << " leaves the screen " << screen.width() << "x" << screen.height();
+        if (edge.right) {
+            EXPECT_LE(card.right(), hovered.right() + 1) << "the card did not grow left";
+        } else {
+            EXPECT_LE(card.bottom(), hovered.bottom() + 1) << "the card did not grow up";
+        }
+        keep(QString::fromStdString(name(("edge-" + std::string(edge.name) + "-card").c_str())) +
+             "-zoom" + zoom);
+        EXPECT_EQ(x.active(), editorWindow) << "the card took the focus";
+        x.movePointer(0, 0);
+        EXPECT_TRUE(spinUntil([&] { return !overlay().state().openID(); }))
+            << "the card stayed open with the pointer away";
+        overlay().end();
+        ASSERT_TRUE(overlay().stack().empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositor, InSituOnDesktop, ::testing::Values(false, true),
