@@ -8,16 +8,15 @@
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "bench/FrameLog.h"
 #include "bench/ResidentMemory.h"
+#include "platform/windows/OverlayWindows.h"
 
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <memory>
 #include <vector>
-#include <xcb/xcb.h>
 
 using torvane::overlays::InteractionOverlayPanel;
 
@@ -27,22 +26,10 @@ constexpr int screenWidth = 2560;
 constexpr int screenHeight = 1600;
 constexpr double screenImageMB = screenWidth * screenHeight * 4 / 1048576.0;
 
-// Whether a compositing manager owns the screen's selection.
+// Whether a compositing manager blends the display, asked as the app asks it.
 bool composited() {
-    auto* c = xcb_connect(nullptr, nullptr);
-    bool owned = false;
-    if (!xcb_connection_has_error(c)) {
-        auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 13, "_NET_WM_CM_S0"), nullptr);
-        if (atom) {
-            auto* owner =
-                xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-            owned = owner && owner->owner != XCB_NONE;
-            free(owner);
-            free(atom);
-        }
-    }
-    xcb_disconnect(c);
-    return owned;
+    torvane::platform::windows::X11OverlayWindows windows;
+    return windows.composited();
 }
 
 // The events handled for a while, so that the windows map and draw.
