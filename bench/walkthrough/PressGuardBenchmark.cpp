@@ -8,6 +8,7 @@
 #include "platform/input/PointerPressGuard.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <xcb/xcb.h>
@@ -19,6 +20,14 @@ using torvane::platform::input::X11PointerPressGuard;
 namespace {
 
 constexpr double goal = 2.0;
+
+// The means of the earlier benchmarks of the run, in seconds, for the ratios of the last one.
+double bareSeconds = 0;
+double unguardedSeconds = 0;
+
+double meanSeconds(const benchmark::State& state, const QElapsedTimer& clock) {
+    return state.iterations() ? clock.nsecsElapsed() / 1e9 / double(state.iterations()) : 0;
+}
 
 QCoreApplication& application() {
     static int argc = 1;
@@ -74,15 +83,20 @@ struct Desk {
             }
         }
     }
-    void click(benchmark::State& state) const {
+    // Clicks, timing the press alone; returns the press's time in seconds.
+    double click(benchmark::State& state) const {
+        QElapsedTimer clock;
+        clock.start();
         xcb_test_fake_input(input, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(input);
         await(XCB_BUTTON_PRESS);
+        const double pressed = clock.nsecsElapsed() / 1e9;
         state.PauseTiming();
         xcb_test_fake_input(input, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(input);
         await(XCB_BUTTON_RELEASE);
         state.ResumeTiming();
+        return pressed;
     }
 };
 
@@ -92,9 +106,12 @@ void BM_BareRoundTrip(benchmark::State& state) {
         state.SkipWithError("no X11 display");
         return;
     }
+    QElapsedTimer clock;
+    clock.start();
     for (auto _ : state) {
         Desk::sync(desk.input);
     }
+    bareSeconds = meanSeconds(state, clock);
 }
 
 void BM_PressWithoutGuard(benchmark::State& state) {
@@ -104,9 +121,11 @@ void BM_PressWithoutGuard(benchmark::State& state) {
         state.SkipWithError("no X11 display");
         return;
     }
+    double pressed = 0;
     for (auto _ : state) {
-        desk.click(state);
+        pressed += desk.click(state);
     }
+    unguardedSeconds = state.iterations() ? pressed / double(state.iterations()) : 0;
 }
 
 void BM_PressDecidedAndReplayed(benchmark::State& state) {
@@ -127,10 +146,17 @@ void BM_PressDecidedAndReplayed(benchmark::State& state) {
         state.SkipWithError(("the guard was refused: " + guard.lastError()).c_str());
         return;
     }
+    double pressed = 0;
     for (auto _ : state) {
-        desk.click(state);
+        pressed += desk.click(state);
     }
     guard.ungrab();
+    const double guarded = state.iterations() ? pressed / double(state.iterations()) : 0;
+    if (bareSeconds > 0) {
+        // The whole press, and what the guard adds to a press without it, in round trips.
+        state.counters["x_bare"] = guarded / bareSeconds;
+        state.counters["added_x_bare"] = (guarded - unguardedSeconds) / bareSeconds;
+    }
     state.counters["decided"] = asked;
     state.counters["timedOut"] = guard.timedOut();
     state.counters["goal_x_bare"] = goal;

@@ -570,6 +570,11 @@ void FirstSuggestionSpotlightPanel::showBackdrops(std::size_t walkthroughScreen)
             InteractionOverlayPanel::restack();
         }
     }
+    // A hidden window keeps the picture it last drew, a screen's worth for a backdrop, for as
+    // long as it exists: the backdrops of screens that went are let go.
+    if (backdrops_.size() > all.size()) {
+        backdrops_.resize(all.size());
+    }
 }
 
 void FirstSuggestionSpotlightPanel::backdropNoticeChanged() {
@@ -770,6 +775,9 @@ void FirstSuggestionSpotlightPanel::hide() {
             b->panel->hide();
         }
     }
+    // Hidden, each would still hold the screen-sized picture it last drew: they are made again
+    // at the next moment.
+    backdrops_.clear();
     restoreWindows({});
     if (shown_) {
         qCInfo(lcWalkthrough) << "[walkthrough] spotlight hidden";

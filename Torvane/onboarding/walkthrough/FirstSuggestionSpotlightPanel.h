@@ -91,7 +91,7 @@ public:
     overlays::InteractionOverlayPanel* screenWindow() const;
     overlays::InteractionOverlayPanel* attachedWindow() const;
     overlays::InteractionOverlayPanel* controlsWindow() const;
-    // The backdrop of each screen, in the screens' order.
+    // The backdrop of each screen, in the screens' order; none while hidden.
     std::vector<overlays::InteractionOverlayPanel*> backdropWindows() const;
     // The window in use, none while hidden.
     overlays::InteractionOverlayPanel* spotlightWindow() const;

@@ -12,6 +12,7 @@
 #include "platform/windows/DisplayScreens.h"
 #include "tests/Torvane/onboarding/walkthrough/WalkthroughHarness.h"
 
+#include <QPointer>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -305,11 +306,14 @@ TEST(WalkthroughSpotlightPanelTest, DimsEachScreenLiftsTheDockAndGivesEverything
     s.at(Moment::landing);
     ASSERT_NE(s.panel->spotlightWindow(), nullptr);
     // One backdrop per screen, at their level; the spotlight over the dock's screen.
-    const auto backdrops = s.panel->backdropWindows();
+    std::vector<QPointer<InteractionOverlayPanel>> backdrops;
+    for (auto* b : s.panel->backdropWindows()) {
+        backdrops.emplace_back(b);
+    }
     ASSERT_EQ(backdrops.size(), 2u);
     EXPECT_EQ(backdrops[0]->geometry(), QRect(0, 0, 1440, 900));
     EXPECT_EQ(backdrops[1]->geometry(), QRect(1440, 0, 1440, 900));
-    for (auto* b : backdrops) {
+    for (auto& b : backdrops) {
         EXPECT_TRUE(b->isVisible());
         EXPECT_EQ(b->level(), InteractionOverlayPanel::backdropLevel);
         EXPECT_TRUE(b->ignoresMouse()) << "landing lets the backdrops pass presses on";
@@ -332,7 +336,7 @@ TEST(WalkthroughSpotlightPanelTest, DimsEachScreenLiftsTheDockAndGivesEverything
     EXPECT_EQ(s.panel->state().bounds(), QRectF(20, 50, 1400, 800));
     // The clickAsk moment's backdrops take presses.
     s.at(Moment::clickAsk);
-    for (auto* b : backdrops) {
+    for (auto& b : backdrops) {
         EXPECT_FALSE(b->ignoresMouse());
     }
     // A top-right dock on the walkthrough's screen puts the bar at the left.
@@ -340,16 +344,19 @@ TEST(WalkthroughSpotlightPanelTest, DimsEachScreenLiftsTheDockAndGivesEverything
     s.panel->update();
     Spotlight::turn();
     EXPECT_EQ(s.panel->controlsWindow()->geometry(), QRect(1460, 50, 480, 40));
-    // Unplugging a screen drops its backdrop.
+    // Unplugging a screen drops its backdrop, which goes with the screen-sized picture it drew.
     s.screens.setScreens({displayAt(1440, 2)});
     Spotlight::turn();
+    ASSERT_TRUE(backdrops[0]);
     EXPECT_TRUE(backdrops[0]->isVisible());
-    EXPECT_FALSE(backdrops[1]->isVisible());
+    EXPECT_FALSE(backdrops[1]);
     // The end: every window off, the dock's level and pin given back.
     s.at(std::nullopt);
     EXPECT_EQ(s.panel->spotlightWindow(), nullptr);
     EXPECT_FALSE(s.panel->controlsWindow()->isVisible());
-    EXPECT_FALSE(backdrops[0]->isVisible());
+    // Hidden, a backdrop would still hold its picture: none is kept.
+    EXPECT_FALSE(backdrops[0]);
+    EXPECT_TRUE(s.panel->backdropWindows().empty());
     EXPECT_TRUE(s.panel->raisedWindows().empty());
     EXPECT_EQ(dock.window.walkthroughLevel(), std::nullopt);
     EXPECT_EQ(dock.window.level(), InteractionOverlayPanel::floatingLevel);
