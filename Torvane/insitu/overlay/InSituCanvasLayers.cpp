@@ -166,7 +166,7 @@ double InSituCanvasLayers::Tween::at(double now) const {
 }
 
 InSituCanvasLayers::InSituCanvasLayers(QQuickItem* parent)
-    : QQuickPaintedItem(parent) {
+    : DirectPaintedItem(parent) {
     // Clicks and motion pass through to the window below.
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);

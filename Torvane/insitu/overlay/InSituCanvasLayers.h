@@ -1,5 +1,6 @@
 #pragma once
-// Every mark of one canvas, drawn in one painted item: the items of the state that have lines
+// Every mark of one canvas, drawn by one item straight into its window's picture (a display-sized
+// picture of its own would be kept between frames): the items of the state that have lines
 // (a highlighter only once its tint is known), each in its style, drawn on once per marking,
 // revealed and faded with its level, raised while hovered, faded out while its run starts, and
 // the listening spots above them when the settings show them. The canvas takes no pointer
@@ -25,12 +26,12 @@
 
 #include "Torvane/insitu/overlay/InSituDrawing.h"
 #include "Torvane/insitu/overlay/InSituState.h"
+#include "Torvane/kit/DirectPaintedItem.h"
 #include "Torvane/suggestions/JustInTimeModel.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
-#include <QQuickPaintedItem>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
@@ -40,7 +41,7 @@
 
 namespace torvane::insitu {
 
-class InSituCanvasLayers : public QQuickPaintedItem {
+class InSituCanvasLayers : public messages::DirectPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(torvane::insitu::InSituState* state READ state WRITE setState NOTIFY stateChanged)

@@ -31,7 +31,7 @@ QColor withAlpha(QColor c, double alpha) {
 } // namespace
 
 AmbientDockGuideLayers::AmbientDockGuideLayers(QQuickItem* parent)
-    : QQuickPaintedItem(parent) {
+    : DirectPaintedItem(parent) {
     setAntialiasing(true);
 }
 

@@ -16,19 +16,19 @@
 //
 // GUI thread only.
 
+#include "Torvane/kit/DirectPaintedItem.h"
 #include "Torvane/overlays/dock/AmbientDockGuideModel.h"
 
 #include <QColor>
 #include <QPainterPath>
 #include <QPointer>
-#include <QQuickPaintedItem>
 #include <QRectF>
 #include <QRegion>
 #include <QtQml/qqmlregistration.h>
 
 namespace torvane::overlays {
 
-class AmbientDockGuideLayers : public QQuickPaintedItem {
+class AmbientDockGuideLayers : public messages::DirectPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(torvane::overlays::AmbientDockGuideModel* model READ model WRITE setModel NOTIFY
