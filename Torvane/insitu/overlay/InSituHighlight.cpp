@@ -70,7 +70,13 @@ std::map<std::string, InSituColor> backgrounds(const std::map<std::string, QRect
     if (of.empty() || picture.isNull()) {
         return out;
     }
-    const QImage image = picture.convertToFormat(QImage::Format_RGBA8888);
+    // The window server's pictures are read as they come: a converted copy, as large as the
+    // window, was made for each marking on a thread of the pool.
+    const bool direct = picture.format() == QImage::Format_RGB32 ||
+                        picture.format() == QImage::Format_ARGB32 ||
+                        picture.format() == QImage::Format_ARGB32_Premultiplied;
+    const bool premultiplied = picture.format() == QImage::Format_ARGB32_Premultiplied;
+    const QImage image = direct ? picture : picture.convertToFormat(QImage::Format_ARGB32);
     const int w = image.width();
     const int h = image.height();
     for (const auto& [key, word] : of) {
@@ -97,11 +103,12 @@ std::map<std::string, InSituColor> backgrounds(const std::map<std::string, QRect
         std::array<std::vector<unsigned char>, 3> channels;
         for (const auto& r : regions) {
             for (int y = r.top(); y <= r.bottom(); ++y) {
-                const uchar* row = image.constScanLine(y);
+                const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
                 for (int x = r.left(); x <= r.right(); ++x) {
-                    for (int c = 0; c < 3; ++c) {
-                        channels[c].push_back(row[x * 4 + c]);
-                    }
+                    const QRgb p = premultiplied ? qUnpremultiply(row[x]) : row[x];
+                    channels[0].push_back(static_cast<unsigned char>(qRed(p)));
+                    channels[1].push_back(static_cast<unsigned char>(qGreen(p)));
+                    channels[2].push_back(static_cast<unsigned char>(qBlue(p)));
                 }
             }
         }
@@ -115,7 +122,10 @@ std::map<std::string, InSituColor> backgrounds(const std::map<std::string, QRect
 InSituTintSampler::InSituTintSampler(Capture capture, QObject* parent)
     : QObject(parent)
     , capture_(std::move(capture))
-    , alive_(std::make_shared<bool>(true)) {}
+    , alive_(std::make_shared<bool>(true)) {
+    capturing_.setMaxThreadCount(1);
+    capturing_.setExpiryTimeout(-1);
+}
 
 InSituTintSampler::~InSituTintSampler() = default;
 
@@ -138,9 +148,8 @@ void InSituTintSampler::sample(std::uint32_t window, const QRectF& area,
     const auto generation = ++generation_;
     ++captures_;
     QPointer<InSituTintSampler> self(this);
-    QThreadPool::globalInstance()->start([self, capture = capture_, window, area,
-                                          of = std::move(of), done = std::move(done),
-                                          generation]() mutable {
+    capturing_.start([self, capture = capture_, window, area, of = std::move(of),
+                      done = std::move(done), generation]() mutable {
         std::map<std::string, InSituTint> tints;
         if (auto picture = capture(window)) {
             // X11 bounds are pixels: the window's picture has one pixel per point already.

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QObject>
 #include <QRectF>
+#include <QThreadPool>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -80,6 +81,11 @@ public:
 
 private:
     Capture capture_;
+    // The window's pictures are window-sized and made again at every marking: on one thread of
+    // their own the allocator reuses their pages. Made on whichever thread of the shared pool was
+    // free, they left their pages in that thread's arena, and the app grew by a window's picture
+    // at each marking until every thread of the pool held one.
+    QThreadPool capturing_;
     std::uint64_t generation_ = 0;
     int captures_ = 0;
     std::shared_ptr<bool> alive_;

@@ -95,9 +95,14 @@ TEST(InSituTints, AWordAtTheLeftEdgeIsSampledFromItsRightStripAlone) {
             picture.setPixelColor(x, y, x >= 44 && x < 52 ? QColor(255, 0, 0) : QColor(0, 255, 0));
         }
     }
-    const auto got = highlight::backgrounds({{"a", QRectF(2, 5, 40, 14)}}, area, picture);
-    ASSERT_EQ(got.count("a"), 1u);
-    EXPECT_EQ(got.at("a"), (InSituColor{1, 0, 0}));
+    // Read alike in the window server's formats (each channel in its place) and in others.
+    for (const auto format : {QImage::Format_RGBA8888, QImage::Format_RGB32, QImage::Format_ARGB32,
+                              QImage::Format_ARGB32_Premultiplied, QImage::Format_BGR888}) {
+        const auto got = highlight::backgrounds({{"a", QRectF(2, 5, 40, 14)}}, area,
+                                                picture.convertToFormat(format));
+        ASSERT_EQ(got.count("a"), 1u) << format;
+        EXPECT_EQ(got.at("a"), (InSituColor{1, 0, 0})) << format;
+    }
     // Both strips outside: the word's own inner box.
     const auto own = highlight::backgrounds({{"b", QRectF(2, 5, 96, 14)}}, QRectF(0, 0, 100, 30),
                                             filled(100, 30, QColor(0, 0, 255)));
