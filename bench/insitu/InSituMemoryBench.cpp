@@ -3,8 +3,9 @@
 // over Mousepad's window and every panel showing (goal: within 3 MB plus one display's canvas,
 // its width times its height in 32-bit pixels, of the floor), and after the overlay ended (goal:
 // within 1 MB of the floor). Marks are placed through the session's overlay, as a marking pass
-// places them. Each figure is read once the memory has settled (unchanged over ten turns of the
-// event loop 50 ms apart, or 5 s at most).
+// places them, in a third round: the first two's growth is printed beside (first_*, second_*,
+// each above its own floor). Each figure is read once the memory has settled (unchanged over ten
+// turns of the event loop 50 ms apart, or 5 s at most).
 
 #include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
@@ -73,9 +74,12 @@ void BM_ThirtyMarksOverMousepad(benchmark::State& state) {
     auto& overlay = *app->session().inSitu();
     torvane::testing::DisplayLooker x;
     const QRect frame = x.frameOf(editorWindow);
-    double none = 0, placed = 0, ended = 0;
-    for (auto _ : state) {
-        none = settledMB();
+    struct Figures {
+        double none = 0, placed = 0, ended = 0;
+    };
+    // One round: the floor, 30 marks placed, the overlay ended. False when the panels never showed.
+    const auto round = [&](Figures& f) {
+        f.none = settledMB();
         std::vector<suggestions::JustInTimeModel::Marked> list;
         for (int i = 0; i < markCount; ++i) {
             list.push_back({suggestion(i), "anchor-" + std::to_string(i), false});
@@ -101,21 +105,34 @@ void BM_ThirtyMarksOverMousepad(benchmark::State& state) {
                                [](auto* p) { return p->isExposed(); });
         });
         if (!shown) {
+            return false;
+        }
+        f.placed = settledMB();
+        overlay.end();
+        model.setAsked(false);
+        f.ended = settledMB();
+        return true;
+    };
+    Figures first, second, warm;
+    for (auto _ : state) {
+        // The first markings of a process also make what it keeps for good once made (the note
+        // view's compiled component, the capture's shared buffer, the allocator's pages settled
+        // on the capture's thread): the overlay's own cost is read from the third.
+        if (!round(first) || !round(second) || !round(warm)) {
             state.SkipWithError("the panels never showed over Mousepad");
             return;
         }
-        placed = settledMB();
-        overlay.end();
-        model.setAsked(false);
-        ended = settledMB();
     }
     const QSize display = QGuiApplication::primaryScreen()->geometry().size();
     const double canvasMB = double(display.width()) * double(display.height()) * 4 / 1048576.0;
-    state.counters["none_MB"] = none;
-    state.counters["placed_MB"] = placed;
-    state.counters["placed_goal_MB"] = none + placedGoalMB + canvasMB;
-    state.counters["ended_MB"] = ended;
-    state.counters["ended_goal_MB"] = none + endedGoalMB;
+    state.counters["first_placed_MB"] = first.placed - first.none;
+    state.counters["first_ended_MB"] = first.ended - first.none;
+    state.counters["second_ended_MB"] = second.ended - second.none;
+    state.counters["none_MB"] = warm.none;
+    state.counters["placed_MB"] = warm.placed;
+    state.counters["placed_goal_MB"] = warm.none + placedGoalMB + canvasMB;
+    state.counters["ended_MB"] = warm.ended;
+    state.counters["ended_goal_MB"] = warm.none + endedGoalMB;
 }
 BENCHMARK(BM_ThirtyMarksOverMousepad)->Iterations(1)->Unit(benchmark::kMillisecond);
 
