@@ -42,9 +42,9 @@ TEST(DirectPaintedItem, DrawsWhereItLiesWithItsOpacityAndClipAndAgainAfterAnUpda
     ASSERT_FALSE(first.isNull());
     EXPECT_GE(item->paints, 1);
     struct Spot {
-        const char* what;
+        const char* what = "";
         QPoint at;
-        bool drawn;
+        bool drawn = false;
     };
     const Spot spots[] = {
         {"inside the item and the clip", {35, 20}, true},
