@@ -25,7 +25,8 @@ public:
         : window_(window) {
         clock_.start();
         window->installEventFilter(this);
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
+        // Its own context: a log let go before its window hears no more of the window's frames.
+        QObject::connect(window, &QQuickWindow::frameSwapped, this, [this] {
             if (began_ >= 0) {
                 frames.push_back({began_, (clock_.nsecsElapsed() / 1e6) - began_ * 1e3});
                 began_ = -1;
