@@ -88,6 +88,18 @@ void settle(double seconds) {
 }
 
 // The frames of every shown window of the app, each window's from when it was first seen.
+int framesOver(const std::vector<FrameLog::Frame>& frames, double ms) {
+    return int(
+        std::count_if(frames.begin(), frames.end(), [ms](const auto& f) { return f.ms > ms; }));
+}
+double longest(const std::vector<FrameLog::Frame>& frames) {
+    double most = 0;
+    for (const auto& f : frames) {
+        most = std::max(most, f.ms);
+    }
+    return most;
+}
+
 struct AppFrames {
     std::vector<std::pair<QPointer<QQuickWindow>, std::unique_ptr<FrameLog>>> logs;
 
@@ -118,6 +130,17 @@ struct AppFrames {
         }
         return out;
     }
+    double longestOfTitled(const QString& title) const {
+        double most = 0;
+        for (const auto& l : logs) {
+            if (l.first && l.first->title() == title) {
+                for (const auto& f : l.second->frames) {
+                    most = std::max(most, f.ms);
+                }
+            }
+        }
+        return most;
+    }
     int framesOfTitled(const QString& title) const {
         int n = 0;
         for (const auto& l : logs) {
@@ -129,6 +152,31 @@ struct AppFrames {
     }
 };
 
+// The first callout the spotlight shows, as its view made it.
+QQuickItem* calloutUnder(QQuickItem* item) {
+    if (QString::fromLatin1(item->metaObject()->className())
+            .startsWith(QLatin1String("FirstSuggestionCalloutPill"))) {
+        return item;
+    }
+    for (auto* child : item->childItems()) {
+        if (auto* found = calloutUnder(child)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+QQuickItem* shownCallout() {
+    for (auto* w : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(w);
+        if (quick && quick->isVisible() && quick->title() == "Walkthrough spotlight") {
+            if (auto* found = calloutUnder(quick->contentItem())) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
 struct Scrolled {
     std::vector<FrameLog::Frame> home;
     std::vector<FrameLog::Frame> all;
@@ -136,6 +184,11 @@ struct Scrolled {
     int backdropFrames = 0;
     int steps = 0;
     double longestStepGapMs = 0;
+    // The callouts the spotlight's view made again while the Home scrolled.
+    int calloutsMade = 0;
+    // The longest frame of the Home and of the spotlight windows.
+    double longestHomeMs = 0;
+    double longestSpotlightMs = 0;
 };
 
 // The Home's log scrolled up and down from where it is, as a user's scroll, one step every 16 ms,
@@ -153,6 +206,7 @@ Scrolled scrollTheHome(QQuickWindow& home, QQuickItem& list) {
     qint64 last = 0;
     double y = from;
     double by = scrollStep;
+    QPointer<QQuickItem> callout = shownCallout();
     QTimer step;
     step.setTimerType(Qt::PreciseTimer);
     step.setInterval(16);
@@ -163,6 +217,9 @@ Scrolled scrollTheHome(QQuickWindow& home, QQuickItem& list) {
         }
         last = now;
         ++out.steps;
+        if (!callout && (callout = shownCallout())) {
+            ++out.calloutsMade;
+        }
         if (y + by > highest || y + by < lowest) {
             by = -by;
         }
@@ -178,20 +235,10 @@ Scrolled scrollTheHome(QQuickWindow& home, QQuickItem& list) {
     out.home = frames.framesOf(&home);
     out.all = frames.all();
     out.spotlightFrames = frames.framesOfTitled(QStringLiteral("Walkthrough spotlight"));
+    out.longestHomeMs = longest(out.home);
+    out.longestSpotlightMs = frames.longestOfTitled(QStringLiteral("Walkthrough spotlight"));
     out.backdropFrames = frames.framesOfTitled(QStringLiteral("Walkthrough backdrop"));
     return out;
-}
-
-int framesOver(const std::vector<FrameLog::Frame>& frames, double ms) {
-    return int(
-        std::count_if(frames.begin(), frames.end(), [ms](const auto& f) { return f.ms > ms; }));
-}
-double longest(const std::vector<FrameLog::Frame>& frames) {
-    double most = 0;
-    for (const auto& f : frames) {
-        most = std::max(most, f.ms);
-    }
-    return most;
 }
 
 void BM_HomeScrolledUnderTheSpotlight(benchmark::State& state) {
@@ -251,6 +298,10 @@ void BM_HomeScrolledUnderTheSpotlight(benchmark::State& state) {
     state.counters["under_home_frames"] = double(under.home.size());
     state.counters["under_home_frame_ms"] = underMs;
     state.counters["under_spotlight_frames"] = under.spotlightFrames;
+    state.counters["under_callouts_made"] = under.calloutsMade;
+    state.counters["under_longest_home_frame_ms"] = under.longestHomeMs;
+    state.counters["under_longest_spotlight_frame_ms"] = under.longestSpotlightMs;
+    state.counters["alone_longest_home_frame_ms"] = alone.longestHomeMs;
     state.counters["under_backdrop_frames"] = under.backdropFrames;
     state.counters["under_frames_over_16ms"] = framesOver(under.all, longFrameMs);
     state.counters["under_frames_over_16ms_goal"] = 0;
