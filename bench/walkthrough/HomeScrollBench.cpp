@@ -8,16 +8,21 @@
 //     spotlight follows it;
 // without a compositing manager and under one (xcompmgr, which the benchmark starts), where the
 // backdrops dim every screen and the spotlight window covers the whole screen.
-// Figures: every frame any window of the app drew, each timed from its update request to the swap
+// Figures: every frame any window of the app drew, each timed from its update request (or its
+// exposure) to the swap
 // of its picture, on the GUI thread as the software renderer draws (goal: none over 16 ms under the
-// spotlight), the Home's mean frame beside the floor's, and the longest wait between two scroll
-// steps (the GUI thread held up between frames).
+// spotlight), the Home's mean frame beside the floor's, the longest wait between two scroll
+// steps (the GUI thread held up between frames), how often the spotlight's view made its callout
+// again (goal: never while only its place changes), and the process's memory over its size before
+// the walkthrough while it shows and after it ended (beside one screen's picture, which a hidden
+// window would keep; the first walkthrough also loads its views' types once).
 
 #include "Torvane/core/Clock.h"
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/kit/AppStyle.h"
 #include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
 #include "bench/FrameLog.h"
+#include "bench/ResidentMemory.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/windows/DisplayScreens.h"
 #include "tests/Torvane/onboarding/walkthrough/FirstSuggestionOnboardingProbe.h"
@@ -269,8 +274,12 @@ void BM_HomeScrolledUnderTheSpotlight(benchmark::State& state) {
     Scrolled alone;
     Scrolled under;
     bool pointedAt = false;
+    double shownMB = 0;
+    double endedMB = 0;
     for (auto _ : state) {
         alone = scrollTheHome(*home, *list);
+        settle(0.5);
+        const double before = bench::ownResidentMB();
         // The walkthrough at the Home: the chat handed off, the Home open at its card.
         tour.setHandedChatID(handed);
         FirstSuggestionOnboardingProbe(tour).setMoment(Moment::bar);
@@ -279,8 +288,10 @@ void BM_HomeScrolledUnderTheSpotlight(benchmark::State& state) {
         pointedAt = tour.moment() == Moment::clickThread &&
                     app->session().home()->walkthroughThreadID() == handed;
         under = scrollTheHome(*home, *list);
+        shownMB = bench::ownResidentMB() - before;
         tour.exit("bench");
-        settle(0.5);
+        settle(1.0);
+        endedMB = bench::ownResidentMB() - before;
     }
     const double aloneMs = bench::meanFrameMs(alone.home);
     const double underMs = bench::meanFrameMs(under.home);
@@ -308,6 +319,11 @@ void BM_HomeScrolledUnderTheSpotlight(benchmark::State& state) {
     state.counters["under_longest_frame_ms"] = longest(under.all);
     state.counters["under_longest_step_gap_ms"] = under.longestStepGapMs;
     state.counters["home_ratio"] = aloneMs > 0 ? underMs / aloneMs : 0;
+    // The process's memory over its size before the walkthrough, while it showed and after it
+    // ended: a hidden spotlight window or backdrop would keep the screen-sized picture it drew.
+    state.counters["shown_over_MB"] = shownMB;
+    state.counters["ended_over_MB"] = endedMB;
+    state.counters["screen_picture_MB"] = display.width() * display.height() * 4 / 1048576.0;
 }
 BENCHMARK(BM_HomeScrolledUnderTheSpotlight)
     ->ArgName("composited")
