@@ -9,13 +9,12 @@
 // without a compositing manager and under one (xcompmgr, which the benchmark starts), where the
 // backdrops dim every screen and the spotlight window covers the whole screen.
 // Figures: every frame any window of the app drew, each timed from its update request (or its
-// exposure) to the swap
-// of its picture, on the GUI thread as the software renderer draws (goal: none over 16 ms under the
-// spotlight), the Home's mean frame beside the floor's, the longest wait between two scroll
-// steps (the GUI thread held up between frames), how often the spotlight's view made its callout
-// again (goal: never while only its place changes), and the process's memory over its size before
-// the walkthrough while it shows and after it ended (beside one screen's picture, which a hidden
-// window would keep; the first walkthrough also loads its views' types once).
+// exposure) to the swap of its picture, on the GUI thread as the software renderer draws (goal:
+// none over 16 ms under the spotlight), the Home's mean frame beside the floor's, the longest wait
+// between two scroll steps (the GUI thread held up between frames), how often the spotlight's view
+// made its callout again (goal: never while only its place changes), and the process's memory over
+// its size before the walkthrough while it shows and after it ended (beside one screen's picture,
+// which a hidden window would keep; the first walkthrough also loads its views' types once).
 
 #include "Torvane/core/Clock.h"
 #include "Torvane/home/data/HomeModel.h"
