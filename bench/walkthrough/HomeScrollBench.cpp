@@ -18,8 +18,8 @@
 
 #include "Torvane/core/Clock.h"
 #include "Torvane/home/data/HomeModel.h"
-#include "Torvane/kit/AppStyle.h"
 #include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
+#include "bench/AppBenchmarks.h"
 #include "bench/FrameLog.h"
 #include "bench/ResidentMemory.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -334,45 +334,27 @@ BENCHMARK(BM_HomeScrolledUnderTheSpotlight)
 } // namespace
 
 int main(int argc, char** argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    torvane::messages::useAppStyle();
-    QApplication qapp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (!torvane::testing::onTestDesktop()) {
-        std::fprintf(stderr, "run this benchmark on the test desktop (scripts/bench.sh)\n");
-        return 1;
-    }
-    {
-        AppHarness harness([](AppDelegate::Dependencies& d) {
-            d.defaults->set("hasCompletedOnboarding", true);
-            d.session.screens = &platform::applicationScreens();
+    return torvane::bench::runAppBenchmarks(
+        argc, argv,
+        [](AppHarness& harness) { harness.harness.writeScenario(scenario(harness.harness.clock)); },
+        [](AppHarness& harness) {
+            app = &harness;
+            harness.app->show(QStringLiteral("main"));
+            auto* home = harness.app->window(QStringLiteral("main"));
+            if (!home || !spinUntil([&] {
+                    return home->isExposed() &&
+                           harness.session().home()->chat().summaryList().size() >=
+                               std::size_t(chatCount);
+                })) {
+                std::fprintf(stderr, "the Home of the chats did not show\n");
+                return 1;
+            }
+            home->resize(1300, 820);
+            settle(1.0);
+            benchmark::RunSpecifiedBenchmarks();
+            // The app quits as a user quits it, its windows gone before the harness.
+            harness.app->quit();
+            spinUntil([&] { return harness.exits == 1; });
+            return 0;
         });
-        app = &harness;
-        harness.harness.writeScenario(scenario(harness.harness.clock));
-        harness.harness.storeSignIn("u1", true);
-        QSignalSpy launched(harness.delegate.get(), &AppDelegate::launched);
-        harness.app->start({}, false);
-        if (!spinUntil([&] { return launched.count() == 1; }) ||
-            harness.session().phase() != session::AppPhase::ready) {
-            std::fprintf(stderr, "the app did not start\n");
-            return 1;
-        }
-        harness.app->show(QStringLiteral("main"));
-        auto* home = harness.app->window(QStringLiteral("main"));
-        if (!home || !spinUntil([&] {
-                return home->isExposed() && harness.session().home()->chat().summaryList().size() >=
-                                                std::size_t(chatCount);
-            })) {
-            std::fprintf(stderr, "the Home of the chats did not show\n");
-            return 1;
-        }
-        home->resize(1300, 820);
-        settle(1.0);
-        benchmark::RunSpecifiedBenchmarks();
-        // The app quits as a user quits it, its windows gone before the harness.
-        harness.app->quit();
-        spinUntil([&] { return harness.exits == 1; });
-    }
-    benchmark::Shutdown();
-    return 0;
 }
