@@ -25,7 +25,8 @@ public:
         : window_(window) {
         clock_.start();
         window->installEventFilter(this);
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
+        // Its own context: a log let go before its window hears no more of the window's frames.
+        QObject::connect(window, &QQuickWindow::frameSwapped, this, [this] {
             if (began_ >= 0) {
                 frames.push_back({began_, (clock_.nsecsElapsed() / 1e6) - began_ * 1e3});
                 began_ = -1;
@@ -45,11 +46,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // The frame is drawn within the handling of its update request, so the last request
-        // before a swap is the one that drew it. A request that draws nothing (nothing had
-        // changed by the time it came) is followed by none: timed from there, the next frame
-        // was charged with the idle wait between them, a few hundred ms as a scene starts.
-        if (watched == window_ && event->type() == QEvent::UpdateRequest) {
+        // The frame is drawn within the handling of its update request, or of an exposure (a
+        // shaped window whose cut changes is exposed again, and draws on it with no request), so
+        // the last of them before a swap is the one that drew it. A request that draws nothing
+        // (nothing had changed by the time it came) is followed by none: timed from there, the
+        // next frame was charged with the idle wait between them, a few hundred ms as a scene
+        // starts.
+        if (watched == window_ &&
+            (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose)) {
             began_ = clock_.nsecsElapsed() / 1e9;
         }
         return false;

@@ -9,7 +9,7 @@
 
 #include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
-#include "Torvane/kit/AppStyle.h"
+#include "bench/AppBenchmarks.h"
 #include "bench/ResidentMemory.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/windows/DisplayScreens.h"
@@ -139,28 +139,8 @@ BENCHMARK(BM_ThirtyMarksOverMousepad)->Iterations(1)->Unit(benchmark::kMilliseco
 } // namespace
 
 int main(int argc, char** argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    torvane::messages::useAppStyle();
-    QApplication qapp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (!torvane::testing::onTestDesktop()) {
-        std::fprintf(stderr, "run this benchmark on the test desktop (scripts/bench.sh)\n");
-        return 1;
-    }
-    {
-        AppHarness harness([](AppDelegate::Dependencies& d) {
-            d.defaults->set("hasCompletedOnboarding", true);
-            d.session.screens = &platform::applicationScreens();
-        });
+    return torvane::bench::runAppBenchmarks(argc, argv, {}, [](AppHarness& harness) {
         app = &harness;
-        harness.harness.storeSignIn("u1", true);
-        QSignalSpy launched(harness.delegate.get(), &AppDelegate::launched);
-        harness.app->start({}, false);
-        if (!spinUntil([&] { return launched.count() == 1; }) ||
-            harness.session().phase() != session::AppPhase::ready) {
-            std::fprintf(stderr, "the app did not start\n");
-            return 1;
-        }
         torvane::testing::DisplayLooker x;
         auto mousepad = PeerApp::start("mousepad", {"--disable-server"});
         editor = &mousepad;
@@ -175,7 +155,6 @@ int main(int argc, char** argv) {
         }
         editorWindow = x.active();
         benchmark::RunSpecifiedBenchmarks();
-    }
-    benchmark::Shutdown();
-    return 0;
+        return 0;
+    });
 }

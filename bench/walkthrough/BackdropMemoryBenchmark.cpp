@@ -122,7 +122,7 @@ void measure(benchmark::State& state, bool drop) {
 void BM_BackdropsShownThenHidden(benchmark::State& state) {
     measure(state, false);
 }
-// Hidden and let go, as the walkthrough's backdrops are.
+// Hidden and let go, as the walkthrough's backdrops and spotlight windows are.
 void BM_BackdropsShownThenLetGo(benchmark::State& state) {
     measure(state, true);
 }

@@ -157,10 +157,34 @@ QSizeF FirstSuggestionCallout::size(double maxWidth) const {
 FirstSuggestionCallout::Measured FirstSuggestionCallout::measure(double maxWidth) const {
     const double next = hasNext ? nextWidth : 0;
     const double room = std::min(maxWidth, width) - next;
-    auto text = layOut(this->text, room - 2 * horizontalPadding, font());
+    // A callout is measured again at every move of its target (each scroll step of the Home
+    // under it) with the same text, room and font; laying the text out takes ~0.2 ms, so the
+    // last few measures are kept. The GUI thread's only.
+    struct Kept {
+        std::string text;
+        double room;
+        QString font;
+        Layout layout;
+    };
+    static std::vector<Kept> kept;
+    const QFont shown = font();
+    const QString fontKey = shown.key();
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) {
+        return k.room == room && k.text == this->text && k.font == fontKey;
+    });
+    if (found == kept.end()) {
+        constexpr std::size_t keeps = 16;
+        if (kept.size() >= keeps) {
+            kept.erase(kept.begin());
+        }
+        kept.push_back(
+            {this->text, room, fontKey, layOut(this->text, room - 2 * horizontalPadding, shown)});
+        found = kept.end() - 1;
+    }
+    const auto& text = found->layout;
     return {{next + std::min(std::ceil(text.size.width()) + 2 * horizontalPadding, room),
              std::ceil(text.size.height()) + 2 * verticalPadding},
-            std::move(text.lines)};
+            text.lines};
 }
 
 namespace FirstSuggestionSpotlightLayout {

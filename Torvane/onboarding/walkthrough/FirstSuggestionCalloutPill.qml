@@ -9,7 +9,7 @@ import Torvane.Kit
 Item {
     id: pill
 
-    // The placed callout's map (FirstSuggestionSpotlightState.annotations).
+    // What the placed callout says (FirstSuggestionSpotlightState.callouts).
     property var callout: ({})
     signal next()
 

@@ -68,21 +68,10 @@ FirstSuggestionSpotlightPanel::FirstSuggestionSpotlightPanel(
     if (!deps_.pointer) {
         deps_.pointer = [] { return QPointF(QCursor::pos()); };
     }
-    const QVariantMap shared{
-        {QStringLiteral("state"), QVariant::fromValue(state_.get())},
-        {QStringLiteral("onboarding"), QVariant::fromValue(&onboarding_)},
-    };
-    screenPanel_ = makeWindow(QStringLiteral("FirstSuggestionSpotlightView"), shared,
-                              QStringLiteral("Walkthrough spotlight"),
-                              InteractionOverlayPanel::spotlightLevel);
-    attachedPanel_ = makeWindow(QStringLiteral("FirstSuggestionSpotlightView"), shared,
-                                QStringLiteral("Walkthrough spotlight"),
-                                InteractionOverlayPanel::spotlightLevel);
     controlsPanel_ =
         makeWindow(QStringLiteral("FirstSuggestionTopBar"),
                    {{QStringLiteral("onboarding"), QVariant::fromValue(&onboarding_)}},
                    QStringLiteral("Tutorial"), InteractionOverlayPanel::tutorialBarLevel);
-    panel_ = screenPanel_.get();
     // The right button goes to the pointer's right-click catcher as soon as `pointer` begins,
     // before the catcher asks for it.
     connect(&onboarding_, &FirstSuggestionOnboardingModel::momentChanged, this, [this] {
@@ -105,6 +94,19 @@ FirstSuggestionSpotlightPanel::FirstSuggestionSpotlightPanel(
 FirstSuggestionSpotlightPanel::~FirstSuggestionSpotlightPanel() {
     *alive_ = false;
     hide();
+}
+
+FirstSuggestionSpotlightPanel::Window*
+FirstSuggestionSpotlightPanel::spotlightPanel(bool attached) {
+    auto& slot = attached ? attachedPanel_ : screenPanel_;
+    if (!slot) {
+        slot = makeWindow(QStringLiteral("FirstSuggestionSpotlightView"),
+                          {{QStringLiteral("state"), QVariant::fromValue(state_.get())},
+                           {QStringLiteral("onboarding"), QVariant::fromValue(&onboarding_)}},
+                          QStringLiteral("Walkthrough spotlight"),
+                          InteractionOverlayPanel::spotlightLevel);
+    }
+    return slot.get();
 }
 
 std::unique_ptr<FirstSuggestionSpotlightPanel::Window>
@@ -226,7 +228,8 @@ void FirstSuggestionSpotlightPanel::pass() {
     passQueued_ = false;
     ++passes_;
     const auto moment = onboarding_.moment();
-    if (!moment || !panel_) {
+    // The spotlight window is made as a moment shows; without one nothing shows.
+    if (!moment || !spotlightPanel(*moment == Moment::suggestionOpen)) {
         hide();
         return;
     }
@@ -274,7 +277,6 @@ void FirstSuggestionSpotlightPanel::refresh() {
     const Phase phase = onboarding_.phase();
 
     // The spotlight window: around the pointer's card while it is open, else over the screen.
-    Window* chosen = screenPanel_.get();
     QWindow* parent = nullptr;
     if (moment == Moment::suggestionOpen) {
         parent = FirstSuggestionAnchor::window(
@@ -282,14 +284,20 @@ void FirstSuggestionSpotlightPanel::refresh() {
         if (!parent) {
             return;
         }
-        chosen = attachedPanel_.get();
     }
+    Window* chosen = spotlightPanel(parent != nullptr);
     if (!chosen) {
         return;
     }
-    const bool switched = chosen != panel_ || !panel_->panel->isVisible();
-    if (chosen != panel_) {
-        panel_->panel->hide();
+    const bool changed = chosen != panel_;
+    const bool switched = changed || !panel_->panel->isVisible();
+    if (changed) {
+        // Hidden, the other would still hold the picture it last drew, a screen's worth for
+        // the one over the screen: it is made again when it is next in use.
+        if (panel_) {
+            panel_->panel->hide();
+        }
+        (parent ? screenPanel_ : attachedPanel_).reset();
         panel_ = chosen;
     }
     bool reattached = false;
@@ -303,7 +311,7 @@ void FirstSuggestionSpotlightPanel::refresh() {
         if (parent) {
             // The window follows the card's moves itself, with no refresh.
             auto follow = [this] {
-                if (!attachedTo_ || panel_ != attachedPanel_.get()) {
+                if (!attachedTo_ || !panel_ || panel_ != attachedPanel_.get()) {
                     return;
                 }
                 auto frame = rules::attachedFrame(QRectF(attachedTo_->geometry()));
@@ -418,7 +426,7 @@ void FirstSuggestionSpotlightPanel::refresh() {
     // Framing: per step and screen, or with the card.
     auto& window = *panel_->panel;
     bool reframed = false;
-    if (parent || framedPhase_ != phase || framedScreen_ != screen.frame) {
+    if (parent || changed || framedPhase_ != phase || framedScreen_ != screen.frame) {
         framedPhase_ = phase;
         framedScreen_ = screen.frame;
         // The card's window grown, within the screen: X11 has no child windows, and the window
@@ -775,9 +783,12 @@ void FirstSuggestionSpotlightPanel::hide() {
             b->panel->hide();
         }
     }
-    // Hidden, each would still hold the screen-sized picture it last drew: they are made again
-    // at the next moment.
+    // Hidden, the backdrops and spotlight windows would each still hold the screen-sized picture
+    // they last drew: they are made again at the next moment.
     backdrops_.clear();
+    panel_ = nullptr;
+    screenPanel_.reset();
+    attachedPanel_.reset();
     restoreWindows({});
     if (shown_) {
         qCInfo(lcWalkthrough) << "[walkthrough] spotlight hidden";

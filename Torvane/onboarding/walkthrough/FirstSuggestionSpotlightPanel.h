@@ -88,6 +88,8 @@ public:
     // ---- for the tests and the benchmark ----
     int passes() const { return passes_; }
     int refreshes() const { return refreshes_; }
+    // The spotlight windows over the screen and around the pointer's card: each exists only
+    // while it is in use.
     overlays::InteractionOverlayPanel* screenWindow() const;
     overlays::InteractionOverlayPanel* attachedWindow() const;
     overlays::InteractionOverlayPanel* controlsWindow() const;
@@ -125,6 +127,8 @@ private:
     void guardPresses();
     void releaseGuard();
     void setInputRegion(overlays::InteractionOverlayPanel& panel, const std::vector<QRectF>& rects);
+    // The spotlight window over the screen or around the card, made when first in use.
+    Window* spotlightPanel(bool attached);
     std::unique_ptr<Window> makeWindow(const QString& view, const QVariantMap& props,
                                        const QString& title, int level);
     std::vector<FirstSuggestionSpotlightRules::Screen> screens() const;

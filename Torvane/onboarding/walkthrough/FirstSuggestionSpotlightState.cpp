@@ -101,6 +101,8 @@ QVariantList FirstSuggestionSpotlightState::parts(const QString& text) {
 
 void FirstSuggestionSpotlightState::derive() {
     QVariantList annotations;
+    QVariantList callouts;
+    QVariantList places;
     QVariant ring;
     QVariant replay;
     if (onboarding_ && onboarding_->moment()) {
@@ -113,21 +115,28 @@ void FirstSuggestionSpotlightState::derive() {
                  anchors::FirstSuggestionPlacement::connector(p.frame, p.target, p.callout.side)) {
                 connector.push_back(pointMap(point));
             }
-            annotations.push_back(QVariantMap{
-                {QStringLiteral("index"), p.index},
+            const QVariantMap place{
                 {QStringLiteral("x"), p.frame.x()},
                 {QStringLiteral("y"), p.frame.y()},
                 {QStringLiteral("width"), p.frame.width()},
                 {QStringLiteral("height"), p.frame.height()},
                 {QStringLiteral("align"), alignOf(p.callout.side)},
                 {QStringLiteral("connector"), connector},
+            };
+            const QVariantMap says{
+                {QStringLiteral("index"), p.index},
                 {QStringLiteral("parts"), parts(QString::fromStdString(p.callout.text))},
                 {QStringLiteral("lines"), lineMaps(p.lines)},
                 {QStringLiteral("text"), QString::fromStdString(p.callout.text)},
                 {QStringLiteral("emphasized"), p.callout.emphasized},
                 {QStringLiteral("hasNext"), p.callout.hasNext},
                 {QStringLiteral("isLast"), isLast},
-            });
+            };
+            QVariantMap both = says;
+            both.insert(place);
+            annotations.push_back(both);
+            callouts.push_back(says);
+            places.push_back(place);
         }
         if (onboarding_->moment() == Moment::bar) {
             const auto live = frames_.constFind(anchors::FirstSuggestionTarget::askHome());
@@ -143,9 +152,20 @@ void FirstSuggestionSpotlightState::derive() {
     if (annotations == annotations_ && ring == ring_ && replay == replay_) {
         return;
     }
+    // Every half is set before any is told, so that a view reading both sees them agree.
+    const bool newCallouts = callouts != callouts_;
+    const bool newPlaces = places != places_;
     annotations_ = std::move(annotations);
+    callouts_ = std::move(callouts);
+    places_ = std::move(places);
     ring_ = std::move(ring);
     replay_ = std::move(replay);
+    if (newCallouts) {
+        emit calloutsChanged();
+    }
+    if (newPlaces) {
+        emit placesChanged();
+    }
     emit contentChanged();
 }
 

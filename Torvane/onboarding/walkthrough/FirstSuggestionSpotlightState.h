@@ -40,6 +40,12 @@ class FirstSuggestionSpotlightState : public QObject {
     // parts (the markup's runs: text, isSymbol, isBold), lines (the text's lines where its
     // measure broke them: parts, y, height), emphasized, hasNext, isLast.
     Q_PROPERTY(QVariantList annotations READ annotations NOTIFY contentChanged)
+    // The same callouts in two halves, so that the views keep each callout's items while only its
+    // place changes (a target that moves, as the Home scrolls): what each says (index, parts,
+    // lines, text, emphasized, hasNext, isLast), changed only when that changes, and where each
+    // lies (x, y, width, height, align, connector).
+    Q_PROPERTY(QVariantList callouts READ callouts NOTIFY calloutsChanged)
+    Q_PROPERTY(QVariantList places READ places NOTIFY placesChanged)
     // The live target's rectangle while the ring shows, else undefined.
     Q_PROPERTY(QVariant ring READ ring NOTIFY contentChanged)
     // Where the Replay button's line starts (the last callout's right edge, at its middle)
@@ -60,6 +66,8 @@ public:
     void setScreenFrame(const std::optional<QRectF>& frame);
 
     QVariantList annotations() const { return annotations_; }
+    QVariantList callouts() const { return callouts_; }
+    QVariantList places() const { return places_; }
     QVariant ring() const { return ring_; }
     QVariant replay() const { return replay_; }
 
@@ -74,6 +82,8 @@ signals:
     void boundsChanged();
     void screenFrameChanged();
     void contentChanged();
+    void calloutsChanged();
+    void placesChanged();
 
 private:
     QVariant screenFrameValue() const;
@@ -84,6 +94,8 @@ private:
     QRectF bounds_;
     std::optional<QRectF> screenFrame_;
     QVariantList annotations_;
+    QVariantList callouts_;
+    QVariantList places_;
     QVariant ring_;
     QVariant replay_;
 };

@@ -49,15 +49,20 @@ Item {
         }
     }
 
+    // Each callout's items are made once for what it says and moved with its place.
     Repeater {
-        model: view.state.annotations
+        model: view.state.callouts
         delegate: Item {
             id: annotation
             required property var modelData
+            required property int index
+            readonly property var place: view.state.places[index] || ({"x": 0, "y": 0, "width": 0,
+                                                                         "height": 0, "align": "center",
+                                                                         "connector": []})
             anchors.fill: parent
 
             Shape {
-                visible: annotation.modelData.connector.length > 1
+                visible: annotation.place.connector.length > 1
                 anchors.fill: parent
                 ShapePath {
                     strokeColor: Qt.rgba(1, 1, 1, 0.8)
@@ -66,13 +71,13 @@ Item {
                     capStyle: ShapePath.RoundCap
                     joinStyle: ShapePath.RoundJoin
                     PathPolyline {
-                        path: annotation.modelData.connector.map(p => Qt.point(p.x, p.y))
+                        path: annotation.place.connector.map(p => Qt.point(p.x, p.y))
                     }
                 }
             }
             Rectangle {
-                readonly property var end: annotation.modelData.connector.length > 0
-                                           ? annotation.modelData.connector[annotation.modelData.connector.length - 1]
+                readonly property var end: annotation.place.connector.length > 0
+                                           ? annotation.place.connector[annotation.place.connector.length - 1]
                                            : undefined
                 visible: end !== undefined
                 x: visible ? end.x - 2.5 : 0
@@ -83,17 +88,17 @@ Item {
                 color: "white"
             }
             Item {
-                x: annotation.modelData.x
-                y: annotation.modelData.y
-                width: annotation.modelData.width
-                height: annotation.modelData.height
+                x: annotation.place.x
+                y: annotation.place.y
+                width: annotation.place.width
+                height: annotation.place.height
                 FirstSuggestionCalloutPill {
                     width: parent.width
                     height: implicitHeight
-                    surfaceHeight: annotation.modelData.height
+                    surfaceHeight: annotation.place.height
                     callout: annotation.modelData
-                    y: annotation.modelData.align === "top" ? 0
-                       : annotation.modelData.align === "bottom" ? parent.height - height
+                    y: annotation.place.align === "top" ? 0
+                       : annotation.place.align === "bottom" ? parent.height - height
                        : (parent.height - height) / 2
                     onNext: annotation.modelData.isLast ? view.onboarding.finish()
                                                         : view.onboarding.goForward()

@@ -112,6 +112,35 @@ Item {
             compare(findChild(view, "calloutNext").Accessible.name, "All done!")
         }
 
+        // A target that moves (the thread's reply box as the Home scrolls) moves its callout with
+        // it: the callout is the one made before, not a new one made at every move.
+        function test_aCalloutFollowsItsMovingTargetWithoutBeingMadeAgain() {
+            var tour = Probe.walkthrough()
+            var state = Probe.spotlightState()
+            var view = createTemporaryObject(viewMaker, top, {"state": state, "onboarding": tour})
+            verify(view)
+            var bounds = Qt.rect(20, 20, 1400, 860)
+            Probe.setWalkthroughMoment("thread")
+            Probe.setSpotlight({"mainApp": Qt.rect(300, 100, 800, 600),
+                                "threadReply": Qt.rect(400, 300, 500, 60)}, bounds, Qt.rect(0, 0, 0, 0))
+            var next = findChild(view, "calloutNext")
+            verify(next)
+            var at = next.mapToItem(view, 0, 0)
+            var text = state.annotations[0].text
+            for (var step = 1; step <= 5; ++step) {
+                Probe.setSpotlight({"mainApp": Qt.rect(300, 100, 800, 600),
+                                    "threadReply": Qt.rect(400, 300 + 8 * step, 500, 60)}, bounds,
+                                   Qt.rect(0, 0, 0, 0))
+                verify(findChild(view, "calloutNext") === next, "the callout was made again")
+                compare(next.mapToItem(view, 0, 0).y, at.y + 8 * step)
+                compare(next.mapToItem(view, 0, 0).x, at.x)
+            }
+            compare(state.annotations[0].text, text)
+            compare(next.title, "Got it")
+            mouseClick(next)
+            verify(tour.moment !== "thread", "Next moves on")
+        }
+
         function test_backdropShowsTheNoticeOnAnotherScreenOnly() {
             var state = Probe.spotlightState()
             var backdrop = createTemporaryObject(backdropMaker, top,

@@ -350,9 +350,34 @@ TEST(WalkthroughSpotlightPanelTest, DimsEachScreenLiftsTheDockAndGivesEverything
     ASSERT_TRUE(backdrops[0]);
     EXPECT_TRUE(backdrops[0]->isVisible());
     EXPECT_FALSE(backdrops[1]);
+    // While the pointer's card is open the spotlight window is the one around it, and the one
+    // over the screen goes with the screen-sized picture it drew; it comes back after.
+    QPointer<InteractionOverlayPanel> overScreen = s.panel->spotlightWindow();
+    ASSERT_TRUE(overScreen);
+    MarkedPanel card(FirstSuggestionTarget::detail(FirstSuggestionSurface::cursor),
+                     QRect(1440 + 600, 300, 300, 150));
+    s.at(Moment::suggestionOpen);
+    ASSERT_NE(s.panel->spotlightWindow(), nullptr);
+    EXPECT_EQ(s.panel->spotlightWindow(), s.panel->attachedWindow());
+    EXPECT_EQ(s.panel->spotlightWindow()->geometry(), QRect(1440 + 100, 0, 1300, 750));
+    EXPECT_TRUE(s.panel->spotlightWindow()->isVisible());
+    EXPECT_FALSE(overScreen);
+    EXPECT_EQ(s.panel->screenWindow(), nullptr);
+    QPointer<InteractionOverlayPanel> aroundCard = s.panel->spotlightWindow();
+    s.at(Moment::allSet);
+    ASSERT_NE(s.panel->spotlightWindow(), nullptr);
+    EXPECT_EQ(s.panel->spotlightWindow(), s.panel->screenWindow());
+    EXPECT_EQ(s.panel->spotlightWindow()->geometry(), QRect(1440, 0, 1440, 900));
+    EXPECT_TRUE(s.panel->spotlightWindow()->isVisible());
+    EXPECT_FALSE(aroundCard);
+    overScreen = s.panel->spotlightWindow();
     // The end: every window off, the dock's level and pin given back.
     s.at(std::nullopt);
     EXPECT_EQ(s.panel->spotlightWindow(), nullptr);
+    // Hidden, the spotlight window would still hold its screen-sized picture: it is let go.
+    EXPECT_FALSE(overScreen);
+    EXPECT_EQ(s.panel->screenWindow(), nullptr);
+    EXPECT_EQ(s.panel->attachedWindow(), nullptr);
     EXPECT_FALSE(s.panel->controlsWindow()->isVisible());
     // Hidden, a backdrop would still hold its picture: none is kept.
     EXPECT_FALSE(backdrops[0]);
