@@ -1,9 +1,10 @@
 // The walkthrough's click guard on an X11 display (run on the test desktop:
 // scripts/test-desktop.sh build/bench/walkthrough_press_guard_bench): a press made through XTEST
-// over a window of this process, held by the guard, decided on this (GUI) thread and replayed to
-// the window, timed from the press to the window's receipt, beside its floor in the same run, a
-// bare round trip to the server (`xcb_get_input_focus`) (goal: within 2 times), and the same
-// press with no guard.
+// over a window of this process, held by the guard, decided on the guard's own thread by the
+// published rules and replayed to the window, timed from the press to the window's receipt,
+// beside its floor in the same run, a bare round trip to the server (`xcb_get_input_focus`)
+// (goal: within 2 times), and the same press with no guard; and, for comparison, the press asked
+// on this (GUI) thread, as while no rules are published.
 
 #include "platform/input/PointerPressGuard.h"
 
@@ -15,6 +16,7 @@
 #include <xcb/xtest.h>
 
 using torvane::platform::input::PointerPress;
+using torvane::platform::input::PointerPressRules;
 using torvane::platform::input::X11PointerPressGuard;
 
 namespace {
@@ -128,7 +130,10 @@ void BM_PressWithoutGuard(benchmark::State& state) {
     unguardedSeconds = state.iterations() ? pressed / double(state.iterations()) : 0;
 }
 
-void BM_PressDecidedAndReplayed(benchmark::State& state) {
+// A press held by the guard over the window and replayed to it: decided on the guard's own
+// thread by the published rules (`published`, as the walkthrough gives them), else asked on this
+// (GUI) thread.
+void guardedPress(benchmark::State& state, bool published) {
     application();
     Desk desk;
     if (!desk.ok) {
@@ -142,6 +147,12 @@ void BM_PressDecidedAndReplayed(benchmark::State& state) {
                            return true;
                        },
                        nullptr});
+    if (published) {
+        // The window's place among other places, as the walkthrough's rules hold a few.
+        auto rules = std::make_shared<PointerPressRules>();
+        rules->goOn = {{900, 20, 480, 40}, {500, 500, 250, 90}, {0, 0, 200, 200}};
+        guard.publish(std::move(rules));
+    }
     if (!guard.grab(true)) {
         state.SkipWithError(("the guard was refused: " + guard.lastError()).c_str());
         return;
@@ -157,14 +168,30 @@ void BM_PressDecidedAndReplayed(benchmark::State& state) {
         state.counters["x_bare"] = guarded / bareSeconds;
         state.counters["added_x_bare"] = (guarded - unguardedSeconds) / bareSeconds;
     }
-    state.counters["decided"] = asked;
+    state.counters["askedGUI"] = asked;
     state.counters["timedOut"] = guard.timedOut();
-    state.counters["goal_x_bare"] = goal;
+    if (published) {
+        state.counters["goal_x_bare"] = goal;
+    }
+}
+
+// What the walkthrough does: the rules published, each press decided on the guard's thread.
+void BM_PressDecidedOnTheGuardsThreadAndReplayed(benchmark::State& state) {
+    guardedPress(state, true);
+}
+
+// For comparison: no rules published, each press asked on the GUI thread, as the guard does
+// while the rules are worked out again after a change.
+void BM_PressAskedOnTheGuiThreadAndReplayed(benchmark::State& state) {
+    guardedPress(state, false);
 }
 
 } // namespace
 
 BENCHMARK(BM_BareRoundTrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PressWithoutGuard)->Unit(benchmark::kMicrosecond)->Iterations(200);
-BENCHMARK(BM_PressDecidedAndReplayed)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_PressDecidedOnTheGuardsThreadAndReplayed)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
+BENCHMARK(BM_PressAskedOnTheGuiThreadAndReplayed)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK_MAIN();
