@@ -3,15 +3,18 @@
 // over a window of this process, held by the guard, decided on the guard's own thread by the
 // published rules and replayed to the window, timed from the press to the window's receipt,
 // beside its floor in the same run, a bare round trip to the server (`xcb_get_input_focus`)
-// (goal: within 2 times), and the same press with no guard; and, for comparison, the press asked
-// on this (GUI) thread, as while no rules are published.
+// (goal: within 2 times; as the means of a tight loop of round trips, and as the medians of each
+// press beside a round trip made right after it), and the same press with no guard; and, for
+// comparison, the press asked on this (GUI) thread, as while no rules are published.
 
 #include "platform/input/PointerPressGuard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -100,6 +103,40 @@ struct Desk {
         state.ResumeTiming();
         return pressed;
     }
+    // One bare round trip between two presses, in seconds: the floor under the same load as the
+    // press beside it.
+    double roundTrip(benchmark::State& state) const {
+        state.PauseTiming();
+        QElapsedTimer clock;
+        clock.start();
+        sync(input);
+        const double took = clock.nsecsElapsed() / 1e9;
+        state.ResumeTiming();
+        return took;
+    }
+};
+
+double median(std::vector<double> v) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// Each press beside a round trip made right after it: the medians' ratio, which a busy machine
+// moves less than the means of separate runs.
+struct Paired {
+    std::vector<double> presses;
+    std::vector<double> trips;
+    void add(double press, double trip) {
+        presses.push_back(press);
+        trips.push_back(trip);
+    }
+    double ratio() const {
+        const double t = median(trips);
+        return t > 0 ? median(presses) / t : 0;
+    }
 };
 
 void BM_BareRoundTrip(benchmark::State& state) {
@@ -124,10 +161,14 @@ void BM_PressWithoutGuard(benchmark::State& state) {
         return;
     }
     double pressed = 0;
+    Paired paired;
     for (auto _ : state) {
-        pressed += desk.click(state);
+        const double press = desk.click(state);
+        pressed += press;
+        paired.add(press, desk.roundTrip(state));
     }
     unguardedSeconds = state.iterations() ? pressed / double(state.iterations()) : 0;
+    state.counters["median_x_paired_bare"] = paired.ratio();
 }
 
 // A press held by the guard over the window and replayed to it: decided on the guard's own
@@ -158,10 +199,14 @@ void guardedPress(benchmark::State& state, bool published) {
         return;
     }
     double pressed = 0;
+    Paired paired;
     for (auto _ : state) {
-        pressed += desk.click(state);
+        const double press = desk.click(state);
+        pressed += press;
+        paired.add(press, desk.roundTrip(state));
     }
     guard.ungrab();
+    state.counters["median_x_paired_bare"] = paired.ratio();
     const double guarded = state.iterations() ? pressed / double(state.iterations()) : 0;
     if (bareSeconds > 0) {
         // The whole press, and what the guard adds to a press without it, in round trips.

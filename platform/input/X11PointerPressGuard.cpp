@@ -169,7 +169,10 @@ struct X11PointerPressGuard::Connection {
 
     void run() {
         for (;;) {
-            while (auto* event = xcb_poll_for_event(conn)) {
+            // One read of the socket, then what it brought: a second read would only come back
+            // empty, a system call on every press.
+            for (auto* event = xcb_poll_for_event(conn); event;
+                 event = xcb_poll_for_queued_event(conn)) {
                 handle(event);
                 free(event);
             }
