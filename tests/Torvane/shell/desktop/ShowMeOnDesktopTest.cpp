@@ -1043,6 +1043,8 @@ TEST_F(ShowMeOnTwoDisplays, TheOtherDisplayShowsTheNoticeAndHoldsItsPressesBack)
             auto* guard = dynamic_cast<platform::input::X11PointerPressGuard*>(
                 platform::desktopBackends().pressGuard);
             ASSERT_NE(guard, nullptr);
+            // Once the panel has worked out where presses go on since the last change.
+            ASSERT_TRUE(spinUntil([&] { return guard->published() != nullptr; }));
             const int swallowed = guard->swallowed();
             const int timedOut = guard->timedOut();
             x.movePointer(other.x() + 220, 1200);
