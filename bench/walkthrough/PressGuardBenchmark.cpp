@@ -5,7 +5,8 @@
 // beside its floor in the same run, a bare round trip to the server (`xcb_get_input_focus`)
 // (goal: within 2 times; as the means of a tight loop of round trips, and as the medians of each
 // press beside a round trip made right after it), and the same press with no guard; and, for
-// comparison, the press asked on this (GUI) thread, as while no rules are published.
+// comparison, the press asked on this (GUI) thread, as while no rules are published; and both
+// while the GUI thread draws (4 ms of other work each turn of its loop).
 
 #include "platform/input/PointerPressGuard.h"
 
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 #include <xcb/xcb.h>
@@ -75,16 +77,34 @@ struct Desk {
     static void sync(xcb_connection_t* c) {
         free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
+    // A GUI thread that draws: each turn of its loop does this long of other work first, in
+    // which it hears nothing but the window.
+    std::chrono::microseconds drawing{0};
+
+    // Whether an event of `type` reached the window (other events are dropped).
+    bool arrived(std::uint8_t type) const {
+        while (auto* e = xcb_poll_for_event(target)) {
+            const bool hit = (e->response_type & 0x7f) == type;
+            free(e);
+            if (hit) {
+                return true;
+            }
+        }
+        return false;
+    }
     // Waits for an event of `type` on the window, running the GUI thread's queue meanwhile.
     void await(std::uint8_t type) const {
         for (;;) {
-            QCoreApplication::processEvents();
-            while (auto* e = xcb_poll_for_event(target)) {
-                const bool hit = (e->response_type & 0x7f) == type;
-                free(e);
-                if (hit) {
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.nsecsElapsed() < drawing.count() * 1000) {
+                if (arrived(type)) {
                     return;
                 }
+            }
+            QCoreApplication::processEvents();
+            if (arrived(type)) {
+                return;
             }
         }
     }
@@ -174,9 +194,10 @@ void BM_PressWithoutGuard(benchmark::State& state) {
 // A press held by the guard over the window and replayed to it: decided on the guard's own
 // thread by the published rules (`published`, as the walkthrough gives them), else asked on this
 // (GUI) thread.
-void guardedPress(benchmark::State& state, bool published) {
+void guardedPress(benchmark::State& state, bool published, std::chrono::microseconds drawing = {}) {
     application();
     Desk desk;
+    desk.drawing = drawing;
     if (!desk.ok) {
         state.SkipWithError("no X11 display");
         return;
@@ -231,6 +252,15 @@ void BM_PressAskedOnTheGuiThreadAndReplayed(benchmark::State& state) {
     guardedPress(state, false);
 }
 
+// The same two while the GUI thread draws, 4 ms of each turn of its loop.
+constexpr std::chrono::microseconds aFrame{4000};
+void BM_PressDecidedOnTheGuardsThreadWhileTheGuiDraws(benchmark::State& state) {
+    guardedPress(state, true, aFrame);
+}
+void BM_PressAskedOnTheGuiThreadWhileItDraws(benchmark::State& state) {
+    guardedPress(state, false, aFrame);
+}
+
 } // namespace
 
 BENCHMARK(BM_BareRoundTrip)->Unit(benchmark::kMicrosecond);
@@ -239,4 +269,8 @@ BENCHMARK(BM_PressDecidedOnTheGuardsThreadAndReplayed)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(200);
 BENCHMARK(BM_PressAskedOnTheGuiThreadAndReplayed)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_PressDecidedOnTheGuardsThreadWhileTheGuiDraws)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(100);
+BENCHMARK(BM_PressAskedOnTheGuiThreadWhileItDraws)->Unit(benchmark::kMicrosecond)->Iterations(100);
 BENCHMARK_MAIN();
