@@ -1,22 +1,26 @@
 #pragma once
 // Holding back pointer presses for a while: while the guard is held, every press of the left,
 // middle, right or side buttons anywhere on the desktop, with any modifiers, comes here first,
-// and the GUI thread decides whether it goes on, untouched, to whatever lies under the pointer
-// (our own windows included), or is swallowed together with its drag and its release, so that
-// nothing receives them. The wheel never comes here.
+// and is decided: it goes on, untouched, to whatever lies under the pointer (our own windows
+// included), or is swallowed together with its drag and its release, so that nothing receives
+// them. The wheel never comes here.
 //
-// The pointer waits for each decision, so a press that gets none within `decisionTimeout` goes
-// on by itself: a busy GUI thread never freezes the desktop's pointer.
+// The pointer waits for each decision. Where the GUI thread has published the rules a press is
+// decided by (`publish`), the guard decides it at once where it reads it, with no turn of the GUI
+// thread; else it asks `Handlers::lands` on the GUI thread. A press that gets no decision within
+// `decisionTimeout` goes on by itself: a busy GUI thread never freezes the desktop's pointer.
 //
 // Nothing of a press beyond its place and its button leaves the backend, and nothing of it is
 // kept or logged.
 //
-// GUI thread only: the decisions are asked on the GUI thread.
+// GUI thread only, but for `publish` and `published`, which any thread may call.
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace torvane::platform::input {
 
@@ -27,6 +31,28 @@ struct PointerPress {
     double y = 0;
     Button button = Button::left;
     friend bool operator==(const PointerPress&, const PointerPress&) = default;
+};
+
+// How presses are decided until the next rules come: a press goes on inside one of `goOn`
+// (edges included), a right press everywhere with `rightGoesOn`, and every other press is
+// swallowed.
+struct PointerPressRules {
+    struct Rect {
+        // Global pixels, top-left origin.
+        double x = 0;
+        double y = 0;
+        double width = 0;
+        double height = 0;
+        bool contains(double px, double py) const {
+            return px >= x && px <= x + width && py >= y && py <= y + height;
+        }
+        friend bool operator==(const Rect&, const Rect&) = default;
+    };
+    std::vector<Rect> goOn;
+    bool rightGoesOn = false;
+
+    bool lands(const PointerPress& press) const;
+    friend bool operator==(const PointerPressRules&, const PointerPressRules&) = default;
 };
 
 class PointerPressGuard {
@@ -44,6 +70,17 @@ public:
 
     void setHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
     const void* owner() const { return handlers_.owner; }
+    // The rules the next presses are decided by where they are read, until others come; none
+    // sends each press to `Handlers::lands` again. Publish none before anything the rules were
+    // worked out from changes, and the new rules once they are worked out again.
+    void publish(std::shared_ptr<const PointerPressRules> rules) {
+        std::lock_guard guard(rulesLock_);
+        rules_ = std::move(rules);
+    }
+    std::shared_ptr<const PointerPressRules> published() const {
+        std::lock_guard guard(rulesLock_);
+        return rules_;
+    }
     // Holds the presses from now on, the right button's only with `right` (a call without it
     // lets that button go, for the right-click catcher to take). False when the desktop refused
     // (another program holds the left button) or cannot be reached; a later call tries again.
@@ -57,9 +94,14 @@ public:
 
 protected:
     Handlers handlers_;
+
+private:
+    mutable std::mutex rulesLock_;
+    std::shared_ptr<const PointerPressRules> rules_;
 };
 
-// The desktop's rules played by a test: the decision is asked on the caller's thread.
+// The desktop's rules played by a test: a press is decided by the published rules, else asked
+// on the caller's thread.
 class SimulatedPointerPressGuard final : public PointerPressGuard {
 public:
     enum class Receiver { app, swallowed };
@@ -95,7 +137,8 @@ private:
 
 // The presses of an X11 display: passive grabs on the root window of the buttons 1, 2, 3, 8 and
 // 9 with any modifiers, in synchronous pointer mode, on a connection of its own read on a thread
-// of its own. A grabbed press freezes the pointer until it is answered: going on replays it to
+// of its own, which answers a press itself from the published rules. A grabbed press freezes the
+// pointer until it is answered: going on replays it to
 // the window under the pointer as if no grab were there; a swallow lets the pointer run on under
 // the active grab that the press started, which keeps its motion and release here until every
 // button is up. The reader replays itself a press left unanswered for `decisionTimeout`. A

@@ -36,7 +36,14 @@ SimulatedPointerPressGuard::Receiver SimulatedPointerPressGuard::press(PointerPr
         return Receiver::swallowed; // another button under a swallowed press's grab
     }
     const bool held = grabbed_ && (right_ || press.button != PointerPress::Button::right);
-    const bool lands = !held || !handlers_.lands || handlers_.lands(press);
+    bool lands = true;
+    if (held) {
+        if (const auto rules = published()) {
+            lands = rules->lands(press);
+        } else if (handlers_.lands) {
+            lands = handlers_.lands(press);
+        }
+    }
     dropping_ = !lands;
     return to(lands);
 }

@@ -169,7 +169,10 @@ struct X11PointerPressGuard::Connection {
 
     void run() {
         for (;;) {
-            while (auto* event = xcb_poll_for_event(conn)) {
+            // One read of the socket, then what it brought: a second read would only come back
+            // empty, a system call on every press.
+            for (auto* event = xcb_poll_for_event(conn); event;
+                 event = xcb_poll_for_queued_event(conn)) {
                 handle(event);
                 free(event);
             }
@@ -204,21 +207,28 @@ struct X11PointerPressGuard::Connection {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_BUTTON_PRESS) {
             const auto& e = *reinterpret_cast<const xcb_button_press_event_t*>(event);
-            std::optional<std::pair<unsigned long long, PointerPress>> ask;
+            const PointerPress press{double(e.root_x), double(e.root_y), buttonOf(e.detail)};
+            // Taken before the lock: the GUI thread publishes under a lock of its own.
+            const auto rules = owner->published();
+            unsigned long long serial = 0;
             {
                 std::lock_guard guard(lock);
                 if (swallowing) {
                     return; // another button under the swallowed press's grab
                 }
                 pending = Pending{nextSerial++, Clock::now() + decisionTimeout};
-                ask = {{pending->serial,
-                        PointerPress{double(e.root_x), double(e.root_y), buttonOf(e.detail)}}};
+                if (rules) {
+                    // Decided here, with no turn of the GUI thread.
+                    answer(rules->lands(press));
+                    return;
+                }
+                serial = pending->serial;
             }
             if (context) {
                 auto* guardOwner = owner;
                 QMetaObject::invokeMethod(
                     context.get(),
-                    [guardOwner, ask] { guardOwner->decide(ask->first, ask->second); },
+                    [guardOwner, serial, press] { guardOwner->decide(serial, press); },
                     Qt::QueuedConnection);
             }
         } else if (type == XCB_BUTTON_RELEASE) {

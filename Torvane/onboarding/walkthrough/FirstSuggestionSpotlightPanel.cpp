@@ -198,6 +198,7 @@ std::vector<FirstSuggestionSpotlightRules::Screen> FirstSuggestionSpotlightPanel
 }
 
 void FirstSuggestionSpotlightPanel::update() {
+    pressRulesChanged();
     if (passQueued_) {
         return;
     }
@@ -206,6 +207,7 @@ void FirstSuggestionSpotlightPanel::update() {
 }
 
 void FirstSuggestionSpotlightPanel::queueRefresh() {
+    pressRulesChanged();
     if (!shown_ || refreshQueued_ || passQueued_) {
         return;
     }
@@ -219,6 +221,7 @@ void FirstSuggestionSpotlightPanel::queueRefresh() {
             refreshQueued_ = false;
             if (shown_ && onboarding_.moment()) {
                 refresh();
+                publishPressRules();
             }
         },
         Qt::QueuedConnection);
@@ -243,6 +246,7 @@ void FirstSuggestionSpotlightPanel::pass() {
         b->panel->setIgnoresMouse(!backdropsTakePresses(*moment));
     }
     guardPresses();
+    publishPressRules();
     if (observers_.empty()) {
         observers_.push_back(connect(&anchors::FirstSuggestionAnchors::shared(),
                                      &anchors::FirstSuggestionAnchors::geometryChanged, this,
@@ -683,7 +687,15 @@ void FirstSuggestionSpotlightPanel::guardPresses() {
     }
     if (guarding_) {
         refusedSaid_ = false;
-    } else if (!refusedSaid_) {
+        // Our windows' moves, resizes, showing, hiding and levels change where presses go on.
+        qApp->installEventFilter(this);
+        for (auto* w : QGuiApplication::topLevelWindows()) {
+            followWindowRules(w);
+        }
+        return;
+    }
+    qApp->removeEventFilter(this);
+    if (!refusedSaid_) {
         refusedSaid_ = true;
         const auto why = guard->lastError();
         qCWarning(lcWalkthrough).noquote()
@@ -696,20 +708,92 @@ void FirstSuggestionSpotlightPanel::guardPresses() {
 void FirstSuggestionSpotlightPanel::releaseGuard() {
     auto* guard = deps_.guard;
     if (guard && guard->owner() == this) {
+        guard->publish(nullptr);
         guard->ungrab();
         guard->setHandlers({});
     }
+    if (qApp) {
+        qApp->removeEventFilter(this);
+    }
     guarding_ = false;
+    pressRulesQueued_ = false;
+}
+
+void FirstSuggestionSpotlightPanel::followWindowRules(QWindow* window) {
+    if (auto* p = qobject_cast<InteractionOverlayPanel*>(window)) {
+        connect(p, &InteractionOverlayPanel::levelChanged, this,
+                &FirstSuggestionSpotlightPanel::pressRulesChanged, Qt::UniqueConnection);
+        connect(p, &InteractionOverlayPanel::ignoresMouseChanged, this,
+                &FirstSuggestionSpotlightPanel::pressRulesChanged, Qt::UniqueConnection);
+    }
+}
+
+bool FirstSuggestionSpotlightPanel::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Expose:
+        if (watched->isWindowType()) {
+            auto* w = static_cast<QWindow*>(watched);
+            if (event->type() == QEvent::Show) {
+                followWindowRules(w);
+            }
+            pressRulesChanged();
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FirstSuggestionSpotlightPanel::pressRulesChanged() {
+    auto* guard = deps_.guard;
+    if (!guarding_ || !guard || guard->owner() != this) {
+        return;
+    }
+    // Until they are worked out again, the GUI thread decides each press as it comes.
+    guard->publish(nullptr);
+    if (pressRulesQueued_) {
+        return;
+    }
+    pressRulesQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (pressRulesQueued_) {
+                publishPressRules();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void FirstSuggestionSpotlightPanel::publishPressRules() {
+    pressRulesQueued_ = false;
+    auto* guard = deps_.guard;
+    if (guarding_ && guard && guard->owner() == this) {
+        guard->publish(pressRules());
+    }
 }
 
 bool FirstSuggestionSpotlightPanel::lands(const platform::input::PointerPress& press) const {
+    const auto rules = pressRules();
+    return !rules || rules->lands(press);
+}
+
+std::shared_ptr<const platform::input::PointerPressRules>
+FirstSuggestionSpotlightPanel::pressRules() const {
     const auto moment = onboarding_.moment();
+    if (!moment) {
+        return nullptr;
+    }
     const qreal ratio = qApp && QGuiApplication::primaryScreen()
                             ? QGuiApplication::primaryScreen()->devicePixelRatio()
                             : 1.0;
-    const QPointF point(press.x / ratio, press.y / ratio);
     std::vector<rules::GuardWindow> ours;
-    if (moment && shown_) {
+    if (shown_) {
         for (auto* w : QGuiApplication::topLevelWindows()) {
             if (!w->isVisible() || w->flags().testFlag(Qt::WindowTransparentForInput)) {
                 continue;
@@ -745,15 +829,13 @@ bool FirstSuggestionSpotlightPanel::lands(const platform::input::PointerPress& p
         }
     }
     std::vector<QRectF> targets;
-    if (moment) {
-        for (const auto& t : onboarding_.clickTargets()) {
-            if (const auto frame = FirstSuggestionAnchor::screenFrame(t)) {
-                targets.push_back(*frame);
-            }
+    for (const auto& t : onboarding_.clickTargets()) {
+        if (const auto frame = FirstSuggestionAnchor::screenFrame(t)) {
+            targets.push_back(*frame);
         }
     }
-    return rules::lands(moment, press.button == platform::input::PointerPress::Button::right, point,
-                        ours, targets);
+    return std::make_shared<const platform::input::PointerPressRules>(
+        rules::pressRules(*moment, ours, targets, ratio));
 }
 
 void FirstSuggestionSpotlightPanel::hide() {

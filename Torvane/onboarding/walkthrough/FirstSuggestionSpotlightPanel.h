@@ -45,6 +45,7 @@ class InteractionOverlayPanel;
 namespace torvane::platform::input {
 class PointerPressGuard;
 struct PointerPress;
+struct PointerPressRules;
 } // namespace torvane::platform::input
 namespace torvane::platform::windows {
 class DisplayScreens;
@@ -103,9 +104,17 @@ public:
     bool guards() const { return guarding_; }
     // The guard's decision for a press, as the guard asks it.
     bool lands(const platform::input::PointerPress& press) const;
+    // What that decision is made of now, as the guard is given it; none with no moment.
+    std::shared_ptr<const platform::input::PointerPressRules> pressRules() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void backdropNoticeChanged();
+    // Something the press rules are worked out from changed: the guard asks the GUI thread
+    // until they are worked out again, a turn later.
+    void pressRulesChanged();
 
 private:
     struct Window;
@@ -126,6 +135,8 @@ private:
     void raise(QWindow& window, int level);
     void guardPresses();
     void releaseGuard();
+    void publishPressRules();
+    void followWindowRules(QWindow* window);
     void setInputRegion(overlays::InteractionOverlayPanel& panel, const std::vector<QRectF>& rects);
     // The spotlight window over the screen or around the card, made when first in use.
     Window* spotlightPanel(bool attached);
@@ -158,6 +169,7 @@ private:
     bool shown_ = false;
     bool guarding_ = false;
     bool refusedSaid_ = false;
+    bool pressRulesQueued_ = false;
     int desktopWatch_ = 0;
     int passes_ = 0;
     int refreshes_ = 0;

@@ -338,33 +338,47 @@ int raisedLevel(bool pointerWindow) {
                          : overlays::InteractionOverlayPanel::raisedLevel;
 }
 
+platform::input::PointerPressRules pressRules(Moment moment, const std::vector<GuardWindow>& ours,
+                                              const std::vector<QRectF>& clickTargets,
+                                              qreal ratio) {
+    using Rect = platform::input::PointerPressRules::Rect;
+    platform::input::PointerPressRules out;
+    out.rightGoesOn = moment == Moment::pointer;
+    auto add = [&](qreal left, qreal top, qreal right, qreal bottom) {
+        // Edges in: two rectangles that only touch still meet along the edge.
+        if (left <= right && top <= bottom) {
+            out.goOn.push_back(
+                Rect{left * ratio, top * ratio, (right - left) * ratio, (bottom - top) * ratio});
+        }
+    };
+    for (const auto& window : ours) {
+        for (const auto& r : window.takes) {
+            if (r.isEmpty()) {
+                continue;
+            }
+            if (!window.raised) {
+                add(r.left(), r.top(), r.right(), r.bottom());
+                continue;
+            }
+            for (const auto& t : clickTargets) {
+                if (!t.isEmpty()) {
+                    add(std::max(r.left(), t.left()), std::max(r.top(), t.top()),
+                        std::min(r.right(), t.right()), std::min(r.bottom(), t.bottom()));
+                }
+            }
+        }
+    }
+    return out;
+}
+
 bool lands(std::optional<Moment> moment, bool right, const QPointF& point,
            const std::vector<GuardWindow>& ours, const std::vector<QRectF>& clickTargets) {
     if (!moment) {
         return true;
     }
-    if (right && moment == Moment::pointer) {
-        return true;
-    }
-    bool found = false;
-    bool allRaised = true;
-    for (const auto& window : ours) {
-        const bool under = std::any_of(window.takes.begin(), window.takes.end(),
-                                       [&](const QRectF& r) { return r.contains(point); });
-        if (!under) {
-            continue;
-        }
-        found = true;
-        allRaised = allRaised && window.raised;
-    }
-    if (!found) {
-        return false;
-    }
-    if (!allRaised) {
-        return true;
-    }
-    return std::any_of(clickTargets.begin(), clickTargets.end(),
-                       [&](const QRectF& r) { return r.contains(point); });
+    using Button = platform::input::PointerPress::Button;
+    return pressRules(*moment, ours, clickTargets, 1)
+        .lands({point.x(), point.y(), right ? Button::right : Button::left});
 }
 
 } // namespace FirstSuggestionSpotlightRules

@@ -13,6 +13,7 @@
 
 #include "Torvane/onboarding/walkthrough/FirstSuggestionCallout.h"
 #include "Torvane/onboarding/walkthrough/FirstSuggestionMoment.h"
+#include "platform/input/PointerPressGuard.h"
 
 #include <QObject>
 #include <QPointer>
@@ -161,10 +162,16 @@ struct GuardWindow {
     bool raised = false;
 };
 
-// Whether a press at `point` (global) reaches what lies under it: always with no moment, a right
-// press at `pointer`; on one of our windows that the walkthrough did not lift (the bar, a Next
-// button, a card); on a lifted window only inside one of the moment's click targets; nowhere
-// else (another app, the desktop, a backdrop).
+// Where presses reach what lies under them while `moment` shows, in global pixels (`ratio` of
+// them to a point): a right press at `pointer`; on one of our windows that the walkthrough did
+// not lift (the bar, a Next button, a card); on a lifted window only inside one of the moment's
+// click targets; nowhere else (another app, the desktop, a backdrop). A rectangle takes its edges
+// in, an empty one nothing.
+platform::input::PointerPressRules pressRules(Moment moment, const std::vector<GuardWindow>& ours,
+                                              const std::vector<QRectF>& clickTargets, qreal ratio);
+
+// Whether a press at `point` (global) reaches what lies under it: always with no moment, else
+// as `pressRules` says.
 bool lands(std::optional<Moment> moment, bool right, const QPointF& point,
            const std::vector<GuardWindow>& ours, const std::vector<QRectF>& clickTargets);
 

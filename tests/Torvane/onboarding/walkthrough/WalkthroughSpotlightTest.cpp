@@ -459,6 +459,63 @@ TEST(WalkthroughSpotlightPanelTest, HoldsThePressesOnlyWhileAMomentShowsWithTheT
     }
 }
 
+// The guard is given where presses go on ahead, so that it decides them on its own thread: the
+// rules are the panel's own decision; a change to one of our windows takes them away at once (the
+// GUI thread decides meanwhile) and they come back a turn later, worked out from the change.
+TEST(WalkthroughSpotlightPanelTest, GivesTheGuardItsRulesAheadAndWorksThemOutAgainAfterAChange) {
+    Spotlight s;
+    MarkedPanel dock(FirstSuggestionTarget::dock(), QRect(1440 + 1200, 600, 200, 250));
+    MarkedPanel row(FirstSuggestionTarget::askRow(), QRect(1440 + 1200, 820, 200, 30));
+    s.at(Moment::clickAsk);
+    ASSERT_TRUE(s.guard->grabbed());
+    const PointerPress onTheRow{1440 + 1300, 830, PointerPress::Button::left};
+    const PointerPress onTheDock{1440 + 1300, 650, PointerPress::Button::left};
+    const PointerPress whereTheRowGoes{1440 + 1300, 710, PointerPress::Button::left};
+    auto rules = s.guard->published();
+    ASSERT_TRUE(rules);
+    EXPECT_EQ(*rules, *s.panel->pressRules());
+    EXPECT_TRUE(rules->lands(onTheRow));
+    EXPECT_FALSE(rules->lands(onTheDock));
+    EXPECT_FALSE(rules->lands(whereTheRowGoes));
+    const auto bar = QRectF(s.panel->controlsWindow()->geometry()).center();
+    EXPECT_TRUE(rules->lands({bar.x(), bar.y(), PointerPress::Button::left}));
+    EXPECT_FALSE(rules->lands({100, 100, PointerPress::Button::right}));
+
+    // The row hides: the rules go at once, and the GUI thread's answer is the same.
+    row.window.hide();
+    EXPECT_EQ(s.guard->published(), nullptr);
+    EXPECT_EQ(s.guard->press(onTheRow), Receiver::swallowed);
+    EXPECT_EQ(s.guard->release(), Receiver::swallowed);
+    Spotlight::turn();
+    rules = s.guard->published();
+    ASSERT_TRUE(rules);
+    EXPECT_FALSE(rules->lands(onTheRow)) << "a hidden target still lets presses on";
+    // It shows elsewhere: the next rules let presses on there, and only there.
+    row.window.setPosition(1440 + 1200, 700);
+    row.window.show();
+    EXPECT_EQ(s.guard->published(), nullptr);
+    for (int i = 0;
+         i < 20 && !(s.guard->published() && s.guard->published()->lands(whereTheRowGoes)); ++i) {
+        Spotlight::turn();
+    }
+    rules = s.guard->published();
+    ASSERT_TRUE(rules);
+    EXPECT_TRUE(rules->lands(whereTheRowGoes));
+    EXPECT_FALSE(rules->lands(onTheRow));
+    EXPECT_EQ(s.guard->press(whereTheRowGoes), Receiver::app);
+    EXPECT_EQ(s.guard->release(), Receiver::app);
+    // At `pointer` every right press goes on.
+    s.at(Moment::pointer);
+    rules = s.guard->published();
+    ASSERT_TRUE(rules);
+    EXPECT_TRUE(rules->lands({100, 100, PointerPress::Button::right}));
+    EXPECT_FALSE(rules->lands({100, 100, PointerPress::Button::left}));
+    // The end takes them away with the grab.
+    s.at(std::nullopt);
+    EXPECT_EQ(s.guard->published(), nullptr);
+    EXPECT_FALSE(s.guard->grabbed());
+}
+
 TEST(WalkthroughSpotlightPanelTest, ARefusedGuardLeavesTheWalkthroughToItsBarAndIsAskedAgain) {
     Spotlight s;
     s.guard->setRefused(true);

@@ -24,6 +24,7 @@
 #include "Torvane/onboarding/walkthrough/FirstSuggestionSpotlightState.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "platform/desktop/DesktopBackends.h"
+#include "platform/input/PointerPressGuard.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/DisplayLooker.h"
@@ -1037,9 +1038,22 @@ TEST_F(ShowMeOnTwoDisplays, TheOtherDisplayShowsTheNoticeAndHoldsItsPressesBack)
             // shows, and gets the next one once the walkthrough has ended.
             torvane::testing::PressCounter elsewhere(QRect(other.x() + 100, 1100, 240, 200));
             ASSERT_TRUE(spinUntil([&] { return elsewhere.mapped(); }));
+            // The guard decides it on its own thread: the GUI thread (this one) does not turn
+            // until the press is swallowed; a press asked of it would go on after 50 ms.
+            auto* guard = dynamic_cast<platform::input::X11PointerPressGuard*>(
+                platform::desktopBackends().pressGuard);
+            ASSERT_NE(guard, nullptr);
+            // Once the panel has worked out where presses go on since the last change.
+            ASSERT_TRUE(spinUntil([&] { return guard->published() != nullptr; }));
+            const int swallowed = guard->swallowed();
+            const int timedOut = guard->timedOut();
             x.movePointer(other.x() + 220, 1200);
             x.click(1);
             x.sync();
+            EXPECT_TRUE(torvane::testing::waitUntil([&] { return guard->swallowed() > swallowed; },
+                                                    std::chrono::seconds(5)))
+                << "the press was not decided while the GUI thread was busy";
+            EXPECT_EQ(guard->timedOut(), timedOut);
             spinUntil([] { return false; }, std::chrono::milliseconds(300));
             EXPECT_EQ(elsewhere.presses(), 0) << "a press on the other display went through";
             tour->exit("test");
