@@ -7,6 +7,7 @@
 // Records and enumerations add theirs where they are declared; the two entry points
 // below are what the rest of the app calls.
 
+#include <boost/container/flat_map.hpp>
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse_options.hpp>
 #include <boost/json/serialize.hpp>
@@ -245,16 +246,32 @@ struct Codec<std::vector<T>> {
     }
 };
 
+namespace detail {
+// The contract's maps are keyed by text: std::map, or boost::container::flat_map (one sorted
+// vector) where a record holds many small maps, which then cost one allocation each, not one per
+// entry.
+template <class Map>
+struct IsTextKeyedMap : std::false_type {};
 template <class T>
-struct Codec<std::map<std::string, T>> {
-    static void write(const std::map<std::string, T>& v, boost::json::value& out) {
+struct IsTextKeyedMap<std::map<std::string, T>> : std::true_type {};
+template <class T>
+struct IsTextKeyedMap<boost::container::flat_map<std::string, T>> : std::true_type {};
+} // namespace detail
+
+template <class Map>
+concept TextKeyedMap = detail::IsTextKeyedMap<Map>::value;
+
+template <TextKeyedMap Map>
+struct Codec<Map, void> {
+    using Mapped = typename Map::mapped_type;
+    static void write(const Map& v, boost::json::value& out) {
         auto& obj = out.emplace_object();
         obj.reserve(v.size());
         for (const auto& [k, e] : v) {
-            Codec<T>::write(e, obj[k]);
+            Codec<Mapped>::write(e, obj[k]);
         }
     }
-    static std::map<std::string, T> read(const boost::json::value& in, CodingPath& path) {
+    static Map read(const boost::json::value& in, CodingPath& path) {
         const auto* obj = in.if_object();
         if (!obj) {
             if (in.is_null()) {
@@ -262,14 +279,17 @@ struct Codec<std::map<std::string, T>> {
             }
             throw DecodingError::typeMismatch(path, "object", in);
         }
-        std::map<std::string, T> result;
+        Map result;
+        if constexpr (requires { result.reserve(obj->size()); }) {
+            result.reserve(obj->size());
+        }
         for (const auto& kv : *obj) {
             const std::string_view key = kv.key();
             PathScope scope(path, key);
             if (kv.value().is_null()) {
                 throw DecodingError::valueNotFound(path, "value");
             }
-            result.insert_or_assign(std::string(key), Codec<T>::read(kv.value(), path));
+            result.insert_or_assign(std::string(key), Codec<Mapped>::read(kv.value(), path));
         }
         return result;
     }

@@ -38,8 +38,8 @@ template <class T>
 bool valuesEqual(const std::optional<T>& a, const std::optional<T>& b);
 template <class T>
 bool valuesEqual(const std::vector<T>& a, const std::vector<T>& b);
-template <class T>
-bool valuesEqual(const std::map<std::string, T>& a, const std::map<std::string, T>& b);
+template <TextKeyedMap Map>
+bool valuesEqual(const Map& a, const Map& b);
 
 inline bool valuesEqual(const std::string& a, const std::string& b) {
     return textEquals(a, b);
@@ -74,8 +74,8 @@ bool valuesEqual(const std::vector<T>& a, const std::vector<T>& b) {
     return true;
 }
 
-template <class T>
-bool valuesEqual(const std::map<std::string, T>& a, const std::map<std::string, T>& b) {
+template <TextKeyedMap Map>
+bool valuesEqual(const Map& a, const Map& b) {
     if (a.size() != b.size()) {
         return false;
     }

@@ -19,18 +19,20 @@
 #include "Torvane/contracts/InterfaceEventRecords.h"
 #include "Torvane/contracts/JsonCoding.h"
 
+#include <boost/container/flat_map.hpp>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace torvane::settings::versions {
 
-using SettingMap = std::map<std::string, std::string>;
-using WorkerMap = std::map<std::string, SettingMap>;
-using FlagMap = std::map<std::string, std::string>;
+// Sorted vectors: a status holds a map per worker of every version (tens of thousands on a
+// runtime of many versions), which then cost one allocation each instead of one per entry.
+using SettingMap = boost::container::flat_map<std::string, std::string>;
+using WorkerMap = boost::container::flat_map<std::string, SettingMap>;
+using FlagMap = boost::container::flat_map<std::string, std::string>;
 
 struct VersionsStatus {
     // One version; its name is its identity in lists.

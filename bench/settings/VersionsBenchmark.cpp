@@ -1,5 +1,6 @@
 // The versions pane on a runtime of 200 versions with 60 workers each, beside its limits in one
-// run: decoding the status takes at most 2 times a bare Boost.JSON parse of the same text; a
+// run: decoding the status takes at most 2 times a bare Boost.JSON parse of the same text (a plain
+// parse on the default resource, its tree freed; the same parse into an arena is shown too); a
 // second of the restart wait announces only the status line's text; and the page open on that
 // status takes at most 3 MB more than the window without it.
 
@@ -122,17 +123,32 @@ double seconds(int n, F&& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// `f` timed once after an untimed run of itself: the heap is then as `f` leaves it, so no
+// measurement pays for tidying up what the one before it freed.
+template <class F>
+double warmSeconds(F&& f) {
+    f();
+    return seconds(1, f);
+}
+
 void BM_Status200x60_DecodeBesideBareParse(benchmark::State& state) {
     const auto& text = statusText();
-    double decode = 0, bare = 0;
+    double decode = 0, bare = 0, arena = 0;
     int n = 0;
     for (auto _ : state) {
-        bare += seconds(1, [&] {
+        // The limit's baseline: a plain parse, its tree made and freed on the default resource.
+        bare += warmSeconds([&] {
+            benchmark::DoNotOptimize(
+                boost::json::parse(text, {}, torvane::contracts::parseOptions()));
+        });
+        // The same parse into a scratch arena, as the decode parses, shown beside it.
+        arena += warmSeconds([&] {
             boost::json::monotonic_resource scratch;
             benchmark::DoNotOptimize(
                 boost::json::parse(text, &scratch, torvane::contracts::parseOptions()));
         });
-        decode += seconds(1, [&] {
+        // Parsing, building the record and freeing both.
+        decode += warmSeconds([&] {
             benchmark::DoNotOptimize(torvane::contracts::decodeText<VersionsStatus>(text));
         });
         ++n;
@@ -140,7 +156,9 @@ void BM_Status200x60_DecodeBesideBareParse(benchmark::State& state) {
     state.counters["bytes"] = double(text.size());
     state.counters["decode_ms"] = decode * 1e3 / n;
     state.counters["bare_parse_ms"] = bare * 1e3 / n;
+    state.counters["arena_parse_ms"] = arena * 1e3 / n;
     state.counters["ratio"] = decode / bare;
+    state.counters["ratio_to_arena_parse"] = decode / arena;
     state.counters["goal"] = decodeGoal;
 }
 

@@ -28,8 +28,8 @@ bool contains(const std::vector<std::string>& texts, const std::string& text) {
 }
 
 // Stores `value` under `name`, or removes the entry when it is the default.
-void storeValue(std::map<std::string, std::string>& map, const std::string& name,
-                const std::vector<std::string>& values, const std::string& value) {
+void storeValue(SettingMap& map, const std::string& name, const std::vector<std::string>& values,
+                const std::string& value) {
     if (value == values.front()) {
         map.erase(name);
     } else {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 
 namespace torvane::settings::versions {
 
@@ -34,7 +33,7 @@ WorkerMap filled(const WorkerMap& values, const VersionsStatus::Module& module) 
     return out;
 }
 
-void writeMap(std::string& out, const std::map<std::string, std::string>& map) {
+void writeMap(std::string& out, const SettingMap& map) {
     out += '{';
     bool first = true;
     for (const auto& [key, value] : map) {
@@ -147,7 +146,7 @@ std::string jsonString(const std::string& text) {
 
 std::optional<std::string> codeEntry(const VersionsStatus::Version& version,
                                      const VersionsStatus& status) {
-    std::map<std::string, std::string> flags;
+    FlagMap flags;
     if (status.flagInfo) {
         const auto own = version.flags.value_or(FlagMap{});
         for (const auto& flag : *status.flagInfo) {

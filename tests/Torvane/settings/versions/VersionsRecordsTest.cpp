@@ -148,6 +148,41 @@ TEST(VersionsRecordsTest, AMissingOrMistypedRequiredMemberFailsTheWholeReplyWher
     }
 }
 
+TEST(VersionsRecordsTest, MapsSentInAnyKeyOrderAreFoundByNameAndKeptInKeyOrder) {
+    // The host sends workers in the order it runs them, not sorted: "w10" sorts before "w2".
+    const auto status = decoded(
+        replaced(statusJSON(), R"("roruz":{},)",
+                 R"("roruz":{"w2":{"pace":"eager","depth":"3"},"w10":{},"w1":{"wiki":"read"},
+                    "w0":{"pace":"calm"}},"flags":{"zoom":"2","justInTimeShows":"list"},)"));
+    const auto& roruz = status.versions.at(0).roruz;
+    const WorkerMap expected{{"w0", {{"pace", "calm"}}},
+                             {"w1", {{"wiki", "read"}}},
+                             {"w10", {}},
+                             {"w2", {{"depth", "3"}, {"pace", "eager"}}}};
+    EXPECT_EQ(roruz, expected);
+    for (const auto& [worker, settings] : expected) {
+        const auto found = roruz.find(worker);
+        ASSERT_NE(found, roruz.end()) << worker;
+        for (const auto& [setting, value] : settings) {
+            const auto set = found->second.find(setting);
+            ASSERT_NE(set, found->second.end()) << worker << "." << setting;
+            EXPECT_EQ(set->second, value);
+        }
+    }
+    EXPECT_EQ(roruz.find("w3"), roruz.end());
+    ASSERT_TRUE(status.versions.at(0).flags);
+    EXPECT_EQ(status.versions.at(0).flags->at("justInTimeShows"), "list");
+
+    // What the pane sends back is written in key order, whatever order it arrived in.
+    Draft draft;
+    draft.roruz = roruz;
+    draft.flags = *status.versions.at(0).flags;
+    EXPECT_EQ(written(draft), R"({"description":"","roruz":{"w0":{"pace":"calm"},"w1":)"
+                              R"({"wiki":"read"},"w10":{},"w2":{"depth":"3","pace":"eager"}},)"
+                              R"("suggestions":{},"meetings":{},)"
+                              R"("flags":{"justInTimeShows":"list","zoom":"2"}})");
+}
+
 TEST(VersionsRecordsTest, TheDraftWritesEveryMapAndTheStateOnlyWhenThereIsOne) {
     Draft draft;
     EXPECT_EQ(written(draft),
