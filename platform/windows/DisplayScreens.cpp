@@ -124,6 +124,11 @@ QRectF pointsFromPixels(const QRectF& pixels, const std::vector<ScreenScale>& sc
     return s ? QRectF(toPoints(pixels.topLeft(), *s), toPoints(pixels.bottomRight(), *s)) : pixels;
 }
 
+QRectF pixelsFromPoints(const QRectF& points, const std::vector<ScreenScale>& screens) {
+    const auto* s = screenOf(points.center(), screens, false);
+    return s ? QRectF(toPixels(points.topLeft(), *s), toPixels(points.bottomRight(), *s)) : points;
+}
+
 std::vector<ScreenScale> applicationScreenScales() {
     std::vector<ScreenScale> out;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -144,6 +149,10 @@ QRectF pointsFromPixels(const QRectF& pixels) {
 }
 
 QPointF pixelsFromPoints(QPointF points) {
+    return pixelsFromPoints(points, applicationScreenScales());
+}
+
+QRectF pixelsFromPoints(const QRectF& points) {
     return pixelsFromPoints(points, applicationScreenScales());
 }
 

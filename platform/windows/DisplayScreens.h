@@ -95,10 +95,12 @@ QPointF pointsFromPixels(QPointF pixels, const std::vector<ScreenScale>& screens
 QPointF pixelsFromPoints(QPointF points, const std::vector<ScreenScale>& screens);
 // A box by the screen of its centre, both corners alike.
 QRectF pointsFromPixels(const QRectF& pixels, const std::vector<ScreenScale>& screens);
+QRectF pixelsFromPoints(const QRectF& points, const std::vector<ScreenScale>& screens);
 // The same on the application's screens (GUI thread; none without a GUI application).
 std::vector<ScreenScale> applicationScreenScales();
 QPointF pointsFromPixels(QPointF pixels);
 QRectF pointsFromPixels(const QRectF& pixels);
 QPointF pixelsFromPoints(QPointF points);
+QRectF pixelsFromPoints(const QRectF& points);
 
 } // namespace torvane::platform::windows

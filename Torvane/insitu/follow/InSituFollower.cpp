@@ -9,6 +9,7 @@
 #include "Torvane/insitu/reading/InSituDebug.h"
 #include "Torvane/insitu/reading/InSituQueue.h"
 #include "Torvane/insitu/reading/InSituText.h"
+#include "platform/windows/DisplayScreens.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -37,17 +38,52 @@ std::optional<QRectF> overlap(const QRectF& a, const QRectF& b) {
     return QRectF(x, y, r - x, btm - y);
 }
 
+// The follower reads where words are over the bus, in the display server's pixels; the overlay
+// draws in points. The lines and moves cross here, so that each side keeps its own.
 class OverlayMarks final : public InSituFollower::Marks {
 public:
     explicit OverlayMarks(InSituOverlay& overlay)
         : overlay_(overlay) {}
     const std::optional<InSituWindow>& target() const override { return overlay_.target(); }
     std::map<InSituFollower::ID, InSituFollower::Lines> placedLines() const override {
-        return overlay_.placedLines();
+        auto lines = overlay_.placedLines();
+        const auto screens = platform::windows::applicationScreenScales();
+        for (auto& [id, mark] : lines) {
+            for (auto& line : mark) {
+                line = platform::windows::pixelsFromPoints(line, screens);
+            }
+        }
+        return lines;
     }
     void move(const std::map<InSituFollower::ID, QPointF>& offsets,
               const std::map<InSituFollower::ID, InSituFollower::Lines>& reshaped) override {
-        overlay_.move(offsets, reshaped);
+        if (offsets.empty() && reshaped.empty()) {
+            return;
+        }
+        const auto screens = platform::windows::applicationScreenScales();
+        // An offset in pixels is the move of the mark's first line's corner, in points.
+        std::map<InSituFollower::ID, QPointF> by;
+        if (!offsets.empty()) {
+            const auto placed = overlay_.placedLines();
+            for (const auto& [id, offset] : offsets) {
+                const auto it = placed.find(id);
+                if (it == placed.end() || it->second.empty()) {
+                    continue;
+                }
+                const QPointF from = it->second.front().topLeft();
+                const QPointF to = platform::windows::pixelsFromPoints(from, screens) + offset;
+                by[id] = platform::windows::pointsFromPixels(to, screens) - from;
+            }
+        }
+        std::map<InSituFollower::ID, InSituFollower::Lines> shapes;
+        for (const auto& [id, lines] : reshaped) {
+            auto& out = shapes[id];
+            out.reserve(lines.size());
+            for (const auto& line : lines) {
+                out.push_back(platform::windows::pointsFromPixels(line, screens));
+            }
+        }
+        overlay_.move(by, shapes);
     }
     void remove(const InSituFollower::ID& id) override { overlay_.remove(id); }
     const std::set<InSituFollower::ID>& covered() const override { return overlay_.covered(); }
@@ -249,7 +285,9 @@ void InSituFollower::scrolled() {
         return;
     }
     const auto at = deps_.desktop.pointer();
-    if (!at || !holds(toQt(target->frame), {at->x, at->y})) {
+    // The pointer is in points, the window's frame in the display server's pixels.
+    if (!at ||
+        !holds(toQt(target->frame), platform::windows::pixelsFromPoints(QPointF(at->x, at->y)))) {
         return;
     }
     lastScroll_ = now();

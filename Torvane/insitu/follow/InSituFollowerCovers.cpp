@@ -56,9 +56,13 @@ InSituFollower::Surroundings InSituFollower::surroundings(std::uint32_t windowID
     const auto ownPID = deps_.desktop.capture.ownPID;
     std::vector<QRectF> displays;
     if (deps_.desktop.screens) {
+        // The displays are in points; the follower's boxes and the window list in pixels.
+        const auto scales = platform::windows::applicationScreenScales();
         for (const auto& s : deps_.desktop.screens->screens()) {
-            displays.push_back(toQt(s.frame));
-            out.screens.push_back({toQt(s.frame), toQt(s.visibleFrame)});
+            const QRectF frame = platform::windows::pixelsFromPoints(toQt(s.frame), scales);
+            displays.push_back(frame);
+            out.screens.push_back(
+                {frame, platform::windows::pixelsFromPoints(toQt(s.visibleFrame), scales)});
         }
     }
     const auto* server = deps_.desktop.capture.windows;

@@ -15,6 +15,7 @@
 #include "Torvane/insitu/reading/InSituSuggestionInput.h"
 #include "Torvane/insitu/reading/InSituText.h"
 #include "platform/desktop/DesktopBackends.h"
+#include "platform/windows/DisplayScreens.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -236,7 +237,11 @@ QCoro::Task<InSituMarker::Attached> InSituMarker::attach(ID id, std::string quot
         whole.push_back(toQt(l));
     }
     follower_.follow(id, out.anchor, toQt(out.bounds), whole, drawn);
-    overlay_.place(id, drawn);
+    // The bus's boxes are the display server's pixels; the overlay draws in points.
+    for (auto& line : drawn) {
+        line = platform::windows::pointsFromPixels(line);
+    }
+    overlay_.place(id, std::move(drawn));
     out.kind = Attached::Kind::attached;
     // The placement checked against where Accessibility says the anchored words are.
     if (anchored.now) {

@@ -8,6 +8,7 @@
 #include "Torvane/runtime/ContinuousTimerSource.h"
 #include "Torvane/runtime/TimerWait.h"
 #include "platform/desktop/DesktopBackends.h"
+#include "platform/windows/DisplayScreens.h"
 
 #include <QPointer>
 #include <array>
@@ -105,7 +106,8 @@ identity::AppTask<void> InSituMockMarks::show(platform::ax::ProcessID pid, int n
         if (const auto at = places.find(samples.texts[i]); at != places.end()) {
             auto& l = lines["mock_" + std::to_string(i)];
             for (const auto& r : at->second.lines) {
-                l.push_back(follow::toQt(r));
+                // The bus's boxes are pixels; the overlay draws in points.
+                l.push_back(platform::windows::pointsFromPixels(follow::toQt(r)));
             }
         }
     }

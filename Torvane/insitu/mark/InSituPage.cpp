@@ -8,6 +8,7 @@
 #include "Torvane/runtime/TimerWait.h"
 #include "Torvane/suggestions/JustInTimeModel.h"
 #include "platform/apps/SensitiveApps.h"
+#include "platform/windows/DisplayScreens.h"
 
 #include <algorithm>
 #include <cmath>
@@ -347,8 +348,10 @@ void InSituPage::apply(const contracts::BrowserPageEvent& event) {
     }
     std::optional<QRectF> note;
     if (event.note) {
+        // On the screen in the display server's pixels, as the window's frame; the overlay
+        // draws in points.
         const auto r = contracts::pageRectOnScreen(*event.note, box(*f), event.viewport);
-        note = QRectF(r.x, r.y, r.width, r.height);
+        note = platform::windows::pointsFromPixels(QRectF(r.x, r.y, r.width, r.height));
     }
     if (event.kind == contracts::BrowserPageEventKind::hover) {
         if (!note) {

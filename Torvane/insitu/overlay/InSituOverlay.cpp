@@ -3,6 +3,7 @@
 
 #include "Torvane/insitu/overlay/InSituOverlay.h"
 
+#include "Torvane/insitu/follow/InSituFollowerGeometry.h"
 #include "Torvane/insitu/overlay/InSituNoteSize.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "Torvane/runtime/ContinuousTimerSource.h"
@@ -86,7 +87,7 @@ InSituOverlay::~InSituOverlay() {
 
 void InSituOverlay::begin(InSituWindow window) {
     end();
-    target_ = std::move(window);
+    setTarget(window);
     // Motion over other apps; the pointer's own step reads it. Which of our windows the pointer
     // is in comes from their enter and leave events.
     if (auto* app = QCoreApplication::instance()) {
@@ -153,7 +154,7 @@ void InSituOverlay::end() {
         desktopWatch_.reset();
     }
     lastOnScreen_.reset();
-    target_.reset();
+    setTarget(std::nullopt);
     openOverlayID_.reset();
     const bool mocked = mock_.has_value();
     mock_.reset();
@@ -175,6 +176,12 @@ void InSituOverlay::end() {
     if (mocked) {
         emit mockChanged();
     }
+}
+
+void InSituOverlay::setTarget(std::optional<InSituWindow> target) {
+    target_ = target;
+    targetFrame_ =
+        target_ ? platform::windows::pointsFromPixels(follow::toQt(target_->frame)) : QRectF();
 }
 
 void InSituOverlay::update() {
@@ -445,7 +452,9 @@ void InSituOverlay::watchTick() {
             const bool showChanged = lastOnScreen_ != shown;
             const bool moved = !(*entry->bounds == target_->frame);
             if (moved) {
-                target_->frame = *entry->bounds;
+                auto window = *target_;
+                window.frame = *entry->bounds;
+                setTarget(window);
                 layout();
             }
             if (moved || showChanged) {

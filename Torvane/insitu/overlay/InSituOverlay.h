@@ -19,8 +19,11 @@
 // mouse-moved monitor follows the pointer's motion over other apps (motion over the app's own
 // windows that take the pointer is passed over).
 //
-// Rectangles are global screen points with a top-left origin, as the window list and the
-// accessibility bus give them; the displays' frames are in the same points.
+// Rectangles are global screen points with a top-left origin, as the displays' frames and the
+// pointer are. The window list and the accessibility bus give the display server's pixels: the
+// marked window's frame is turned into points where it comes in (`begin`, `setTarget`, the
+// watch), and whoever places marks turns their lines into points first (at a screen scale of 1
+// the two are the same).
 //
 // GUI thread only.
 
@@ -177,8 +180,11 @@ public:
     void end();
     // Drops placed marks whose suggestion is gone, then lays out.
     void update();
+    // The marked window as it was found, its frame in the display server's pixels.
     const std::optional<InSituWindow>& target() const { return target_; }
-    void setTarget(std::optional<InSituWindow> target) { target_ = std::move(target); }
+    void setTarget(std::optional<InSituWindow> target);
+    // The marked window's frame in points; empty while nothing is marked.
+    const QRectF& targetFrame() const { return targetFrame_; }
     // Marking: between `begin` and `end`.
     bool isMarking() const { return bool(watch_); }
 
@@ -299,7 +305,7 @@ public:
                             const std::optional<platform::windows::DisplayScreen>& main);
     // The window shows: viewable, not minimised, on the current desktop or on all of them.
     bool isOnScreen(std::uint32_t window) const;
-    // The window's client bounds; none when the window server does not list it.
+    // The window's client bounds in points; none when the window server does not list it.
     std::optional<QRectF> frame(std::uint32_t window) const;
 
 signals:
@@ -371,6 +377,7 @@ private:
     // The window of ours the pointer is in, as its enter and leave events tell, while marking.
     QPointer<QWindow> pointerIn_;
     std::optional<InSituWindow> target_;
+    QRectF targetFrame_;
     // The window watch's pending wait, and what the marked window last read as.
     std::optional<runtime::TimerSource::TimerId> watch_;
     std::optional<bool> lastOnScreen_;

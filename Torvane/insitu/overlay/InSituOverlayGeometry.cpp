@@ -3,6 +3,7 @@
 // already, as the window list and the displays give them, so nothing is turned over.
 
 #include "Torvane/insitu/overlay/InSituOverlay.h"
+#include "platform/windows/DisplayScreens.h"
 #include "platform/windows/OverlayWindows.h"
 #include "platform/windows/WindowServer.h"
 
@@ -118,7 +119,7 @@ std::optional<QRectF> InSituOverlay::frame(std::uint32_t window) const {
     if (!entry || !entry->bounds) {
         return std::nullopt;
     }
-    return toRect(*entry->bounds);
+    return platform::windows::pointsFromPixels(toRect(*entry->bounds));
 }
 
 } // namespace torvane::insitu

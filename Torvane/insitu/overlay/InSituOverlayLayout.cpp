@@ -27,9 +27,9 @@ bool InSituOverlay::isInside(const Lines& lines) const {
         return true;
     }
     const QPointF centre = unionOf(lines).center();
-    const auto& f = target_->frame;
-    return centre.x() >= f.minX() && centre.x() < f.maxX() && centre.y() >= f.minY() &&
-           centre.y() < f.maxY();
+    const auto& f = targetFrame_;
+    return centre.x() >= f.left() && centre.x() < f.right() && centre.y() >= f.top() &&
+           centre.y() < f.bottom();
 }
 
 void InSituOverlay::layout() {

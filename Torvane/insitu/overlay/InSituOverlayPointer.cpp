@@ -173,11 +173,13 @@ bool InSituOverlay::isTargetWindow(QPointF p) {
     if (!list) {
         return false;
     }
+    // The list's frames are the display server's pixels.
+    const QPointF at = platform::windows::pixelsFromPoints(p);
     for (const auto& w : *list) {
         if (w.ownerPID && *w.ownerPID == deps_.ownPID) {
             continue;
         }
-        if (!w.layer || *w.layer != 0 || !w.bounds || !within(*w.bounds, p)) {
+        if (!w.layer || *w.layer != 0 || !w.bounds || !within(*w.bounds, at)) {
             continue;
         }
         return w.number && *w.number == *target_->id;
@@ -549,7 +551,8 @@ void InSituOverlay::sampleTints() {
         if (lines.empty() || (state_->tints().count(id) && !untinted_.count(id))) {
             continue;
         }
-        of[id] = unionOf(lines);
+        // The picture is in the display server's pixels, as the window's frame is.
+        of[id] = platform::windows::pixelsFromPoints(unionOf(lines));
     }
     if (of.empty()) {
         return;

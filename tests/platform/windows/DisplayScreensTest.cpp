@@ -84,6 +84,9 @@ TEST(ScreenPixelsTest, APixelBecomesAPointOfItsScreenAndBack) {
     EXPECT_EQ(pointsFromPixels(QRectF(200, 100, 40, 20), screens), QRectF(100, 50, 20, 10));
     EXPECT_EQ(pointsFromPixels(QRectF(2880 + 300, 150, 30, 15), screens),
               QRectF(2880 + 200, 100, 20, 10));
+    EXPECT_EQ(pixelsFromPoints(QRectF(100, 50, 20, 10), screens), QRectF(200, 100, 40, 20));
+    EXPECT_EQ(pixelsFromPoints(QRectF(2880 + 200, 100, 20, 10), screens),
+              QRectF(2880 + 300, 150, 30, 15));
     // Without screens, or at scale 1, nothing changes.
     EXPECT_EQ(pointsFromPixels(QPointF(321, 123), {}), QPointF(321, 123));
     EXPECT_EQ(pointsFromPixels(QPointF(321, 123), {{QRect(0, 0, 800, 600), 1}}), QPointF(321, 123));

@@ -7,7 +7,10 @@
 // the bus, the real pointer (XTEST) hovering a mark opens its card, whose controls are pressed
 // over the bus, and a fast stroke of the real pointer sweeps the marks away. With Mousepad against
 // the screen's right or bottom edge the notes and an open card stay whole on the screen. Marks are
-// placed through the session's overlay. Pictures in build/screenshots/insitu-*.png.
+// placed through the session's overlay, in points as the marker gives them, the marked window as
+// the window server gives it, in pixels; the real pointer is moved in pixels. At the screen's
+// scale 2 the same holds: marks, notes and cards land on the window's words and the pointer finds
+// them. Pictures in build/screenshots/insitu-*-zoom<scale>.png.
 
 #include "Torvane/insitu/overlay/InSituCanvasLayers.h"
 #include "Torvane/insitu/overlay/InSituOverlay.h"
@@ -86,12 +89,23 @@ void ask(const Looker& x, std::uint32_t window, const char* type,
     x.sync();
 }
 
+// The screen's scale (QT_SCALE_FACTOR).
+double zoom() {
+    return QGuiApplication::primaryScreen()->devicePixelRatio();
+}
+
+// Named by the screen's scale, so that a run at one scale keeps the pictures of the other.
 void keep(const QString& name) {
     const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
     QDir().mkpath(dir);
     QCoreApplication::processEvents();
     const auto image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    EXPECT_TRUE(image.save(dir + "/insitu-" + name + ".png"));
+    EXPECT_TRUE(image.save(dir + "/insitu-" + name + "-zoom" + QString::number(zoom()) + ".png"));
+}
+
+// A window's frame as the window server gives it (pixels), in points.
+QRectF points(const QRect& pixels) {
+    return platform::windows::pointsFromPixels(QRectF(pixels));
 }
 
 contracts::JustInTimeSuggestion suggestion(const std::string& id, const std::string& label) {
@@ -153,7 +167,8 @@ protected:
 
     insitu::InSituOverlay& overlay() { return *app->session().inSitu(); }
 
-    // Suggestions marked over Mousepad's window with an Ask open, and the overlay begun over it.
+    // Suggestions marked over Mousepad's window with an Ask open, and the overlay begun over it
+    // (its frame in pixels, as the window server gives it).
     void beginAsked(std::vector<suggestions::JustInTimeModel::Marked> marked, const QRect& frame) {
         auto& model = *app->session().justInTime();
         model.mark(std::move(marked), editorWindow);
@@ -173,7 +188,7 @@ protected:
                     {suggestion("s2", "Check the date"), "b", false},
                     {suggestion("s3", "Open"), "c", false}},
                    frame);
-        const QPointF at = frame.topLeft() + QPointF(40, 80);
+        const QPointF at = points(frame).topLeft() + QPointF(40, 80);
         overlay().place("s1", {QRectF(at, QSizeF(120, 16))});
         overlay().place("s2", {QRectF(at + QPointF(0, 20), QSizeF(90, 16))});
         overlay().place("s3", {QRectF(at + QPointF(0, 120), QSizeF(60, 16)),
@@ -234,6 +249,11 @@ protected:
     }
     std::string name(const char* what) const {
         return std::string(what) + (GetParam() ? "-composited" : "");
+    }
+    // The real pointer (XTEST, in pixels) to a point.
+    void pointTo(QPointF at) {
+        const QPointF p = platform::windows::pixelsFromPoints(at);
+        x.movePointer(int(std::lround(p.x())), int(std::lround(p.y())));
     }
 
     Looker x;
@@ -340,9 +360,12 @@ TEST_P(InSituOnDesktop, ANoteShowsItsGlyphOnARoundedPlate) {
     const QRect frame = x.frameOf(editorWindow);
     ASSERT_FALSE(frame.isEmpty());
     beginAsked({{suggestion("s1", "Reply"), "a", false}}, frame);
-    const QPointF at = frame.topLeft() + QPointF(40, 90);
-    overlay().place("s1", {QRectF(at, QSizeF(120, 16))});
+    const QRectF mark(points(frame).topLeft() + QPointF(40, 90), QSizeF(120, 16));
+    overlay().place("s1", {mark});
     ASSERT_TRUE(spinUntil([&] { return allMapped(); })) << "the note did not show";
+    // Beside its mark, on Mousepad.
+    EXPECT_TRUE(points(frame).contains(overlay().notes().at("s1")->frame()))
+        << "the note is off Mousepad";
     const auto& note = *overlay().notes().at("s1");
     ASSERT_TRUE(note.view());
     ASSERT_TRUE(spinUntil([&] {
@@ -354,8 +377,14 @@ TEST_P(InSituOnDesktop, ANoteShowsItsGlyphOnARoundedPlate) {
     ASSERT_TRUE(face);
     EXPECT_EQ(face->mapToScene(QPointF(0, 0)), QPointF(0, 0));
     EXPECT_NEAR(face->width(), note.frame().width(), 0.5);
-    // What the screen shows there, once the panel has drawn.
+    // What the screen shows there, once the panel has drawn: a picture in pixels, looked at in
+    // the note's points.
     QImage seen;
+    const auto pixel = [&](double px, double py) {
+        const double z = seen.devicePixelRatio();
+        return seen.pixelColor(std::min(int(px * z), seen.width() - 1),
+                               std::min(int(py * z), seen.height() - 1));
+    };
     EXPECT_TRUE(spinUntil([&] {
         QCoreApplication::processEvents();
         const QRect r = note.frame().toRect();
@@ -365,20 +394,21 @@ TEST_P(InSituOnDesktop, ANoteShowsItsGlyphOnARoundedPlate) {
         int white = 0;
         for (int yy = 6; yy < 20; ++yy) {
             for (int xx = 7; xx < 20; ++xx) {
-                const QColor c = seen.pixelColor(xx, yy);
+                const QColor c = pixel(xx, yy);
                 white += c.red() > 200 && c.green() > 200 && c.blue() > 200 ? 1 : 0;
             }
         }
         return white >= 12;
     })) << "the glyph does not show in its square";
     // The corners are Mousepad's white page, the plate's middle dark.
-    for (const QPoint corner :
-         {QPoint(0, 0), QPoint(seen.width() - 1, 0), QPoint(0, 25), QPoint(seen.width() - 1, 25)}) {
-        const QColor c = seen.pixelColor(corner);
+    const double right = note.frame().width() - 0.5;
+    for (const QPointF corner :
+         {QPointF(0, 0), QPointF(right, 0), QPointF(0, 25.5), QPointF(right, 25.5)}) {
+        const QColor c = pixel(corner.x(), corner.y());
         EXPECT_TRUE(c.red() > 200 && c.green() > 200 && c.blue() > 200)
             << "corner " << corner.x() << "," << corner.y() << " is " << c.name().toStdString();
     }
-    EXPECT_LT(seen.pixelColor(3, 13).lightness(), 120) << "the plate does not reach its left";
+    EXPECT_LT(pixel(3, 13).lightness(), 120) << "the plate does not reach its left";
     keep(QString::fromStdString(name("note")));
     EXPECT_EQ(x.active(), editorWindow);
     overlay().end();
@@ -392,10 +422,10 @@ TEST_P(InSituOnDesktop, TextTypedIntoTheCardsFieldLandsInTheCard) {
     ASSERT_FALSE(frame.isEmpty());
     const std::string title = x.nameOf(editorWindow);
     beginAsked({{suggestion("s1", "Reply"), "a", false}}, frame);
-    const QRectF mark(frame.topLeft() + QPointF(40, 90), QSizeF(120, 16));
+    const QRectF mark(points(frame).topLeft() + QPointF(40, 90), QSizeF(120, 16));
     overlay().place("s1", {mark});
     ASSERT_TRUE(spinUntil([&] { return allMapped(); })) << "the note did not show";
-    x.movePointer(int(mark.center().x()), int(mark.center().y()));
+    pointTo(mark.center());
     ASSERT_TRUE(spinUntil([&] { return overlay().state().openID() == "s1"; }))
         << "the hovered mark's card did not open";
     auto& panel = *overlay().notes().at("s1");
@@ -413,13 +443,13 @@ TEST_P(InSituOnDesktop, TextTypedIntoTheCardsFieldLandsInTheCard) {
     })) << "the card did not come on whole";
     // Over the action bar, the bar opens its field; a click in the field gives it the keys.
     const QPoint overBar = onScreen(*bar);
-    // The pointer goes there as a hand moves it, a few points at a time, each step taken by the
-    // toolkit's pointer or the card before the next.
+    // The pointer goes there as a hand moves it, a few pixels at a time (at any scale), each step
+    // taken by the toolkit's pointer or the card before the next.
     const auto glide = [&](QPoint from, QPoint to) {
-        const int steps = std::max(1, int(QLineF(from, to).length() / 4));
+        const int steps = std::max(1, int(QLineF(from, to).length() * zoom() / 4));
         for (int k = 1; k <= steps; ++k) {
             const QPoint p = from + (to - from) * k / steps;
-            x.movePointer(p.x(), p.y());
+            pointTo(p);
             // Over Mousepad the pointer step takes the step as the toolkit's pointer reaches it;
             // over the card, the card takes it.
             if (!spinUntil([&] {
@@ -454,7 +484,7 @@ TEST_P(InSituOnDesktop, TextTypedIntoTheCardsFieldLandsInTheCard) {
     })) << "the bar did not open its field: "
         << (field ? field->width() : -1) << " wide, " << (field && field->isVisible());
     const QPoint inField = onScreen(*field);
-    x.movePointer(inField.x(), inField.y());
+    pointTo(inField);
     x.click(1);
     ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus() && panel.holdsKeys(); }))
         << "the click in the field did not give it the keys: focus " << field->hasActiveFocus()
@@ -500,13 +530,20 @@ TEST_P(InSituOnDesktop, MarksNotesAndCardsOverMousepad) {
     beginAsked(
         {{suggestion("s1", "Reply"), "a", false}, {suggestion("s2", "Check the date"), "b", false}},
         frame);
-    const QPointF at = frame.topLeft() + QPointF(40, 90);
+    const QPointF at = points(frame).topLeft() + QPointF(40, 90);
     const QRectF one(at, QSizeF(120, 16));
     const QRectF two(at + QPointF(0, 60), QSizeF(160, 16));
     overlay().place("s1", {one});
     overlay().place("s2", {two, two.translated(0, 20).adjusted(0, 0, -60, 0)});
     ASSERT_TRUE(spinUntil([&] { return allMapped() && overlay().state().tints().size() == 2; }))
         << "the marks or their tints did not come";
+    // Each note beside its mark, which lies on Mousepad.
+    for (const auto& [id, mark] : {std::pair{"s1", one}, std::pair{"s2", two}}) {
+        const QRectF note = overlay().notes().at(id)->frame();
+        EXPECT_TRUE(note.adjusted(-20, -20, 20, 20).intersects(mark))
+            << id << ": the note at " << note.x() << "," << note.y() << " is away from its mark";
+        EXPECT_TRUE(points(frame).contains(note.center())) << id << ": the note is off Mousepad";
+    }
     // The collapsed notes: 26 high, sized by their labels.
     ASSERT_TRUE(spinUntil([&] {
         const auto& n = overlay().notes();
@@ -571,7 +608,7 @@ TEST_P(InSituOnDesktop, MarksNotesAndCardsOverMousepad) {
 
     // The real pointer on the second mark hovers it and opens its card, 340 wide at zoom 1;
     // Mousepad stays active.
-    x.movePointer(int(two.center().x()), int(two.center().y()));
+    pointTo(two.center());
     EXPECT_TRUE(spinUntil([&] { return overlay().state().markHoverID() == "s2"; }))
         << "the pointer over the mark did not hover it";
     ASSERT_TRUE(spinUntil([&] { return overlay().state().openID() == "s2"; }))
@@ -621,7 +658,7 @@ TEST_P(InSituOnDesktop, MarksNotesAndCardsOverMousepad) {
     // meter has a measure, then down across both marks.
     const int across = int(one.center().x());
     const auto moveTo = [&](int y) {
-        x.movePointer(across, y);
+        pointTo(QPointF(across, y));
         return spinUntil([&] {
             const auto& trail = overlay().swipeMeter().trail();
             return !trail.empty() && trail.back().point == QPointF(across, y);
@@ -655,10 +692,8 @@ TEST_P(InSituOnDesktop, MarksNotesAndCardsOverMousepad) {
 // pointer hovering its mark stay whole on the screen, the card growing left of the mark at the
 // right edge and up from it at the bottom.
 TEST_P(InSituOnDesktop, NotesAndCardsStayOnScreenAtItsEdges) {
-    using platform::windows::pixelsFromPoints;
     using platform::windows::pointsFromPixels;
     const QRectF screen = QGuiApplication::primaryScreen()->geometry();
-    const QString zoom = QString::number(QGuiApplication::primaryScreen()->devicePixelRatio());
     const QRect root = x.frameOf(x.root);
     struct Edge {
         const char* name;
@@ -678,10 +713,11 @@ TEST_P(InSituOnDesktop, NotesAndCardsStayOnScreenAtItsEdges) {
             return edge.right ? now.right() >= root.width() - 40
                               : now.bottom() >= root.height() - 40;
         })) << "Mousepad did not reach the edge";
-        const QRectF frame = pointsFromPixels(QRectF(x.frameOf(editorWindow)));
+        const QRect pixels = x.frameOf(editorWindow);
+        const QRectF frame = pointsFromPixels(QRectF(pixels));
         beginAsked({{suggestion("s1", "Reply"), "a", false},
                     {suggestion("s2", "Check the date"), "b", false}},
-                   frame.toRect());
+                   pixels);
         // Two marks near the edge, inside the part of Mousepad on the screen.
         const QRectF seen = frame & screen;
         const QRectF one = edge.right ? QRectF(seen.right() - 100, seen.top() + 90, 90, 16)
@@ -703,14 +739,12 @@ TEST_P(InSituOnDesktop, NotesAndCardsStayOnScreenAtItsEdges) {
                 << id << ": the note at " << note->frame().x() << "," << note->frame().y() << " "
                 << note->frame().width() << "x" << note->frame().height() << " leaves the screen";
         }
-        keep(QString::fromStdString(name(("edge-" + std::string(edge.name) + "-notes").c_str())) +
-             "-zoom" + zoom);
+        keep(QString::fromStdString(name(("edge-" + std::string(edge.name) + "-notes").c_str())));
 
         // The real pointer on the mark nearest the edge opens its card, whole on the screen.
         const QRectF& hovered = edge.right ? one : two;
         const std::string id = edge.right ? "s1" : "s2";
-        const QPointF over = pixelsFromPoints(hovered.center());
-        x.movePointer(int(over.x()), int(over.y()));
+        pointTo(hovered.center());
         ASSERT_TRUE(spinUntil([&] { return overlay().state().openID() == id; }))
             << "the hovered mark's card did not open";
         auto& panel = *overlay().notes().at(id);
@@ -730,8 +764,7 @@ TEST_P(InSituOnDesktop, NotesAndCardsStayOnScreenAtItsEdges) {
         } else {
             EXPECT_LE(card.bottom(), hovered.bottom() + 1) << "the card did not grow up";
         }
-        keep(QString::fromStdString(name(("edge-" + std::string(edge.name) + "-card").c_str())) +
-             "-zoom" + zoom);
+        keep(QString::fromStdString(name(("edge-" + std::string(edge.name) + "-card").c_str())));
         EXPECT_EQ(x.active(), editorWindow) << "the card took the focus";
         x.movePointer(0, 0);
         EXPECT_TRUE(spinUntil([&] { return !overlay().state().openID(); }))

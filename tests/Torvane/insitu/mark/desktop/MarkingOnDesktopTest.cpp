@@ -14,6 +14,7 @@
 #include "Torvane/insitu/settings/AmbientMarks.h"
 #include "platform/apps/SensitiveApps.h"
 #include "platform/desktop/DesktopBackends.h"
+#include "platform/windows/DisplayScreens.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/desktop/PeerApp.h"
 
@@ -101,10 +102,10 @@ struct MarkingOnDesktop : SessionTest {
         }
         return out + "screen: " + session->justInTime()->diagnostics().screen;
     }
-    // Where Mousepad says the words of the mark's anchor are now; none while the anchor's range
-    // no longer holds them (the text changed under it and the follower has not yet found them
-    // again).
-    std::optional<platform::ax::Rect> wordsNow() {
+    // Where Mousepad says the words of the mark's anchor are now, in points as the marks are
+    // drawn (the bus gives the display server's pixels); none while the anchor's range no longer
+    // holds them (the text changed under it and the follower has not yet found them again).
+    std::optional<QRectF> wordsNow() {
         const auto& anchors = session->inSituFollower()->anchors();
         const auto it = anchors.find("s1");
         if (it == anchors.end()) {
@@ -119,7 +120,10 @@ struct MarkingOnDesktop : SessionTest {
                 out = at->rect;
             }
         });
-        return out;
+        if (!out) {
+            return std::nullopt;
+        }
+        return platform::windows::pointsFromPixels(QRectF(out->x, out->y, out->width, out->height));
     }
     // Sets the text of the marked text area through the bus, as typing would.
     void setText(const std::string& text) {
@@ -162,8 +166,10 @@ TEST_F(MarkingOnDesktop, MousepadIsMarkedFollowedAndItsMarksComeBack) {
     // The mark lies on Mousepad's words.
     const auto words = wordsNow();
     ASSERT_TRUE(words);
-    EXPECT_LT(std::abs(drawn("s1")->x() - words->x), 2);
-    EXPECT_LT(std::abs(drawn("s1")->y() - words->y), 2);
+    EXPECT_LT(std::abs(drawn("s1")->x() - words->x()), 2)
+        << drawn("s1")->x() << " for words at " << words->x();
+    EXPECT_LT(std::abs(drawn("s1")->y() - words->y()), 2)
+        << drawn("s1")->y() << " for words at " << words->y();
     const auto journal = harness.journal();
     const auto sent = std::find_if(journal.begin(), journal.end(), [](const std::string& l) {
         return l.rfind(R"({"justInTime")", 0) == 0;
@@ -199,7 +205,7 @@ TEST_F(MarkingOnDesktop, MousepadIsMarkedFollowedAndItsMarksComeBack) {
         [&] {
             const auto now = wordsNow();
             const auto d = drawn("s1");
-            return now && d && now->y > before + 10 && std::abs(d->y() - now->y) < 2;
+            return now && d && now->y() > before + 10 && std::abs(d->y() - now->y()) < 2;
         },
         std::chrono::seconds(30)))
         << "the mark did not follow its words";

@@ -16,6 +16,7 @@
 #include "Torvane/settings/versions/VersionsPages.h"
 #include "Torvane/shell/ExperimentsEnvironment.h"
 #include "platform/desktop/DesktopBackends.h"
+#include "platform/windows/DisplayScreens.h"
 #include "tests/Torvane/session/AppSessionProbe.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/Torvane/shell/AppHarness.h"
@@ -374,7 +375,10 @@ protected:
         QDir().mkpath(dir);
         QCoreApplication::processEvents();
         const auto image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        EXPECT_TRUE(image.save(dir + "/experiments-try-" + QString::fromStdString(name) + ".png"));
+        // Named by the screen's scale, so that a run at one scale keeps the other's.
+        EXPECT_TRUE(image.save(
+            dir + "/experiments-try-" + QString::fromStdString(name) + "-zoom" +
+            QString::number(QGuiApplication::primaryScreen()->devicePixelRatio()) + ".png"));
     }
 
     DisplayLooker x;
@@ -441,10 +445,11 @@ TEST_F(TryInSituOnDesktop, MadeUpMarksComeOverTheAppInFrontAfterTheWaitAndGoAtTh
         const auto lines = placed.find(id);
         EXPECT_TRUE(lines != placed.end() && !lines->second.empty()) << id << " has no mark";
     }
-    const QRect frame = x.frameOf(editorWindow);
+    // The marks are drawn in points, the window server gives Mousepad's frame in pixels.
+    const QRectF frame = platform::windows::pointsFromPixels(QRectF(x.frameOf(editorWindow)));
     for (const auto& [id, lines] : placed) {
         for (const auto& line : lines) {
-            EXPECT_TRUE(QRectF(frame).contains(line.center())) << id << " is not over Mousepad";
+            EXPECT_TRUE(frame.contains(line)) << id << " is not over Mousepad";
         }
     }
     EXPECT_EQ(x.active(), editorWindow) << "the marks took the focus";
