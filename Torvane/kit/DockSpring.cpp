@@ -1,5 +1,6 @@
 #include "Torvane/kit/DockSpring.h"
 
+#include <QAbstractAnimation>
 #include <QLineF>
 #include <algorithm>
 #include <cmath>
@@ -52,6 +53,21 @@ bool DockSpring::isAtRest(const DockSpringState<QPointF>& state) {
            springLength(state.velocity) < restSpeed;
 }
 
+// Qt's animation clock: an animation without end whose every update is a step of the spring.
+// Qt's timer for animations ticks once for all that run, and stops when none does.
+class DockSpringAnimator::FrameClock final : public QAbstractAnimation {
+public:
+    explicit FrameClock(DockSpringAnimator& spring)
+        : spring_(spring) {}
+    int duration() const override { return -1; }
+
+protected:
+    void updateCurrentTime(int time) override { spring_.stepFrame(time); }
+
+private:
+    DockSpringAnimator& spring_;
+};
+
 DockSpringAnimator::DockSpringAnimator(QObject* parent)
     : QObject(parent) {}
 
@@ -59,8 +75,8 @@ DockSpringAnimator::~DockSpringAnimator() {
     stop();
 }
 
-runtime::TimerSource& DockSpringAnimator::source() const {
-    return (timers_ ? timers_ : OverlayTimers::system())->source();
+bool DockSpringAnimator::running() const {
+    return timer_.has_value() || (frames_ && frames_->state() == QAbstractAnimation::Running);
 }
 
 void DockSpringAnimator::setResponse(double response) {
@@ -133,19 +149,32 @@ void DockSpringAnimator::start() {
     if (running()) {
         return; // the running spring carries on toward the new target
     }
-    timerSource_ = &source();
-    lastTick_ = timerSource_->clock();
-    schedule();
+    if (timers_) {
+        timerSource_ = &timers_->source();
+        lastTick_ = timerSource_->clock();
+        schedule();
+    } else {
+        if (!frames_) {
+            frames_ = std::make_unique<FrameClock>(*this);
+        }
+        lastFrame_ = 0;
+        frames_->start();
+    }
     emit runningChanged();
 }
 
 void DockSpringAnimator::stop() {
-    if (!timer_) {
+    if (!running()) {
         return;
     }
-    timerSource_->cancel(*timer_);
-    timer_.reset();
-    timerSource_ = nullptr;
+    if (timer_) {
+        timerSource_->cancel(*timer_);
+        timer_.reset();
+        timerSource_ = nullptr;
+    }
+    if (frames_) {
+        frames_->stop();
+    }
     emit runningChanged();
 }
 
@@ -160,20 +189,40 @@ void DockSpringAnimator::tick() {
     const auto now = timerSource_->clock();
     const double elapsed = std::chrono::duration<double>(now - lastTick_).count();
     lastTick_ = now;
+    timerSource_ = nullptr;
+    step(elapsed);
+}
+
+void DockSpringAnimator::stepFrame(int time) {
+    const double elapsed = (time - lastFrame_) / 1000.0;
+    lastFrame_ = time;
+    // The clock's first update comes as it starts, at no time at all.
+    if (elapsed > 0) {
+        step(elapsed);
+    }
+}
+
+bool DockSpringAnimator::step(double elapsed) {
     // Stepped on a copy: `place` tells the views only what differs from what they last read.
     DockSpringState<QPointF> next = state_;
     spring_.advance(next, elapsed);
     state_.velocity = next.velocity;
     if (DockSpring::isAtRest(next)) {
         state_.velocity = {};
-        timerSource_ = nullptr;
+        if (frames_) {
+            frames_->stop();
+        }
         emit runningChanged();
         place(state_.target);
         emit settled();
-        return;
+        return false;
     }
-    schedule();
+    if (timers_) {
+        timerSource_ = &timers_->source();
+        schedule();
+    }
     place(next.position);
+    return true;
 }
 
 void DockSpringAnimator::place(const QPointF& position) {

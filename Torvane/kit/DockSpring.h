@@ -11,8 +11,11 @@
 //
 // `DockSpring` is the integrator over a 1-D value or a 2-D point, for C++ owners that drive it
 // from their own clock (the dock's corner placement). `DockSpringAnimator` is the small QML object
-// that moves a value or a point to its target, stepped about 120 times a second on the injected
-// timers' clock. GUI thread only.
+// that moves a value or a point to its target. Given timers (a test's, a scripted scene's clock),
+// it steps about 120 times a second on them; without, it steps on Qt's animation clock, in the
+// same tick as every other running animation of the GUI thread, once a frame: the springs and
+// fades of a view then wake the app together, and not at all once every one of them rests.
+// GUI thread only.
 
 #include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/runtime/TimerSource.h"
@@ -21,6 +24,7 @@
 #include <QPointF>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace torvane::messages {
@@ -82,7 +86,7 @@ class DockSpringAnimator : public QObject {
     Q_PROPERTY(QPointF toPoint READ toPoint WRITE setToPoint NOTIFY toChanged)
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
     Q_PROPERTY(bool instant READ instant WRITE setInstant NOTIFY instantChanged)
-    // The timers and their clock the spring steps on; the system's when none is given.
+    // The timers and their clock the spring steps on; Qt's animation clock when none is given.
     Q_PROPERTY(OverlayTimers* timers READ timers WRITE setTimers NOTIFY timersChanged)
 
 public:
@@ -107,7 +111,7 @@ public:
     QPointF velocity() const { return state_.velocity; }
     // Sets the velocity the spring carries on with (a fling's release speed, per second).
     void setVelocity(const QPointF& velocity) { state_.velocity = velocity; }
-    bool running() const { return timer_.has_value(); }
+    bool running() const;
     bool instant() const { return instant_; }
     void setInstant(bool instant);
     OverlayTimers* timers() const { return timers_; }
@@ -129,11 +133,15 @@ signals:
     void settled();
 
 private:
-    runtime::TimerSource& source() const;
+    class FrameClock;
+
     void start();
     void stop();
     void schedule();
     void tick();
+    // Moves the spring on by `elapsed` seconds; false once it has come to rest (and stopped).
+    bool step(double elapsed);
+    void stepFrame(int time);
     void place(const QPointF& position);
 
     DockSpring spring_{0.38, 0.8};
@@ -143,6 +151,9 @@ private:
     runtime::TimerSource* timerSource_ = nullptr;
     std::optional<runtime::TimerSource::TimerId> timer_;
     runtime::TimerSource::Duration lastTick_{};
+    // Made when the spring first runs without timers.
+    std::unique_ptr<FrameClock> frames_;
+    int lastFrame_ = 0; // the frame clock's time at the last step, in ms
 };
 
 } // namespace torvane::messages

@@ -39,7 +39,7 @@ bool keepsRunning(const QObject& object, const QQuickItem* item) {
     if (inherits(object, "QQmlTimer")) {
         return isOn(object, "running") && isOn(object, "repeat");
     }
-    // The app's spring steps on a timer of its own, not on the animation clock.
+    // The app's spring: running, it asks for frames on its timers or on the animation clock.
     if (inherits(object, "torvane::messages::DockSpringAnimator")) {
         return isOn(object, "running");
     }

@@ -3,7 +3,9 @@
 // half a minute (TORVANE_REST_SECONDS) once each state has settled. The states at rest: the
 // Home of 200 chats, and the Home closed with only the dock and the tray left; goal: each within
 // twice the bare window's wake-ups and under 0.1 % of a core. The signed-out screen, whose tour
-// plays for as long as it shows, is measured beside them without a goal. Mousepad idle, where
+// plays for as long as it shows, is measured beside them, and once more with its frames counted
+// (the app's frame trace): its goal is at most two wake-ups of the app for each frame it shows,
+// the frame's animation tick and its drawing, none between frames. Mousepad idle, where
 // the desktop has it, is measured in the same run as a second floor: an everyday app at rest.
 // The app is the real program started by the run command on the test desktop, with the stand-in
 // host and identity provider and fresh folders.
@@ -31,6 +33,7 @@ using torvane::testing::RunCommandApp;
 
 constexpr double wakeupGoal = 2.0; // times the bare window's
 constexpr double coreGoal = 0.001; // of one core
+constexpr double wakeupsPerFrameGoal = 2.0;
 
 std::chrono::seconds window() {
     const int seconds = qEnvironmentVariableIntValue("TORVANE_REST_SECONDS");
@@ -75,6 +78,14 @@ bool showsAnyWindow(pid_t pid) {
         }
     }
     return false;
+}
+
+std::size_t countOf(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 void report(benchmark::State& state, const char* name, const RestFigures& figures,
@@ -133,6 +144,24 @@ void BM_AtRestBesideABareWindow(benchmark::State& state) {
             report(state, "signed_out_tour", measure(*run.app(), "signed out"), floor);
         }
         {
+            // The same, each frame the app swaps logged: the wake-ups beside the frames shown.
+            RunCommandApp run(paths(), {false, {}, {{"TORVANE_FRAME_TRACE", "1"}}});
+            if (!run.app() || !run.logged("[shell] phase signedOut", 60s)) {
+                std::fprintf(stderr, "%s\n%s\n", run.error().c_str(), run.log().c_str());
+                state.SkipWithError("the app never showed its sign-in screen");
+                return;
+            }
+            settle();
+            const auto framesSoFar = [&run] { return countOf(run.log(), "[frames] window"); };
+            const auto before = framesSoFar();
+            const auto figures = measure(*run.app(), "signed out, frames counted");
+            const double frames = static_cast<double>(framesSoFar() - before) /
+                                  std::chrono::duration<double>(window()).count();
+            state.counters["signed_out_tour_frames"] = frames;
+            state.counters["signed_out_tour_wakeups_per_frame"] =
+                figures.wakeupsPerSecond / std::max(frames, 1.0);
+        }
+        {
             RunCommandApp run(paths(), {true, scenario, {}});
             if (!run.app() || !run.signIn() || !run.logged("[shell] phase ready", 60s) ||
                 !run.logged("[home] finished loading", 60s)) {
@@ -160,6 +189,7 @@ void BM_AtRestBesideABareWindow(benchmark::State& state) {
         }
     }
     state.counters["wakeup_goal_ratio"] = wakeupGoal;
+    state.counters["wakeups_per_frame_goal"] = wakeupsPerFrameGoal;
     state.counters["core_goal_pct"] = coreGoal * 100;
 }
 BENCHMARK(BM_AtRestBesideABareWindow)->Iterations(1)->Unit(benchmark::kSecond);

@@ -133,14 +133,16 @@ Item {
                 ? FirstSuggestionTargets.detail(card.effectiveEnvironment.walkthroughSurface)
                 : undefined
     }
+    // The tint is folded into the surface's own colours: one opaque fill, which the software
+    // renderer fills in place. A translucent layer over the surface was blended again, row by
+    // row on Qt's thread pool, at every repaint of the card (the sign-in tour's pointer and label
+    // moving over it), waking the pool's threads several times a frame.
     AppSurface {
+        objectName: "overlayCardSurface"
         anchors.fill: parent
         cornerRadius: card.sizes.corner
-    }
-    Rectangle {
-        anchors.fill: parent
-        radius: card.sizes.corner
-        color: card.surfaceTint
+        color: Qt.tint(Theme.background, card.surfaceTint)
+        border.color: Qt.tint(Theme.separator, card.surfaceTint)
     }
 
     Column {

@@ -1,16 +1,19 @@
 // The app's one spring: its coefficients from response and damping fraction, its motion against
 // the damped oscillator it stands for, the sub-steps and the clamped frame, when it rests, and
-// the QML object that steps it on a hand-driven clock.
+// the QML object that steps it on a hand-driven clock or, without one, on Qt's animation clock.
 
 #include "Torvane/kit/DockSpring.h"
 
 #include "Torvane/runtime/TimerSource.h"
 
+#include <QAbstractAnimation>
 #include <QSignalSpy>
+#include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 using namespace torvane;
 using namespace torvane::messages;
@@ -26,6 +29,16 @@ double oscillator(double response, double zeta, double offset, double t) {
     return std::exp(-zeta * w * t) *
            (offset * std::cos(wd * t) + zeta * w * offset / wd * std::sin(wd * t));
 }
+
+// Counts the ticks of Qt's animation clock, as any running animation sees them.
+class AnimationTicks final : public QAbstractAnimation {
+public:
+    int duration() const override { return -1; }
+    int ticks = 0;
+
+protected:
+    void updateCurrentTime(int) override { ++ticks; }
+};
 
 } // namespace
 
@@ -192,4 +205,36 @@ TEST(DockSpringAnimator, MovesAPointAndTakesTargetsAtOnceWhenInstant) {
         EXPECT_EQ(source->pendingCount(), 1u);
     }
     EXPECT_EQ(source->pendingCount(), 0u);
+}
+
+TEST(DockSpringAnimator, WithoutTimersStepsOnceATickOfTheAnimationClockAndStopsAtRest) {
+    // Beside another running animation: the spring steps in the clock's ticks, never between
+    // them, so the two wake the app together, once a frame.
+    AnimationTicks clock;
+    clock.start();
+    DockSpringAnimator spring;
+    spring.setResponse(0.3);
+    spring.setDampingFraction(0.8);
+    spring.jump(0);
+    std::vector<int> stepTicks;
+    QObject::connect(&spring, &DockSpringAnimator::valueChanged,
+                     [&] { stepTicks.push_back(clock.ticks); });
+    QSignalSpy settled(&spring, &DockSpringAnimator::settled);
+    spring.setTo(100);
+    EXPECT_TRUE(spring.running());
+    EXPECT_EQ(spring.value(), 0) << "nothing moves before the clock ticks";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.count() > 0; }, 5000));
+
+    EXPECT_FALSE(spring.running());
+    EXPECT_EQ(spring.value(), 100);
+    EXPECT_EQ(settled.count(), 1);
+    ASSERT_GT(stepTicks.size(), 5u);
+    for (std::size_t i = 1; i < stepTicks.size(); ++i) {
+        EXPECT_GT(stepTicks[i], stepTicks[i - 1]) << "two steps within one tick, at step " << i;
+    }
+    // At rest it steps no more while the clock runs on.
+    const auto steps = stepTicks.size();
+    const int ticks = clock.ticks;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.ticks >= ticks + 3; }, 5000));
+    EXPECT_EQ(stepTicks.size(), steps);
 }

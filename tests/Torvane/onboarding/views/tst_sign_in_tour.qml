@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtTest
 import Torvane.Onboarding
 import Torvane.Onboarding.Demos
+import Torvane.Kit
 import Torvane.Overlays
 import OnboardingTest
 
@@ -139,6 +140,18 @@ Item {
             const detail = findChild(card, "interactionDetailOverlay")
             compare(detail.title, "Hi! I'm Torvane.")
             compare(detail.surfaceTint, Qt.rgba(0, 0, 0, 0.35))
+            // The tint is drawn as one opaque surface: nothing translucent lies over the whole
+            // card, which the software renderer would blend again at each repaint.
+            for (let i = 0; i < detail.children.length; ++i) {
+                const layer = detail.children[i]
+                if (layer.visible && layer.color !== undefined && layer.radius !== undefined
+                        && layer.width >= detail.width && layer.height >= detail.height)
+                    verify(layer.color.a === 0 || layer.color.a === 1,
+                           "a translucent layer over the whole card: " + layer)
+            }
+            const surface = findChild(detail, "overlayCardSurface")
+            compare(surface.color, Qt.tint(Theme.background, Qt.rgba(0, 0, 0, 0.35)))
+            compare(surface.color.a, 1)
             verify(detail.isDraggable)
             verify(!label.visible, "the label left as the card came")
             tryVerify(() => findChild(tour, "tourClickRing") === null, 1000)
