@@ -38,6 +38,24 @@ std::optional<QRectF> overlap(const QRectF& a, const QRectF& b) {
     return QRectF(x, y, r - x, btm - y);
 }
 
+// Whether two sets of lines, each seen from its own corner, have one shape (every edge within
+// 1 pt), as sameShape finds it of the lines moved to their corners: compared without a copy.
+bool sameShapeFrom(const InSituFollower::Lines& a, QPointF aCorner,
+                   const InSituFollower::Lines& b, QPointF bCorner) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const QRectF x = a[k].translated(-aCorner);
+        const QRectF y = b[k].translated(-bCorner);
+        if (std::abs(x.x() - y.x()) > 1 || std::abs(x.y() - y.y()) > 1 ||
+            std::abs(x.width() - y.width()) > 1 || std::abs(x.height() - y.height()) > 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class OverlayMarks final : public InSituFollower::Marks {
 public:
     explicit OverlayMarks(InSituOverlay& overlay)
@@ -372,17 +390,7 @@ double InSituFollower::size(const Lines& lines) {
 }
 
 bool InSituFollower::sameShape(const Lines& a, const Lines& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        if (std::abs(a[k].x() - b[k].x()) > 1 || std::abs(a[k].y() - b[k].y()) > 1 ||
-            std::abs(a[k].width() - b[k].width()) > 1 ||
-            std::abs(a[k].height() - b[k].height()) > 1) {
-            return false;
-        }
-    }
-    return true;
+    return sameShapeFrom(a, {}, b, {});
 }
 
 InSituFollower::Glide InSituFollower::spring(Glide state, QPointF target, double dt) {
@@ -408,45 +416,6 @@ InSituFollower::Glide InSituFollower::spring(Glide state, QPointF target, double
 }
 
 // ---- one frame ----
-
-namespace {
-
-// Whether `shape` (lines from their corner) has the form of `lines` seen from `corner`, as
-// sameShape would find it of the lines moved to their corner: compared without a copy.
-bool sameShapeFrom(const InSituFollower::Lines& shape, const InSituFollower::Lines& lines,
-                   QPointF corner) {
-    if (shape.size() != lines.size()) {
-        return false;
-    }
-    for (std::size_t k = 0; k < shape.size(); ++k) {
-        const QRectF r = lines[k].translated(-corner);
-        if (std::abs(shape[k].x() - r.x()) > 1 || std::abs(shape[k].y() - r.y()) > 1 ||
-            std::abs(shape[k].width() - r.width()) > 1 ||
-            std::abs(shape[k].height() - r.height()) > 1) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Both sets of lines seen from their own corners.
-bool sameShapeFrom(const InSituFollower::Lines& a, QPointF aCorner, const InSituFollower::Lines& b,
-                   QPointF bCorner) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        const QRectF x = a[k].translated(-aCorner);
-        const QRectF y = b[k].translated(-bCorner);
-        if (std::abs(x.x() - y.x()) > 1 || std::abs(x.y() - y.y()) > 1 ||
-            std::abs(x.width() - y.width()) > 1 || std::abs(x.height() - y.height()) > 1) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 void InSituFollower::frame() {
     const double t = now();
@@ -646,7 +615,7 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
             }
         }
         auto& shape = mark.shape;
-        if (!sameShapeFrom(shape.drawn, drawn, drawnBounds.topLeft())) {
+        if (!sameShapeFrom(shape.drawn, {}, drawn, drawnBounds.topLeft())) {
             const Lines drawnShape = fromCorner(drawn);
             shape = Shape{drawnShape, drawnShape};
         }
