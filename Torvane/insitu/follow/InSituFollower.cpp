@@ -394,7 +394,10 @@ bool InSituFollower::sameShape(const Lines& a, const Lines& b) {
 }
 
 InSituFollower::Glide InSituFollower::spring(Glide state, QPointF target, double dt) {
-    const double e = std::exp(-springRate * dt);
+    return spring(state, target, dt, std::exp(-springRate * dt));
+}
+
+InSituFollower::Glide InSituFollower::spring(Glide state, QPointF target, double dt, double e) {
     auto axis = [&](double p, double v, double goal, double& outP, double& outV) {
         const double d = p - goal;
         const double c = v + springRate * d;
@@ -407,8 +410,11 @@ InSituFollower::Glide InSituFollower::spring(Glide state, QPointF target, double
     axis(state.point.y(), state.speed.y(), target.y(), py, vy);
     next.point = {px, py};
     next.speed = {vx, vy};
-    if (std::hypot(px - target.x(), py - target.y()) < snapDistance &&
-        std::hypot(vx, vy) < snapSpeed) {
+    // Squared lengths against squared limits: the same test without two square roots a mark.
+    const double dx = px - target.x();
+    const double dy = py - target.y();
+    if (dx * dx + dy * dy < snapDistance * snapDistance &&
+        vx * vx + vy * vy < snapSpeed * snapSpeed) {
         next.point = target;
         next.speed = {};
     }
@@ -495,6 +501,8 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
         }
     };
     std::map<ID, Lines> reshapes;
+    // The spring's decay over this frame, the same for every mark.
+    const double decay = std::exp(-springRate * dt);
     // The marks, the readings and the drawn lines are all in id order: walked side by side.
     auto readingIt = readings.begin();
     auto drawnIt = drawnLines.begin();
@@ -588,7 +596,7 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
                 applyHidden();
             }
         } else {
-            mark.glide = spring(mark.glide.value_or(Glide{target, {}}), target, dt);
+            mark.glide = spring(mark.glide.value_or(Glide{target, {}}), target, dt, decay);
             position = mark.glide->point;
         }
         const QRectF placed(position, sample.rect.size());

@@ -211,6 +211,8 @@ public:
     static void storeVerdict(Verdicts& inner, const InSituElementKey& hit, bool own);
     // The spring's step: position and speed after dt towards target, snapped when close.
     static Glide spring(Glide state, QPointF target, double dt);
+    // The same with the decay over dt, exp(-springRate × dt), given.
+    static Glide spring(Glide state, QPointF target, double dt, double decay);
 
     double now() const;
 
