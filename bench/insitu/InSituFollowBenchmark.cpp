@@ -68,6 +68,8 @@ BENCHMARK(BM_IdleFrameWithThirtyMarks)->Iterations(399);
 
 void BM_FullFrameBesideACopyOfTheReadings(benchmark::State& state) {
     Followed f;
+    // The overlay keeps no batch of moves: neither do the counting marks here.
+    f.h.marks.keepMoves = false;
     Seconds work{}, bare{};
     std::int64_t n = 0;
     for (auto _ : state) {

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -21,6 +22,7 @@ namespace torvane::insitu {
 
 namespace ax = platform::ax;
 using follow::holds;
+using follow::seek;
 using follow::toAx;
 using follow::toQt;
 
@@ -38,6 +40,24 @@ std::optional<QRectF> overlap(const QRectF& a, const QRectF& b) {
     return QRectF(x, y, r - x, btm - y);
 }
 
+// Whether two sets of lines, each seen from its own corner, have one shape (every edge within
+// 1 pt), as sameShape finds it of the lines moved to their corners: compared without a copy.
+bool sameShapeFrom(const InSituFollower::Lines& a, QPointF aCorner, const InSituFollower::Lines& b,
+                   QPointF bCorner) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const QRectF x = a[k].translated(-aCorner);
+        const QRectF y = b[k].translated(-bCorner);
+        if (std::abs(x.x() - y.x()) > 1 || std::abs(x.y() - y.y()) > 1 ||
+            std::abs(x.width() - y.width()) > 1 || std::abs(x.height() - y.height()) > 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The follower reads where words are over the bus, in the display server's pixels; the overlay
 // draws in points. The lines and moves cross here, so that each side keeps its own.
 class OverlayMarks final : public InSituFollower::Marks {
@@ -45,15 +65,19 @@ public:
     explicit OverlayMarks(InSituOverlay& overlay)
         : overlay_(overlay) {}
     const std::optional<InSituWindow>& target() const override { return overlay_.target(); }
-    std::map<InSituFollower::ID, InSituFollower::Lines> placedLines() const override {
-        auto lines = overlay_.placedLines();
+    const std::map<InSituFollower::ID, InSituFollower::Lines>& placedLines() const override {
         const auto screens = platform::windows::applicationScreenScales();
-        for (auto& [id, mark] : lines) {
+        if (std::all_of(screens.begin(), screens.end(),
+                        [](const auto& screen) { return screen.ratio == 1; })) {
+            return overlay_.places();
+        }
+        pixels_ = overlay_.places();
+        for (auto& [id, mark] : pixels_) {
             for (auto& line : mark) {
                 line = platform::windows::pixelsFromPoints(line, screens);
             }
         }
-        return lines;
+        return pixels_;
     }
     void move(const std::map<InSituFollower::ID, QPointF>& offsets,
               const std::map<InSituFollower::ID, InSituFollower::Lines>& reshaped) override {
@@ -64,7 +88,7 @@ public:
         // An offset in pixels is the move of the mark's first line's corner, in points.
         std::map<InSituFollower::ID, QPointF> by;
         if (!offsets.empty()) {
-            const auto placed = overlay_.placedLines();
+            const auto& placed = overlay_.places();
             for (const auto& [id, offset] : offsets) {
                 const auto it = placed.find(id);
                 if (it == placed.end() || it->second.empty()) {
@@ -95,6 +119,8 @@ public:
 
 private:
     InSituOverlay& overlay_;
+    // The placed lines in pixels, when a screen is scaled.
+    mutable std::map<InSituFollower::ID, InSituFollower::Lines> pixels_;
 };
 
 } // namespace
@@ -157,16 +183,38 @@ void InSituFollower::begin(const InSituWindow& window) {
     chromium_ = deps_.isChromium(window.pid);
 }
 
+InSituFollower::Mark* InSituFollower::find(const ID& id) {
+    const auto it = std::lower_bound(followed_.begin(), followed_.end(), id,
+                                     [](const Mark& m, const ID& k) { return m.id < k; });
+    return it != followed_.end() && it->id == id ? &*it : nullptr;
+}
+
+const InSituFollower::Mark* InSituFollower::find(const ID& id) const {
+    return const_cast<InSituFollower*>(this)->find(id);
+}
+
+std::size_t InSituFollower::after(const ID& id) const {
+    return std::size_t(std::upper_bound(followed_.begin(), followed_.end(), id,
+                                        [](const ID& k, const Mark& m) { return k < m.id; }) -
+                       followed_.begin());
+}
+
 void InSituFollower::follow(const ID& id, InSituAnchor anchor, QRectF placedAt, const Lines& whole,
                             const Lines& drawn) {
-    if (anchor.clip()) {
-        areas_[id] = toQt(*anchor.clip());
-    } else {
-        areas_.erase(id);
+    auto at = std::lower_bound(followed_.begin(), followed_.end(), id,
+                               [](const Mark& m, const ID& k) { return m.id < k; });
+    if (at == followed_.end() || at->id != id) {
+        at = followed_.insert(at, Mark{});
+        at->id = id;
+        ++edits_;
     }
+    Mark& mark = *at;
+    mark.area = anchor.clip() ? std::optional(toQt(*anchor.clip())) : std::nullopt;
+    mark.key = InSituElementKey::of(anchor.element());
+    mark.anchor = anchor;
+    mark.placedAt = placedAt;
+    mark.shape = Shape{fromCorner(whole), fromCorner(drawn)};
     anchors_.insert_or_assign(id, std::move(anchor));
-    placedAt_[id] = placedAt;
-    shapes_[id] = Shape{fromCorner(whole), fromCorner(drawn)};
     reader_.follow(anchors_, window_ ? deps_.refreshRate(*window_) : 60.0);
     start();
 }
@@ -174,20 +222,10 @@ void InSituFollower::follow(const ID& id, InSituAnchor anchor, QRectF placedAt, 
 void InSituFollower::release(const ID& id) {
     anchors_.erase(id);
     reader_.follow(anchors_);
-    reported_.erase(id);
-    gliding_.erase(id);
-    shapes_.erase(id);
-    visibleOf_.erase(id);
-    unansweredSince_.erase(id);
-    areas_.erase(id);
-    outOfArea_.erase(id);
-    moving_.erase(id);
-    outOfElement_.erase(id);
-    coveredWhy_.erase(id);
-    coverStreak_.erase(id);
-    inAppCovered_.erase(id);
-    underOccluder_.erase(id);
-    placedAt_.erase(id);
+    if (auto* mark = find(id)) {
+        followed_.erase(followed_.begin() + (mark - followed_.data()));
+        ++edits_;
+    }
     marks_.remove(id);
     applyHidden();
 }
@@ -203,24 +241,14 @@ void InSituFollower::end() {
     inputSubscription_.reset();
     anchors_.clear();
     reader_.stop();
-    reported_.clear();
-    gliding_.clear();
-    shapes_.clear();
-    visibleOf_.clear();
-    unansweredSince_.clear();
-    outOfElement_.clear();
-    areas_.clear();
-    outOfArea_.clear();
-    moving_.clear();
-    coveredWhy_.clear();
-    coverStreak_.clear();
-    inAppCovered_.clear();
+    followed_.clear();
+    ++edits_;
+    latest_.clear();
+    moves_.clear();
     verdicts_.clear();
     occluders_.clear();
-    underOccluder_.clear();
     seeThrough_.clear();
     unclassified_.clear();
-    placedAt_.clear();
     // A running check stops at its next step; its turn goes with it.
     ++generation_;
     coverCheck_ = false;
@@ -291,8 +319,8 @@ void InSituFollower::scrolled() {
         return;
     }
     lastScroll_ = now();
-    for (const auto& [id, anchor] : anchors_) {
-        moving_.insert(id);
+    for (auto& mark : followed_) {
+        mark.moving = true;
     }
     applyHidden();
 }
@@ -300,31 +328,46 @@ void InSituFollower::scrolled() {
 // ---- the hidden set ----
 
 std::set<InSituFollower::ID> InSituFollower::hidden() const {
-    std::set<ID> out(moving_);
-    for (const auto& [id, why] : coveredWhy_) {
-        out.insert(id);
+    std::set<ID> out;
+    for (const auto& mark : followed_) {
+        if (mark.isHidden()) {
+            out.emplace_hint(out.end(), mark.id);
+        }
     }
-    out.insert(outOfElement_.begin(), outOfElement_.end());
-    out.insert(outOfArea_.begin(), outOfArea_.end());
-    out.insert(underOccluder_.begin(), underOccluder_.end());
     return out;
 }
 
 void InSituFollower::applyHidden() {
-    auto set = hidden();
-    if (set != marks_.covered()) {
-        marks_.setCovered(std::move(set));
+    // The marks and the overlay's hidden set are both in id order: compared side by side, and a
+    // new set is made only when they differ.
+    const auto& covered = marks_.covered();
+    auto c = covered.begin();
+    bool same = true;
+    for (const auto& mark : followed_) {
+        if (!mark.isHidden()) {
+            continue;
+        }
+        if (c == covered.end() || *c != mark.id) {
+            same = false;
+            break;
+        }
+        ++c;
     }
+    if (same && c == covered.end()) {
+        return;
+    }
+    marks_.setCovered(hidden());
 }
 
 bool InSituFollower::isOutOfView(const ID& id) const {
-    if (!anchors_.contains(id)) {
+    const auto* mark = find(id);
+    if (!mark) {
         return false;
     }
-    if (outOfElement_.contains(id) || outOfArea_.contains(id)) {
+    if (mark->outOfElement || mark->outOfArea) {
         return true;
     }
-    const auto placed = marks_.placedLines();
+    const auto& placed = marks_.placedLines();
     const auto it = placed.find(id);
     if (it == placed.end()) {
         return false;
@@ -334,8 +377,8 @@ bool InSituFollower::isOutOfView(const ID& id) const {
         return false;
     }
     const auto centre = b->center();
-    if (auto area = areas_.find(id); area != areas_.end()) {
-        return !holds(area->second, centre);
+    if (mark->area) {
+        return !holds(*mark->area, centre);
     }
     if (const auto& target = marks_.target()) {
         return !holds(toQt(target->frame), centre);
@@ -344,16 +387,17 @@ bool InSituFollower::isOutOfView(const ID& id) const {
 }
 
 std::optional<std::string> InSituFollower::whyHidden(const ID& id) const {
-    if (outOfElement_.contains(id) || outOfArea_.contains(id)) {
+    const auto* mark = find(id);
+    if (!mark) {
+        return std::nullopt;
+    }
+    if (mark->outOfElement || mark->outOfArea) {
         return "scrolled out of view";
     }
-    if (underOccluder_.contains(id)) {
+    if (mark->underOccluder) {
         return "under something pinned over the page";
     }
-    if (auto it = coveredWhy_.find(id); it != coveredWhy_.end()) {
-        return it->second;
-    }
-    return std::nullopt;
+    return mark->coveredWhy;
 }
 
 // ---- helpers ----
@@ -391,21 +435,14 @@ double InSituFollower::size(const Lines& lines) {
 }
 
 bool InSituFollower::sameShape(const Lines& a, const Lines& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        if (std::abs(a[k].x() - b[k].x()) > 1 || std::abs(a[k].y() - b[k].y()) > 1 ||
-            std::abs(a[k].width() - b[k].width()) > 1 ||
-            std::abs(a[k].height() - b[k].height()) > 1) {
-            return false;
-        }
-    }
-    return true;
+    return sameShapeFrom(a, {}, b, {});
 }
 
 InSituFollower::Glide InSituFollower::spring(Glide state, QPointF target, double dt) {
-    const double e = std::exp(-springRate * dt);
+    return spring(state, target, dt, std::exp(-springRate * dt));
+}
+
+InSituFollower::Glide InSituFollower::spring(Glide state, QPointF target, double dt, double e) {
     auto axis = [&](double p, double v, double goal, double& outP, double& outV) {
         const double d = p - goal;
         const double c = v + springRate * d;
@@ -418,8 +455,11 @@ InSituFollower::Glide InSituFollower::spring(Glide state, QPointF target, double
     axis(state.point.y(), state.speed.y(), target.y(), py, vy);
     next.point = {px, py};
     next.speed = {vx, vy};
-    if (std::hypot(px - target.x(), py - target.y()) < snapDistance &&
-        std::hypot(vx, vy) < snapSpeed) {
+    // Squared lengths against squared limits: the same test without two square roots a mark.
+    const double dx = px - target.x();
+    const double dy = py - target.y();
+    if (dx * dx + dy * dy < snapDistance * snapDistance &&
+        vx * vx + vy * vy < snapSpeed * snapSpeed) {
         next.point = target;
         next.speed = {};
     }
@@ -432,19 +472,20 @@ void InSituFollower::frame() {
     const double t = now();
     const double previous = lastFrame_;
     lastFrame_ = t;
-    if (anchors_.empty()) {
+    if (followed_.empty()) {
         return;
     }
-    const auto readings = readings_ ? readings_() : reader_.latest();
+    if (readings_) {
+        latest_ = readings_();
+    } else {
+        reader_.latest(latest_);
+    }
+    const auto& readings = latest_;
     const double dt = std::clamp(t - previous, 0.0, frameCap);
     if (t - lastActivity_ > idleAfter) {
-        bool gliding = false;
-        for (const auto& [id, g] : gliding_) {
-            if (g.speed.x() != 0 || g.speed.y() != 0) {
-                gliding = true;
-                break;
-            }
-        }
+        const bool gliding = std::any_of(followed_.begin(), followed_.end(), [](const Mark& m) {
+            return m.glide && (m.glide->speed.x() != 0 || m.glide->speed.y() != 0);
+        });
         if (!gliding) {
             ++stillFrames_;
             if (refreshInterval() < fastFrame && stillFrames_ <= 1) {
@@ -452,16 +493,16 @@ void InSituFollower::frame() {
             }
             stillFrames_ = 0;
             bool changed = false;
-            for (const auto& [id, anchor] : anchors_) {
-                const auto r = readings.find(id);
-                const auto s = reported_.find(id);
-                const auto* at =
-                    r == readings.end() ? nullptr : std::get_if<InSituAnchor::At>(&r->second.place);
+            auto r = readings.begin();
+            for (const auto& mark : followed_) {
+                const auto* at = seek(readings, r, mark.id)
+                                     ? std::get_if<InSituAnchor::At>(&r->second.place)
+                                     : nullptr;
                 // A mark that was silent and answers again takes a full step, which forgets its
                 // silence: else a second short silence would count from the first.
-                if (!at || s == reported_.end() || unansweredSince_.contains(id) ||
-                    std::abs(at->rect.x - s->second.rect.x()) > moveThreshold ||
-                    std::abs(at->rect.y - s->second.rect.y()) > moveThreshold) {
+                if (!at || !mark.reported || mark.unansweredSince ||
+                    std::abs(at->rect.x - mark.reported->rect.x()) > moveThreshold ||
+                    std::abs(at->rect.y - mark.reported->rect.y()) > moveThreshold) {
                     changed = true;
                     break;
                 }
@@ -489,136 +530,146 @@ void InSituFollower::lose(const ID& id, const char* message) {
 }
 
 void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings& readings) {
-    const auto drawnLines = marks_.placedLines();
-    std::map<ID, QPointF> moves;
+    const auto& drawnLines = marks_.placedLines();
+    // The moves are made in id order over last frame's: the same ids keep their nodes.
+    auto slot = moves_.begin();
+    auto addMove = [&](const ID& id, QPointF shift) {
+        int order = -1;
+        while (slot != moves_.end() && (order = slot->first.compare(id)) < 0) {
+            slot = moves_.erase(slot);
+        }
+        if (slot != moves_.end() && order == 0) {
+            slot->second = shift;
+            ++slot;
+        } else {
+            moves_.emplace_hint(slot, id, shift);
+        }
+    };
     std::map<ID, Lines> reshapes;
-    // Release calls change the anchors: walk a copy of the ids.
-    std::vector<ID> ids;
-    ids.reserve(anchors_.size());
-    for (const auto& [id, anchor] : anchors_) {
-        ids.push_back(id);
-    }
-    for (const auto& id : ids) {
-        const auto anchorIt = anchors_.find(id);
-        if (anchorIt == anchors_.end()) {
+    // The spring's decay over this frame, the same for every mark.
+    const double decay = std::exp(-springRate * dt);
+    // The marks, the readings and the drawn lines are all in id order: walked side by side.
+    auto readingIt = readings.begin();
+    auto drawnIt = drawnLines.begin();
+    std::size_t k = 0;
+    // A mark released on the way (and whatever its listeners did): the walk goes on after it.
+    auto goOnAfter = [&](const ID& id) {
+        k = after(id);
+        readingIt = readings.upper_bound(id);
+        drawnIt = drawnLines.upper_bound(id);
+    };
+    while (k < followed_.size()) {
+        Mark& mark = followed_[k];
+        const ID& id = mark.id;
+        const InSituAnchor& anchor = mark.anchor;
+        if (!seek(drawnLines, drawnIt, id) || drawnIt->second.empty()) {
+            mark.reported.reset();
+            mark.glide.reset();
+            ++k;
             continue;
         }
-        const InSituAnchor& anchor = anchorIt->second;
-        const auto drawnIt = drawnLines.find(id);
-        if (drawnIt == drawnLines.end()) {
-            reported_.erase(id);
-            gliding_.erase(id);
-            continue;
-        }
-        const auto drawnBounds = *bounds(drawnIt->second);
-        const auto readingIt = readings.find(id);
-        if (readingIt == readings.end()) {
+        const Lines& drawn = drawnIt->second;
+        const auto drawnBounds = *bounds(drawn);
+        if (!seek(readings, readingIt, id)) {
+            ++k;
             continue;
         }
         const auto& reading = readingIt->second;
         if (std::holds_alternative<InSituAnchor::Unanswered>(reading.place)) {
-            const auto since = unansweredSince_.find(id);
-            if (since == unansweredSince_.end() || t - since->second < unansweredGrace) {
-                if (since == unansweredSince_.end()) {
-                    unansweredSince_[id] = t;
+            if (!mark.unansweredSince || t - *mark.unansweredSince < unansweredGrace) {
+                if (!mark.unansweredSince) {
+                    mark.unansweredSince = t;
                 }
+                ++k;
                 continue;
             }
-            lose(id, "Accessibility stopped answering for a mark's element: the mark went");
+            const ID gone = id;
+            lose(gone, "Accessibility stopped answering for a mark's element: the mark went");
+            goOnAfter(gone);
             continue;
         }
         if (std::holds_alternative<InSituAnchor::Gone>(reading.place)) {
-            lose(id, unansweredSince_.contains(id)
-                         ? "Accessibility stopped answering for a mark's element: the mark went"
-                         : "a mark's element went: the mark went with it");
+            const ID gone = id;
+            lose(gone, mark.unansweredSince
+                           ? "Accessibility stopped answering for a mark's element: the mark went"
+                           : "a mark's element went: the mark went with it");
+            goOnAfter(gone);
             continue;
         }
         if (std::holds_alternative<InSituAnchor::Changed>(reading.place)) {
-            release(id);
+            const ID changed = id;
+            release(changed);
             if (onMoved) {
-                onMoved(id, drawnBounds);
+                onMoved(changed, drawnBounds);
             }
+            goOnAfter(changed);
             continue;
         }
         const QRectF words = toQt(std::get<InSituAnchor::At>(reading.place).rect);
-        unansweredSince_.erase(id);
+        mark.unansweredSince.reset();
         std::optional<QRectF> visible;
         if (anchor.range() && reading.visible) {
             visible = toQt(*reading.visible)
                           .adjusted(-visibleGrow, -visibleGrow, visibleGrow, visibleGrow);
         }
         const Sample fresh{t, words, visible};
-        auto before = reported_.find(id);
-        const Sample previous = before == reported_.end() ? fresh : before->second;
+        const Sample& previous = mark.reported ? *mark.reported : fresh;
         const bool moved = std::abs(previous.rect.x() - words.x()) > moveThreshold ||
                            std::abs(previous.rect.y() - words.y()) > moveThreshold;
         // Moved words have a sample already: without one the previous sample is the fresh one.
-        if (before == reported_.end()) {
-            before = reported_.emplace(id, fresh).first;
-        } else if (moved) {
-            before->second = fresh;
+        if (!mark.reported || moved) {
+            mark.reported = fresh;
         } else {
-            before->second.visible = visible;
+            mark.reported->visible = visible;
         }
         if (moved) {
             lastActivity_ = t;
             if (reading.area) {
-                areas_[id] = toQt(*reading.area);
+                mark.area = toQt(*reading.area);
             }
         }
-        const Sample& sample = before->second;
+        const Sample& sample = *mark.reported;
         const QPointF target = sample.rect.topLeft();
         QPointF position = target;
         if (chromium_) {
-            if (moved && !moving_.contains(id)) {
-                moving_.insert(id);
+            if (moved && !mark.moving) {
+                mark.moving = true;
                 applyHidden();
             }
-            if (moving_.contains(id) && t - std::max(sample.t, lastScroll_) >= settle) {
-                moving_.erase(id);
+            if (mark.moving && t - std::max(sample.t, lastScroll_) >= settle) {
+                mark.moving = false;
                 applyHidden();
             }
         } else {
-            const auto g = gliding_.find(id);
-            const Glide next =
-                spring(g == gliding_.end() ? Glide{target, {}} : g->second, target, dt);
-            if (g == gliding_.end()) {
-                gliding_.emplace(id, next);
-            } else {
-                g->second = next;
-            }
-            position = next.point;
+            mark.glide = spring(mark.glide.value_or(Glide{target, {}}), target, dt, decay);
+            position = mark.glide->point;
         }
         const QRectF placed(position, sample.rect.size());
-        // What the mark is clipped to: the id's entry in visibleOf_ as this step leaves it.
+        // What the mark is clipped to: its visible frame as this step leaves it.
         std::optional<QRectF> clip;
         if (anchor.range()) {
             bool inside = true;
             if (!sample.visible) {
-                visibleOf_.erase(id);
+                mark.visible.reset();
             } else {
                 const QRectF shifted = sample.visible->translated(position - target);
                 const auto cut = overlap(placed, shifted);
                 inside = cut && cut->width() >= insideWidth && cut->height() >= insideHeight;
                 if (inside) {
-                    visibleOf_.insert_or_assign(id, shifted);
+                    mark.visible = shifted;
                     clip = shifted;
                 } else {
-                    visibleOf_.erase(id);
+                    mark.visible.reset();
                 }
             }
-            const bool was = outOfElement_.contains(id);
-            if (inside && was) {
-                outOfElement_.erase(id);
-                applyHidden();
-            } else if (!inside && !was) {
-                outOfElement_.insert(id);
+            if (inside == mark.outOfElement) {
+                mark.outOfElement = !inside;
                 applyHidden();
             }
         }
-        const Lines drawnShape = fromCorner(drawnIt->second);
-        auto& shape = shapes_[id];
-        if (!sameShape(shape.drawn, drawnShape)) {
+        auto& shape = mark.shape;
+        if (!sameShapeFrom(shape.drawn, {}, drawn, drawnBounds.topLeft())) {
+            const Lines drawnShape = fromCorner(drawn);
             shape = Shape{drawnShape, drawnShape};
         }
         if (moved && anchor.range()) {
@@ -630,75 +681,82 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
                                      std::to_string(int(words.height())) + " pt, its shape " +
                                      std::to_string(int(whole->width())) + "×" +
                                      std::to_string(int(whole->height())) + " pt";
-                snapshot("shape-off", message, id, {});
+                const ID current = id;
+                const auto edits = edits_;
+                snapshot("shape-off", message, current, {});
+                // Its listener followed or released marks: the walk goes on after this one.
+                if (edits_ != edits) {
+                    goOnAfter(current);
+                    continue;
+                }
             }
         }
-        Lines placedShape;
-        placedShape.reserve(shape.whole.size());
+        Lines& placedShape = placedScratch_;
+        placedShape.clear();
         for (const auto& r : shape.whole) {
             placedShape.push_back(r.translated(placed.topLeft()));
         }
-        if (!anchor.range()) {
-            if (const auto v = visibleOf_.find(id); v != visibleOf_.end()) {
-                clip = v->second;
-            }
+        if (!anchor.range() && mark.visible) {
+            clip = mark.visible;
         }
-        const auto area = areas_.find(id);
-        Lines pieces = placedShape;
+        const Lines* pieces = &placedShape;
         if (clip) {
-            pieces.clear();
+            piecesScratch_.clear();
             for (const auto& r : placedShape) {
                 if (auto cut = overlap(r, *clip); cut && cut->width() >= 1 && cut->height() >= 1) {
-                    pieces.push_back(*cut);
+                    piecesScratch_.push_back(*cut);
                 }
             }
-            if (area != areas_.end()) {
-                const QRectF grown =
-                    area->second.adjusted(-areaGrow, -areaGrow, areaGrow, areaGrow);
-                const bool allInside =
-                    std::all_of(placedShape.begin(), placedShape.end(),
-                                [&](const QRectF& r) { return grown.contains(r); });
-                if (allInside && size(pieces) < cutReport * size(placedShape)) {
-                    const int share = int(size(pieces) / std::max(size(placedShape), 1.0) * 100);
+            // A mark inside its scroll area cut below 60 % by its element's frame is reported
+            // (that frame is likely wrong); the share is asked first, as it is the cheaper test.
+            if (mark.area && size(piecesScratch_) < cutReport * size(placedShape)) {
+                const QRectF grown = mark.area->adjusted(-areaGrow, -areaGrow, areaGrow, areaGrow);
+                if (std::all_of(placedShape.begin(), placedShape.end(),
+                                [&](const QRectF& r) { return grown.contains(r); })) {
+                    const int share =
+                        int(size(piecesScratch_) / std::max(size(placedShape), 1.0) * 100);
                     boost::json::object more;
                     more["uncut"] = InSituDebug::rects(toAx(placedShape));
-                    more["cut"] = InSituDebug::rects(toAx(pieces));
+                    more["cut"] = InSituDebug::rects(toAx(piecesScratch_));
+                    const ID current = id;
+                    const auto edits = edits_;
                     snapshot("cut-off",
                              "a mark was cut to " + std::to_string(share) +
                                  "% by its element's frame inside its scroll area",
-                             id, more);
+                             current, more);
+                    if (edits_ != edits) {
+                        goOnAfter(current);
+                        continue;
+                    }
                 }
             }
-            if (pieces.empty()) {
-                pieces = placedShape;
+            if (!piecesScratch_.empty()) {
+                pieces = &piecesScratch_;
             }
         }
-        if (area != areas_.end()) {
-            if (const auto b = bounds(pieces)) {
-                const bool in = holds(area->second, b->center());
-                const bool was = outOfArea_.contains(id);
-                if (in && was) {
-                    outOfArea_.erase(id);
-                    applyHidden();
-                } else if (!in && !was) {
-                    outOfArea_.insert(id);
-                    applyHidden();
-                }
+        const auto piecesBounds = bounds(*pieces);
+        if (mark.area && piecesBounds) {
+            const bool in = holds(*mark.area, piecesBounds->center());
+            if (in == mark.outOfArea) {
+                mark.outOfArea = !in;
+                applyHidden();
             }
         }
-        const Lines piecesShape = fromCorner(pieces);
-        if (sameShape(piecesShape, drawnShape)) {
-            const QPointF shift = bounds(pieces)->topLeft() - drawnBounds.topLeft();
+        if (piecesBounds &&
+            sameShapeFrom(*pieces, piecesBounds->topLeft(), drawn, drawnBounds.topLeft())) {
+            const QPointF shift = piecesBounds->topLeft() - drawnBounds.topLeft();
             if (std::abs(shift.x()) > moveHandOver || std::abs(shift.y()) > moveHandOver) {
-                moves[id] = shift;
+                addMove(id, shift);
             }
         } else {
-            shape.drawn = piecesShape;
-            reshapes[id] = pieces;
+            shape.drawn = fromCorner(*pieces);
+            reshapes[id] = *pieces;
         }
+        ++k;
     }
-    if (!moves.empty() || !reshapes.empty()) {
-        marks_.move(moves, reshapes);
+    moves_.erase(slot, moves_.end());
+    if (!moves_.empty() || !reshapes.empty()) {
+        marks_.move(moves_, reshapes);
     }
     refreshOccluders();
     classifyStationary();
@@ -719,42 +777,35 @@ void InSituFollower::snapshot(const std::string& kind, const std::string& messag
     std::optional<std::string> saved;
     // The describers read the other app: only when the dump is written at all.
     if (InSituDebug::developerMode()) {
+        const auto* followed = find(id);
+        auto rect = [](const std::optional<QRectF>& r) {
+            return InSituDebug::rect(r ? std::optional<ax::Rect>(toAx(*r)) : std::nullopt);
+        };
+        const auto* sample = followed && followed->reported ? &*followed->reported : nullptr;
         boost::json::object mark;
-        const auto placed = placedAt_.find(id);
-        mark["placedAt"] = InSituDebug::rect(placed == placedAt_.end()
-                                                 ? std::nullopt
-                                                 : std::optional<ax::Rect>(toAx(placed->second)));
-        const auto shape = shapes_.find(id);
-        mark["shape"] = InSituDebug::rects(shape == shapes_.end() ? std::vector<ax::Rect>{}
-                                                                  : toAx(shape->second.whole));
-        const auto lines = marks_.placedLines();
+        mark["placedAt"] = rect(followed ? std::optional(followed->placedAt) : std::nullopt);
+        mark["shape"] =
+            InSituDebug::rects(followed ? toAx(followed->shape.whole) : std::vector<ax::Rect>{});
+        const auto& lines = marks_.placedLines();
         const auto drawn = lines.find(id);
         mark["drawnLines"] = InSituDebug::rects(drawn == lines.end() ? std::vector<ax::Rect>{}
                                                                      : toAx(drawn->second));
-        const auto sample = reported_.find(id);
-        mark["followedRect"] = InSituDebug::rect(
-            sample == reported_.end() ? std::nullopt
-                                      : std::optional<ax::Rect>(toAx(sample->second.rect)));
-        mark["elementFrameAtReport"] =
-            InSituDebug::rect(sample == reported_.end() || !sample->second.visible
-                                  ? std::nullopt
-                                  : std::optional<ax::Rect>(toAx(*sample->second.visible)));
-        const auto area = areas_.find(id);
-        mark["area"] = InSituDebug::rect(
-            area == areas_.end() ? std::nullopt : std::optional<ax::Rect>(toAx(area->second)));
-        const auto g = gliding_.find(id);
-        mark["gliding"] =
-            g == gliding_.end()
-                ? boost::json::value(nullptr)
-                : boost::json::value(boost::json::array{g->second.point.x(), g->second.point.y()});
+        mark["followedRect"] = rect(sample ? std::optional(sample->rect) : std::nullopt);
+        mark["elementFrameAtReport"] = rect(sample ? sample->visible : std::nullopt);
+        mark["area"] = rect(followed ? followed->area : std::nullopt);
+        mark["gliding"] = followed && followed->glide
+                              ? boost::json::value(boost::json::array{followed->glide->point.x(),
+                                                                      followed->glide->point.y()})
+                              : boost::json::value(nullptr);
         for (const auto& [k, v] : more) {
             mark[k] = v;
         }
         boost::json::object dump;
         dump["mark"] = std::move(mark);
-        if (const auto a = anchors_.find(id); a != anchors_.end()) {
-            dump["element"] = InSituDebug::element(a->second.element(), a->second.range());
-            dump["ancestry"] = InSituDebug::ancestry(a->second.ancestry());
+        if (followed) {
+            dump["element"] =
+                InSituDebug::element(followed->anchor.element(), followed->anchor.range());
+            dump["ancestry"] = InSituDebug::ancestry(followed->anchor.ancestry());
         }
         dump["window"] = InSituDebug::window(marks_.target());
         saved = InSituDebug::save(kind, message, std::move(dump));

@@ -62,7 +62,8 @@ public:
     public:
         virtual ~Marks() = default;
         virtual const std::optional<InSituWindow>& target() const = 0;
-        virtual std::map<ID, Lines> placedLines() const = 0;
+        // The lines of every placed mark, kept by the marks (an id with no lines is not drawn).
+        virtual const std::map<ID, Lines>& placedLines() const = 0;
         virtual void move(const std::map<ID, QPointF>& offsets,
                           const std::map<ID, Lines>& reshaped) = 0;
         virtual void remove(const ID& id) = 0;
@@ -210,6 +211,8 @@ public:
     static void storeVerdict(Verdicts& inner, const InSituElementKey& hit, bool own);
     // The spring's step: position and speed after dt towards target, snapped when close.
     static Glide spring(Glide state, QPointF target, double dt);
+    // The same with the decay over dt, exp(-springRate × dt), given.
+    static Glide spring(Glide state, QPointF target, double dt, double decay);
 
     double now() const;
 
@@ -234,20 +237,72 @@ private:
                                                         Surroundings around,
                                                         platform::ax::Element app);
     void addOccluder(const platform::ax::Element& element, const QRectF& rect);
+    // Where a mark's words show: its scroll area as last read, else its anchor's clip.
     std::optional<QRectF> region(const ID& id, const InSituAnchor& anchor) const;
+    static std::optional<QRectF> region(const std::optional<QRectF>& area,
+                                        const InSituAnchor& anchor);
     double refreshInterval() const;
+
+    // Everything the follower keeps of one followed mark.
+    struct Mark {
+        ID id;
+        InSituAnchor anchor;
+        // The anchored element's key, for the cover checks' verdicts.
+        InSituElementKey key;
+        // Where its words stood when it was placed.
+        QRectF placedAt;
+        Shape shape;
+        // The last sample of its words; none before the first.
+        std::optional<Sample> reported;
+        std::optional<Glide> glide;
+        std::optional<double> unansweredSince;
+        // What the mark is clipped to (its element's frame as the last step left it).
+        std::optional<QRectF> visible;
+        // Its scroll or web area.
+        std::optional<QRectF> area;
+        // Why a cover check hid it, and in how many checks in a row it was covered.
+        std::optional<std::string> coveredWhy;
+        int coverStreak = 0;
+        // Hidden while Chromium scrolls it.
+        bool moving = false;
+        bool outOfElement = false;
+        bool outOfArea = false;
+        bool underOccluder = false;
+        // Covered by an element of the app itself (as the last in-app check found).
+        bool inAppCovered = false;
+
+        bool isHidden() const {
+            return moving || coveredWhy.has_value() || outOfElement || outOfArea || underOccluder;
+        }
+    };
+    Mark* find(const ID& id);
+    const Mark* find(const ID& id) const;
+    // The first mark whose id comes after `id`.
+    std::size_t after(const ID& id) const;
 
     Marks& marks_;
     Dependencies deps_;
     InSituReader reader_;
     std::function<InSituReader::Readings()> readings_;
 
+    // One record a mark, in the order of their ids (the order of the readings and the marks'
+    // lines, so a frame walks them side by side); ids are looked up only to follow, release or
+    // answer about one mark.
+    std::vector<Mark> followed_;
+    // Raised whenever a mark is added or released: a walk of the marks sees its listeners' edits.
+    std::uint64_t edits_ = 0;
+    // The anchors as the reader and anchors() take them.
     std::map<ID, InSituAnchor> anchors_;
+    // This frame's readings and moves, kept across frames so that the same ids reuse their nodes.
+    InSituReader::Readings latest_;
+    std::map<ID, QPointF> moves_;
+    // A step's lines of one mark (reused from mark to mark).
+    Lines placedScratch_;
+    Lines piecesScratch_;
     platform::ax::Element app_;
     bool chromium_ = false;
     std::optional<std::uint32_t> windowID_;
     std::optional<InSituWindow> window_;
-    std::set<ID> moving_;
     double lastScroll_ = 0;
     std::optional<runtime::TimerSource::TimerId> frameTimer_;
     std::optional<std::uint64_t> inputSubscription_;
@@ -256,28 +311,15 @@ private:
     double lastCoverCheck_ = 0;
     double lastClickOrKey_ = 0;
     double lastHitCheck_ = 0;
-    std::map<ID, Sample> reported_;
-    std::map<ID, Glide> gliding_;
     double lastFrame_ = 0;
     std::set<std::string> snapshotted_;
-    std::map<ID, double> unansweredSince_;
-    std::map<ID, QRectF> visibleOf_;
-    std::map<ID, Shape> shapes_;
-    std::set<ID> outOfElement_;
-    std::map<ID, QRectF> areas_;
-    std::set<ID> outOfArea_;
     InSituHitTurn turn_;
     std::vector<Occluder> occluders_;
-    std::set<ID> underOccluder_;
     std::unordered_set<InSituElementKey, InSituElementKeyHash> seeThrough_;
     std::vector<Occluder> unclassified_;
-    std::map<ID, QRectF> placedAt_;
-    std::set<ID> inAppCovered_;
     bool coverCheck_ = false;
     // Raised by end(): a check from before stops at its next step.
     std::uint64_t generation_ = 0;
-    std::map<ID, std::string> coveredWhy_;
-    std::map<ID, int> coverStreak_;
     std::unordered_map<InSituElementKey, Verdicts, InSituElementKeyHash> verdicts_;
 };
 

@@ -18,6 +18,7 @@ namespace torvane::insitu {
 
 namespace ax = platform::ax;
 using follow::holds;
+using follow::seek;
 using follow::toAx;
 using follow::toQt;
 
@@ -112,8 +113,14 @@ std::optional<std::string> InSituFollower::outsideCover(const QRectF& rect, cons
 }
 
 std::optional<QRectF> InSituFollower::region(const ID& id, const InSituAnchor& anchor) const {
-    if (auto a = areas_.find(id); a != areas_.end()) {
-        return a->second;
+    const auto* mark = find(id);
+    return region(mark ? mark->area : std::nullopt, anchor);
+}
+
+std::optional<QRectF> InSituFollower::region(const std::optional<QRectF>& area,
+                                             const InSituAnchor& anchor) {
+    if (area) {
+        return area;
     }
     if (anchor.clip()) {
         return toQt(*anchor.clip());
@@ -281,18 +288,26 @@ void InSituFollower::updateCovered() {
         return false;
     });
     updateUnderOccluders();
-    std::unordered_set<InSituElementKey, InSituElementKeyHash> anchored;
-    for (const auto& [id, anchor] : anchors_) {
-        anchored.insert(InSituElementKey::of(anchor.element()));
+    if (!verdicts_.empty()) {
+        std::erase_if(verdicts_, [&](const auto& entry) {
+            return std::none_of(followed_.begin(), followed_.end(),
+                                [&](const Mark& m) { return m.key == entry.first; });
+        });
     }
-    std::erase_if(verdicts_, [&](const auto& entry) { return !anchored.contains(entry.first); });
+    // The drawn marks beside their records, both in id order.
     std::vector<std::pair<ID, QRectF>> toCheck;
-    for (const auto& [id, lines] : marks_.placedLines()) {
-        if (underOccluder_.contains(id) || !anchors_.contains(id)) {
+    std::vector<const Mark*> checked;
+    toCheck.reserve(followed_.size());
+    checked.reserve(followed_.size());
+    const auto& placed = marks_.placedLines();
+    auto lines = placed.begin();
+    for (const auto& mark : followed_) {
+        if (!seek(placed, lines, mark.id) || mark.underOccluder) {
             continue;
         }
-        if (auto b = bounds(lines)) {
-            toCheck.emplace_back(id, *b);
+        if (auto b = bounds(lines->second)) {
+            toCheck.emplace_back(mark.id, *b);
+            checked.push_back(&mark);
         }
     }
     const double t = now();
@@ -304,26 +319,26 @@ void InSituFollower::updateCovered() {
             coverCheck_ = true;
             // Runs on by itself; it clears coverCheck_ on every way out.
             [[maybe_unused]] auto check = inAppCheck(std::move(toCheck), around, app_, generation_);
-        } else if (!coveredWhy_.empty()) {
+        } else if (std::any_of(followed_.begin(), followed_.end(),
+                               [](const Mark& m) { return m.coveredWhy.has_value(); })) {
             coverChecked({});
         }
         return;
     }
     std::map<ID, std::string> result;
-    for (const auto& [id, b] : toCheck) {
-        const auto& anchor = anchors_.at(id);
-        if (const auto r = region(id, anchor); r && !holds(*r, b.center())) {
+    for (std::size_t k = 0; k < toCheck.size(); ++k) {
+        const auto& [id, b] = toCheck[k];
+        const Mark& mark = *checked[k];
+        if (const auto r = region(mark.area, mark.anchor); r && !holds(*r, b.center())) {
             continue;
         }
         if (auto reason = outsideCover(b, around)) {
-            result[id] = *reason;
+            result.emplace_hint(result.end(), id, *reason);
         }
     }
-    for (const auto& id : inAppCovered_) {
-        if (!result.contains(id)) {
-            if (auto it = coveredWhy_.find(id); it != coveredWhy_.end()) {
-                result[id] = it->second;
-            }
+    for (const auto& mark : followed_) {
+        if (mark.inAppCovered && mark.coveredWhy) {
+            result.try_emplace(mark.id, *mark.coveredWhy);
         }
     }
     coverChecked(result);
@@ -371,34 +386,47 @@ QCoro::Task<void> InSituFollower::inAppCheck(std::vector<std::pair<ID, QRectF>> 
     }
     held.release();
     coverCheck_ = false;
-    inAppCovered_ = std::move(inApp);
-    std::erase_if(result, [&](const auto& entry) { return !anchors_.contains(entry.first); });
+    for (auto& mark : followed_) {
+        mark.inAppCovered = inApp.contains(mark.id);
+    }
+    std::erase_if(result, [&](const auto& entry) { return !find(entry.first); });
     coverChecked(result);
 }
 
 void InSituFollower::coverChecked(const std::map<ID, std::string>& result) {
-    std::erase_if(coverStreak_, [&](const auto& entry) { return !result.contains(entry.first); });
-    for (const auto& [id, why] : result) {
-        ++coverStreak_[id];
-    }
-    if (std::any_of(result.begin(), result.end(),
-                    [&](const auto& entry) { return !coveredWhy_.contains(entry.first); })) {
-        lastActivity_ = now();
-    }
-    std::map<ID, std::string> confirmed;
-    for (const auto& [id, why] : result) {
-        if (coverStreak_[id] > 1 || coveredWhy_.contains(id)) {
-            confirmed[id] = why;
+    // The marks and the result are both in id order: walked side by side. A mark covered in two
+    // checks in a row, or covered already, is hidden.
+    bool fresh = false;
+    // Told once the walk is over: a listener may follow or release marks.
+    std::vector<std::string> hiddenWhy;
+    auto r = result.begin();
+    for (auto& mark : followed_) {
+        if (!seek(result, r, mark.id)) {
+            mark.coverStreak = 0;
+            mark.coveredWhy.reset();
+            continue;
+        }
+        ++mark.coverStreak;
+        const auto& why = r->second;
+        if (!mark.coveredWhy) {
+            fresh = true;
+        }
+        if (mark.coverStreak > 1 || mark.coveredWhy) {
+            if (mark.coveredWhy != why) {
+                hiddenWhy.push_back(why);
+            }
+            mark.coveredWhy = why;
         }
     }
-    for (const auto& [id, why] : confirmed) {
-        const auto was = coveredWhy_.find(id);
-        if ((was == coveredWhy_.end() || was->second != why) && onEvent) {
+    if (fresh) {
+        lastActivity_ = now();
+    }
+    applyHidden();
+    if (onEvent) {
+        for (const auto& why : hiddenWhy) {
             onEvent("a mark was hidden: " + why);
         }
     }
-    coveredWhy_ = std::move(confirmed);
-    applyHidden();
 }
 
 void InSituFollower::refreshOccluders() {
@@ -425,16 +453,23 @@ void InSituFollower::classifyStationary() {
     if (unclassified_.empty()) {
         return;
     }
-    for (const auto& [id, lines] : marks_.placedLines()) {
-        const auto placed = placedAt_.find(id);
-        const auto b = bounds(lines);
-        if (placed == placedAt_.end() || !b || std::abs(placed->second.y() - b->y()) < 4) {
+    const auto& placed = marks_.placedLines();
+    auto lines = placed.begin();
+    for (const auto& mark : followed_) {
+        if (!seek(placed, lines, mark.id)) {
+            continue;
+        }
+        const auto b = bounds(lines->second);
+        if (!b || std::abs(mark.placedAt.y() - b->y()) < 4) {
             continue;
         }
         std::erase_if(unclassified_, [&](const Occluder& block) {
-            return !std::any_of(areas_.begin(), areas_.end(), [&](const auto& area) {
-                const QRectF grown = area.second.adjusted(-1, -1, 1, 1);
-                return grown.contains(block.rect) && block.rect.width() >= area.second.width() / 2;
+            return !std::any_of(followed_.begin(), followed_.end(), [&](const Mark& m) {
+                if (!m.area) {
+                    return false;
+                }
+                const QRectF grown = m.area->adjusted(-1, -1, 1, 1);
+                return grown.contains(block.rect) && block.rect.width() >= m.area->width() / 2;
             });
         });
         for (int k = 0; k < 10 && !unclassified_.empty(); ++k) {
@@ -458,18 +493,26 @@ bool InSituFollower::underOccluder(const QRectF& rect, const InSituAnchor& ancho
 }
 
 void InSituFollower::updateUnderOccluders() {
-    std::set<ID> under;
-    if (!occluders_.empty()) {
-        for (const auto& [id, lines] : marks_.placedLines()) {
-            const auto a = anchors_.find(id);
-            const auto b = bounds(lines);
-            if (a != anchors_.end() && b && underOccluder(*b, a->second)) {
-                under.insert(id);
+    bool changed = false;
+    if (occluders_.empty()) {
+        for (auto& mark : followed_) {
+            changed = changed || mark.underOccluder;
+            mark.underOccluder = false;
+        }
+    } else {
+        const auto& placed = marks_.placedLines();
+        auto lines = placed.begin();
+        for (auto& mark : followed_) {
+            std::optional<QRectF> b;
+            if (seek(placed, lines, mark.id)) {
+                b = bounds(lines->second);
             }
+            const bool under = b && underOccluder(*b, mark.anchor);
+            changed = changed || under != mark.underOccluder;
+            mark.underOccluder = under;
         }
     }
-    if (under != underOccluder_) {
-        underOccluder_ = std::move(under);
+    if (changed) {
         applyHidden();
     }
 }
@@ -652,7 +695,7 @@ QCoro::Task<void> InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> 
                 continue;
             }
             if (underOccluder(rect, a->second)) {
-                underOccluder_.insert(id);
+                find(id)->underOccluder = true;
                 continue;
             }
             const auto anchor = a->second;
@@ -661,11 +704,11 @@ QCoro::Task<void> InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> 
             if (!self || generation_ != generation) {
                 co_return;
             }
-            if (reason && anchors_.contains(id)) {
-                coveredWhy_[id] = *reason;
-                coverStreak_[id] = 2;
+            if (auto* mark = reason ? find(id) : nullptr) {
+                mark->coveredWhy = *reason;
+                mark->coverStreak = 2;
                 if (!outsideCover(rect, around)) {
-                    inAppCovered_.insert(id);
+                    mark->inAppCovered = true;
                 }
             }
         }

@@ -1,10 +1,11 @@
 #pragma once
-// Rectangle helpers of the follower's two files.
+// Rectangle helpers of the follower's two files, and its walk of id-ordered maps.
 
 #include "platform/accessibility/AXValue.h"
 
 #include <QPointF>
 #include <QRectF>
+#include <string>
 #include <vector>
 
 namespace torvane::insitu::follow {
@@ -27,6 +28,18 @@ inline std::vector<platform::ax::Rect> toAx(const std::vector<QRectF>& lines) {
 inline bool holds(const QRectF& r, QPointF p) {
     return r.width() > 0 && r.height() > 0 && p.x() >= r.left() && p.x() < r.right() &&
            p.y() >= r.top() && p.y() < r.bottom();
+}
+// Walks `from` on to the first entry of an id-ordered map at or after `id`; whether that entry is
+// `id`'s (one comparison an entry). The follower's marks are in id order too, so a walk of them
+// keeps one iterator a map.
+template <class Map>
+bool seek(const Map& map, typename Map::const_iterator& from, const std::string& id) {
+    for (; from != map.end(); ++from) {
+        if (const int order = from->first.compare(id); order >= 0) {
+            return order == 0;
+        }
+    }
+    return false;
 }
 
 } // namespace torvane::insitu::follow

@@ -193,6 +193,8 @@ public:
     void place(const ID& id, Lines lines);
     // Every placed mark that has at least one line.
     std::map<ID, Lines> placedLines() const;
+    // Every placed mark as stored, those without lines too (read without a copy).
+    const std::map<ID, Lines>& places() const { return places_; }
     // Shifts placed marks by their offsets and replaces (or adds) the reshaped ones; nothing
     // when both are empty.
     void move(const std::map<ID, QPointF>& offsets, const std::map<ID, Lines>& reshaped = {});

@@ -81,6 +81,11 @@ InSituReader::Readings InSituReader::latest() const {
     return shared_->readings;
 }
 
+void InSituReader::latest(Readings& into) const {
+    std::lock_guard guard(shared_->lock);
+    into = shared_->readings;
+}
+
 void InSituReader::body(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Run>& run,
                         const InSituQueue::Connect& connect, platform::Clock* clock, double rate) {
     pthread_setname_np(pthread_self(), "In-situ reader");
@@ -123,55 +128,57 @@ double InSituReaderPasses::pass(double now) {
         std::lock_guard guard(shared_.lock);
         if (version_ != shared_.version) {
             version_ = shared_.version;
-            adopted_.clear();
+            std::vector<Adopted> kept;
             // Without a connection nothing is read.
             if (connection_) {
+                kept.reserve(shared_.anchors.size());
+                auto old = adopted_.begin();
                 for (const auto& [id, anchor] : shared_.anchors) {
-                    adopted_.emplace(id, anchor.adopted(*connection_));
+                    // Both in id order: an anchor still followed keeps when its words were checked.
+                    while (old != adopted_.end() && old->id < id) {
+                        ++old;
+                    }
+                    const bool same = old != adopted_.end() && old->id == id;
+                    kept.push_back(
+                        {id, anchor.adopted(*connection_), same ? old->wordChecked : std::nullopt});
                 }
             }
+            adopted_ = std::move(kept);
             // What this thread published last, of the ids still followed.
             std::erase_if(published_, [&](const auto& entry) {
                 return !shared_.readings.contains(entry.first);
             });
-            std::erase_if(wordChecked_,
-                          [&](const auto& entry) { return !adopted_.contains(entry.first); });
         }
     }
-    const auto& previous = published_;
-    std::unordered_map<ax::Element, std::optional<ax::Rect>, ax::ElementHash> frames;
+    frames_.clear();
     auto frameOf = [&](const ax::Element& e) {
-        auto [it, fresh] = frames.try_emplace(e);
-        if (fresh) {
-            it->second = InSituText::readFrame(e).frame;
-        }
-        return it->second;
-    };
-    const double quiet = now - lastMovement_;
-    InSituReader::Readings fresh;
-    // The anchors and the last readings are both in the order of their ids: walked side by side.
-    auto before = previous.begin();
-    for (const auto& [id, anchor] : adopted_) {
-        Where place = anchor.whereNow();
-        if (std::holds_alternative<InSituAnchor::At>(place)) {
-            const auto checked = wordChecked_.find(id);
-            if (now - (checked == wordChecked_.end() ? 0.0 : checked->second) >=
-                InSituReader::wordCheckInterval) {
-                if (checked == wordChecked_.end()) {
-                    wordChecked_.emplace(id, now);
-                } else {
-                    checked->second = now;
-                }
-                if (anchor.holdsWords() == false) {
-                    place = InSituAnchor::Changed{};
-                }
+        for (const auto& [element, frame] : frames_) {
+            if (element == e) {
+                return frame;
             }
         }
-        while (before != previous.end() && before->first < id) {
-            ++before;
+        return frames_.emplace_back(e, InSituText::readFrame(e).frame).second;
+    };
+    const double quiet = now - lastMovement_;
+    // The anchors and the last readings are both in the order of their ids: walked side by side,
+    // each reading overwritten where it stands.
+    auto before = published_.begin();
+    for (auto& adopted : adopted_) {
+        const auto& id = adopted.id;
+        const auto& anchor = adopted.anchor;
+        Where place = anchor.whereNow();
+        if (std::holds_alternative<InSituAnchor::At>(place) &&
+            now - adopted.wordChecked.value_or(0.0) >= InSituReader::wordCheckInterval) {
+            adopted.wordChecked = now;
+            if (anchor.holdsWords() == false) {
+                place = InSituAnchor::Changed{};
+            }
         }
-        const InSituReader::Reading* last =
-            before != previous.end() && before->first == id ? &before->second : nullptr;
+        while (before != published_.end() && before->first < id) {
+            before = published_.erase(before);
+        }
+        const bool known = before != published_.end() && before->first == id;
+        const InSituReader::Reading* last = known ? &before->second : nullptr;
         std::optional<ax::Rect> visible = last ? last->visible : std::nullopt;
         std::optional<ax::Rect> area = last && last->area ? last->area : anchor.clip();
         if (const auto* at = std::get_if<InSituAnchor::At>(&place)) {
@@ -194,19 +201,26 @@ double InSituReaderPasses::pass(double now) {
                 }
             }
         }
-        fresh.emplace_hint(fresh.end(), id, InSituReader::Reading{place, visible, area});
+        if (known) {
+            before->second = InSituReader::Reading{place, visible, area};
+            ++before;
+        } else {
+            published_.emplace_hint(before, id, InSituReader::Reading{place, visible, area});
+        }
     }
+    published_.erase(before, published_.end());
     {
         std::lock_guard guard(shared_.lock);
         // Anchors handed over during the pass: readings of ids no longer followed are dropped.
         // Else the anchors are the ones adopted, and every reading is of one of them.
         if (version_ != shared_.version) {
-            std::erase_if(
-                fresh, [&](const auto& entry) { return !shared_.anchors.contains(entry.first); });
+            std::erase_if(published_, [&](const auto& entry) {
+                return !shared_.anchors.contains(entry.first);
+            });
         }
-        shared_.readings = fresh;
+        // A copy over readings of the same ids reuses their nodes.
+        shared_.readings = published_;
     }
-    published_ = std::move(fresh);
     return now - lastMovement_ > InSituReader::quietAfter ? 1.0 / InSituReader::quietRate
                                                           : 1.0 / rate_;
 }

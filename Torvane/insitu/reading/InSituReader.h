@@ -23,7 +23,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace torvane::insitu {
@@ -72,6 +71,9 @@ public:
     void stop();
     // The readings, copied under the lock.
     Readings latest() const;
+    // The readings copied under the lock over `into` (readings of the ids it holds reuse its
+    // nodes).
+    void latest(Readings& into) const;
     bool isRunning() const { return running_ != nullptr; }
 
     // What the GUI thread and the reading thread share.
@@ -114,11 +116,20 @@ private:
     InSituReader::Shared& shared_;
     const platform::ax::Accessibility* connection_;
     double rate_;
+    // One followed anchor on this thread's connection, with when its words were last checked.
+    struct Adopted {
+        ID id;
+        InSituAnchor anchor;
+        std::optional<double> wordChecked;
+    };
     std::optional<std::uint64_t> version_;
-    std::map<ID, InSituAnchor> adopted_;
-    // The readings this thread published last: the previous ones of the next pass.
+    // In the order of their ids, as the readings are: a pass walks both side by side.
+    std::vector<Adopted> adopted_;
+    // The readings this thread published last: the previous ones of the next pass, overwritten
+    // in place by it (the same ids keep their nodes, so a pass allocates nothing).
     InSituReader::Readings published_;
-    std::unordered_map<ID, double> wordChecked_;
+    // The frames read in one pass, by element (a few elements: searched in order).
+    std::vector<std::pair<platform::ax::Element, std::optional<platform::ax::Rect>>> frames_;
     double lastMovement_ = 0;
 };
 

@@ -41,13 +41,15 @@ public:
     int calls = 0;
     int moves = 0;
     int restacks = 0;
+    // Every batch of moves, while keepMoves (benchmarks of the frame keep none, as the overlay).
+    bool keepMoves = true;
     std::vector<std::map<InSituFollower::ID, QPointF>> moved;
 
     const std::optional<InSituWindow>& target() const override {
         ++const_cast<CountingMarks*>(this)->calls;
         return window;
     }
-    std::map<InSituFollower::ID, InSituFollower::Lines> placedLines() const override {
+    const std::map<InSituFollower::ID, InSituFollower::Lines>& placedLines() const override {
         ++const_cast<CountingMarks*>(this)->calls;
         return lines;
     }
@@ -55,9 +57,19 @@ public:
               const std::map<InSituFollower::ID, InSituFollower::Lines>& reshaped) override {
         ++calls;
         ++moves;
-        moved.push_back(offsets);
+        if (keepMoves) {
+            moved.push_back(offsets);
+        }
+        // Both in id order: walked side by side, as a move of many marks is one batch.
+        auto at = lines.begin();
         for (const auto& [id, shift] : offsets) {
-            for (auto& r : lines[id]) {
+            while (at != lines.end() && at->first < id) {
+                ++at;
+            }
+            if (at == lines.end() || at->first != id) {
+                at = lines.emplace_hint(at, id, InSituFollower::Lines{});
+            }
+            for (auto& r : at->second) {
                 r.translate(shift);
             }
         }

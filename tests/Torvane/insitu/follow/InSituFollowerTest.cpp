@@ -112,6 +112,65 @@ TEST(InSituFollower, UnansweredMarksAreToleratedForASecondThenGoneAndChangedWord
     }
 }
 
+// A listener told of a lost or moved-away mark may release and follow marks at once, inside the
+// frame: the frame goes on with the marks after it as they are then.
+TEST(InSituFollower, MarksReleasedAndFollowedByAListenerInsideAFrameAreSteppedAsTheyAreThen) {
+    for (const bool gone : {true, false}) {
+        const char* why = gone ? "lost" : "moved away";
+        FollowerHarness h;
+        h.begin();
+        for (const auto* id : {"a", "b", "c", "d"}) {
+            h.place(id);
+        }
+        h.step();
+        auto edit = [&h](const std::string&) {
+            h.follower->release("c");
+            // Placed where its words stood a moment ago: this frame moves it onto them.
+            h.marks.lines["e"] = {QRectF(140, 100, 48, 16)};
+            h.readings["e"] = h.readings["d"];
+            h.follower->follow("e", h.anchor(), {140, 100, 48, 16}, {{140, 100, 48, 16}},
+                               {{140, 100, 48, 16}});
+        };
+        if (gone) {
+            h.follower->onLost = [&, edit](const std::string& id) {
+                h.lost.push_back(id);
+                edit(id);
+            };
+        } else {
+            h.follower->onMoved = [&, edit](const std::string& id, std::optional<QRectF> at) {
+                h.movedAway.emplace_back(id, at);
+                edit(id);
+            };
+        }
+        h.readings["b"].place =
+            gone ? InSituAnchor::Where(InSituAnchor::Gone{}) : InSituAnchor::Changed{};
+        for (const auto* id : {"a", "d"}) {
+            h.wordsAt(id, 140, 130);
+        }
+        h.readings["e"].place = InSituAnchor::At{{140, 130, 48, 16}};
+        h.readings.erase("c");
+        h.marks.moved.clear();
+        h.step();
+        EXPECT_EQ(h.lost, gone ? std::vector<std::string>{"b"} : std::vector<std::string>{}) << why;
+        EXPECT_EQ(h.movedAway.size(), gone ? 0u : 1u) << why;
+        std::vector<std::string> followed;
+        for (const auto& [id, anchor] : h.follower->anchors()) {
+            followed.push_back(id);
+        }
+        EXPECT_EQ(followed, (std::vector<std::string>{"a", "d", "e"})) << why;
+        // One batch of moves: the marks before and after the edit, the one followed inside it.
+        ASSERT_EQ(h.marks.moved.size(), 1u) << why;
+        std::vector<std::string> moved;
+        for (const auto& [id, shift] : h.marks.moved.front()) {
+            moved.push_back(id);
+            EXPECT_GT(shift.y(), 0) << why << " " << id;
+        }
+        EXPECT_EQ(moved, (std::vector<std::string>{"a", "d", "e"})) << why;
+        EXPECT_FALSE(h.marks.lines.contains("b")) << why;
+        EXPECT_FALSE(h.marks.lines.contains("c")) << why;
+    }
+}
+
 TEST(InSituFollower, IdleFramesCallNothingAndOnAFastDisplayTestEverySecondFrame) {
     FollowerHarness h;
     h.begin();
