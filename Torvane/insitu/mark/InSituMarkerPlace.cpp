@@ -383,14 +383,7 @@ InSituMarker::elementsMarked(const std::vector<Marked>& marks,
 }
 
 std::string InSituMarker::flat(const std::string& text) {
-    QString out;
-    for (const auto c : QString::fromStdString(text).toLower().toUcs4()) {
-        if (c == 0x2026 || QChar::isSpace(c)) {
-            continue;
-        }
-        out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-    }
-    return out.toStdString();
+    return InSituAnchor::flat(QString::fromStdString(text)).remove(QChar(0x2026)).toStdString();
 }
 
 std::vector<std::size_t> InSituMarker::candidates(const Marked& mark,
