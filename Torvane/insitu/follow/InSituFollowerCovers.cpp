@@ -687,7 +687,7 @@ QCoro::Task<void> InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> 
                     co_return;
                 }
                 for (std::size_t i = 0; i < ids.size(); ++i) {
-                    probed[ids[i]] = std::move(answers[i]);
+                    probed[ids[i]] = answers[i];
                 }
             }
         }
@@ -705,7 +705,7 @@ QCoro::Task<void> InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> 
             if (const auto p = probed.find(id); p != probed.end()) {
                 probe = p->second;
             }
-            auto reasoning = coverReason(id, rect, anchor, around, app, std::move(probe));
+            auto reasoning = coverReason(id, rect, anchor, around, app, probe);
             auto reason = co_await reasoning;
             if (!self || generation_ != generation) {
                 co_return;

@@ -153,7 +153,7 @@ QCoro::Task<InSituMarker::Attached> InSituMarker::attach(ID id, std::string quot
                                                          std::uint64_t generation) {
     std::vector<Attaching> one;
     one.push_back(Attaching{std::move(id), std::move(quote), std::move(piece)});
-    auto attaching = attachAll(std::move(one), std::move(window), generation);
+    auto attaching = attachAll(std::move(one), window, generation);
     auto attached = co_await attaching;
     co_return std::move(attached.front());
 }

@@ -283,6 +283,7 @@ TEST_F(MarkerTest, APassLocatesEveryMarksWordsInOneWalkOfTheWindow) {
     // 120 texts, every tenth with the same words; one pass marks one of them, another all
     // twelve, so that each mark's place hangs on its own text.
     std::vector<std::string> texts;
+    texts.reserve(120);
     for (int i = 0; i < 120; ++i) {
         texts.push_back("Text " + std::to_string(i) +
                         (i % 10 == 0 ? " asks for the quarterly report" : " is about the weather"));
@@ -293,8 +294,10 @@ TEST_F(MarkerTest, APassLocatesEveryMarksWordsInOneWalkOfTheWindow) {
     pass();
     const auto one = sim.accessibility.calls();
     std::vector<contracts::JustInTimeSuggestion> twelve;
+    twelve.reserve(12);
     for (int i = 0; i < 12; ++i) {
-        twelve.push_back(suggestion("s" + std::to_string(i), i * 10, "quarterly report"));
+        twelve.push_back(
+            suggestion("s" + std::to_string(i), std::int64_t(i) * 10, "quarterly report"));
     }
     answers = {answer(twelve)};
     marker->forget();
