@@ -146,10 +146,14 @@ BENCHMARK(BM_PassOverThreeHundredPiecesBesideABareConversion)
 void BM_MemoryAfterTwentyPasses(benchmark::State& state) {
     for (auto _ : state) {
         Window w;
+        // The host stand-in keeps every ask it was sent (the window's 300 pieces, ~40 kB a
+        // pass): its record is no memory of the app's, so it is let go after each pass.
         w.h.pass();
+        w.h.asked.clear();
         const double first = bench::residentMB(getpid());
         for (int i = 1; i < 20; ++i) {
             w.h.pass();
+            w.h.asked.clear();
         }
         const double after = bench::residentMB(getpid());
         state.counters["after_1_MB"] = first;
