@@ -4,7 +4,12 @@
 // (converting, placing, reporting, and the loop's turns between the awaits: the GUI thread's CPU
 // time) beside a bare conversion of the same pieces to elements (goal 3×); and the process's
 // resident memory after 20 passes beside its level after the first (goal within 2 MB).
+//
+// Beside the ratio, the same run times the note windows a pass over a fresh window makes (30
+// overlay panels made and closed, bare): each shown note is a window of its own, and those alone
+// weigh about as much as the conversion several times over.
 
+#include "Torvane/insitu/overlay/InSituPanel.h"
 #include "Torvane/insitu/reading/InSituSuggestionInput.h"
 #include "bench/ResidentMemory.h"
 #include "tests/Torvane/insitu/mark/InSituMarkerHarness.h"
@@ -90,7 +95,7 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state)
         e.rect = {20, double(20 * i), 300, 16};
         read.push_back(std::move(e));
     }
-    Seconds own{}, bare{};
+    Seconds own{}, bare{}, notes{};
     int stalls = 0;
     double marks = 0;
     for (auto _ : state) {
@@ -111,6 +116,16 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state)
         bare += Clock::now() - t0;
         marks = double(w.h.justInTime.marked().size());
         w.h.marker->forget();
+        // The pass's note windows, made and closed bare.
+        const auto made0 = threadCPU();
+        {
+            std::vector<std::unique_ptr<InSituPanel>> panels;
+            for (int i = 0; i < suggestionCount; ++i) {
+                panels.push_back(
+                    std::make_unique<InSituPanel>(InSituPanel::Kind::note, &w.h.windows));
+            }
+        }
+        notes += threadCPU() - made0;
     }
     const double n = double(state.iterations());
     state.counters["marks"] = marks;
@@ -120,6 +135,9 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state)
     state.counters["bare_conversion_ms"] = bare.count() * 1000 / n;
     state.counters["ratio"] = own.count() / std::max(bare.count(), 1e-9);
     state.counters["ratio_goal"] = 3;
+    state.counters["note_windows_ms"] = notes.count() * 1000 / n;
+    state.counters["ratio_beside_conversion_and_note_windows"] =
+        own.count() / std::max(bare.count() + notes.count(), 1e-9);
 }
 BENCHMARK(BM_PassOverThreeHundredPiecesBesideABareConversion)
     ->Iterations(5)
@@ -128,10 +146,14 @@ BENCHMARK(BM_PassOverThreeHundredPiecesBesideABareConversion)
 void BM_MemoryAfterTwentyPasses(benchmark::State& state) {
     for (auto _ : state) {
         Window w;
+        // The host stand-in keeps every ask it was sent (the window's 300 pieces, ~40 kB a
+        // pass): its record is no memory of the app's, so it is let go after each pass.
         w.h.pass();
+        w.h.asked.clear();
         const double first = bench::residentMB(getpid());
         for (int i = 1; i < 20; ++i) {
             w.h.pass();
+            w.h.asked.clear();
         }
         const double after = bench::residentMB(getpid());
         state.counters["after_1_MB"] = first;

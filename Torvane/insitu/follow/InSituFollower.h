@@ -25,6 +25,7 @@
 #include "Torvane/insitu/reading/InSituDesktop.h"
 #include "Torvane/insitu/reading/InSituReader.h"
 #include "Torvane/insitu/reading/InSituReading.h"
+#include "Torvane/insitu/reading/InSituText.h"
 #include "Torvane/insitu/reading/InSituWindow.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "platform/input/InputEvent.h"
@@ -233,9 +234,11 @@ private:
     void coverChecked(const std::map<ID, std::string>& result);
     QCoro::Task<void> inAppCheck(std::vector<std::pair<ID, QRectF>> marks, Surroundings around,
                                  platform::ax::Element app, std::uint64_t generation);
-    QCoro::Task<std::optional<std::string>> coverReason(ID id, QRectF bounds, InSituAnchor anchor,
-                                                        Surroundings around,
-                                                        platform::ax::Element app);
+    // With `probed`, the hit test (and the judging of a hit not judged before) made beforehand.
+    QCoro::Task<std::optional<std::string>>
+    coverReason(ID id, QRectF bounds, InSituAnchor anchor, Surroundings around,
+                platform::ax::Element app,
+                std::optional<InSituText::HitProbed> probed = std::nullopt);
     void addOccluder(const platform::ax::Element& element, const QRectF& rect);
     // Where a mark's words show: its scroll area as last read, else its anchor's clip.
     std::optional<QRectF> region(const ID& id, const InSituAnchor& anchor) const;

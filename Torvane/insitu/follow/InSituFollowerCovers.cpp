@@ -183,10 +183,9 @@ QCoro::Task<R> onLocator(const InSituDesktop& desktop, std::function<R()> work) 
 
 } // namespace
 
-QCoro::Task<std::optional<std::string>> InSituFollower::coverReason(ID id, QRectF bounds,
-                                                                    InSituAnchor anchor,
-                                                                    Surroundings around,
-                                                                    ax::Element app) {
+QCoro::Task<std::optional<std::string>>
+InSituFollower::coverReason(ID id, QRectF bounds, InSituAnchor anchor, Surroundings around,
+                            ax::Element app, std::optional<InSituText::HitProbed> probed) {
     const auto centre = bounds.center();
     if (const auto r = region(id, anchor); r && !holds(*r, centre)) {
         co_return std::nullopt;
@@ -195,10 +194,15 @@ QCoro::Task<std::optional<std::string>> InSituFollower::coverReason(ID id, QRect
         co_return reason;
     }
     const auto desktop = deps_.desktop;
-    // Every awaited task is named first: GCC 12 destroys temporaries of a co_await twice.
-    auto hitting =
-        InSituText::realHit(app, platform::ax::Point{centre.x(), centre.y()}, chromium_, desktop);
-    const auto hit = co_await hitting;
+    std::optional<ax::Element> hit;
+    if (probed) {
+        hit = probed->hit;
+    } else {
+        // Every awaited task is named first: GCC 12 destroys temporaries of a co_await twice.
+        auto hitting = InSituText::realHit(app, platform::ax::Point{centre.x(), centre.y()},
+                                           chromium_, desktop);
+        hit = co_await hitting;
+    }
     if (!hit) {
         co_return std::nullopt;
     }
@@ -210,6 +214,10 @@ QCoro::Task<std::optional<std::string>> InSituFollower::coverReason(ID id, QRect
         if (auto h = v->second.find(hitKey); h != v->second.end()) {
             own = h->second;
         }
+    }
+    if (!own && probed && probed->own) {
+        own = probed->own;
+        storeVerdict(verdicts_[anchoredKey], hitKey, *own);
     }
     auto queue = desktop.locator;
     if (!own) {
@@ -689,6 +697,47 @@ QCoro::Task<void> InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> 
         if (!self || generation_ != generation) {
             co_return;
         }
+        // Every mark that will ask the app what is at its centre is hit-tested (and the hit
+        // judged) in one job first; the marks are then gone through in order as before.
+        std::map<ID, InSituText::HitProbed> probed;
+        {
+            std::vector<ID> ids;
+            std::vector<InSituText::HitProbe> probes;
+            for (const auto& [id, rect] : marks) {
+                const auto a = anchors_.find(id);
+                if (a == anchors_.end() || underOccluder(rect, a->second)) {
+                    continue;
+                }
+                const auto centre = rect.center();
+                if (const auto r = region(id, a->second); r && !holds(*r, centre)) {
+                    continue;
+                }
+                if (outsideCover(rect, around)) {
+                    continue;
+                }
+                InSituText::HitProbe p{
+                    {centre.x(), centre.y()}, a->second.element(), a->second.ancestry(), {}};
+                if (const auto v = verdicts_.find(InSituElementKey::of(p.element));
+                    v != verdicts_.end()) {
+                    for (const auto& [key, own] : v->second) {
+                        p.judged.push_back(key);
+                    }
+                }
+                ids.push_back(id);
+                probes.push_back(std::move(p));
+            }
+            if (!probes.empty()) {
+                auto probing =
+                    InSituText::probeHits(app, std::move(probes), chromium_, deps_.desktop);
+                auto answers = co_await probing;
+                if (!self || generation_ != generation) {
+                    co_return;
+                }
+                for (std::size_t i = 0; i < ids.size(); ++i) {
+                    probed[ids[i]] = answers[i];
+                }
+            }
+        }
         for (const auto& [id, rect] : marks) {
             const auto a = anchors_.find(id);
             if (a == anchors_.end()) {
@@ -699,7 +748,11 @@ QCoro::Task<void> InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> 
                 continue;
             }
             const auto anchor = a->second;
-            auto reasoning = coverReason(id, rect, anchor, around, app);
+            std::optional<InSituText::HitProbed> probe;
+            if (const auto p = probed.find(id); p != probed.end()) {
+                probe = p->second;
+            }
+            auto reasoning = coverReason(id, rect, anchor, around, app, probe);
             auto reason = co_await reasoning;
             if (!self || generation_ != generation) {
                 co_return;

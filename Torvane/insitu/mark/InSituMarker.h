@@ -21,6 +21,7 @@
 #include "Torvane/core/AppTask.h"
 #include "Torvane/insitu/reading/InSituAnchor.h"
 #include "Torvane/insitu/reading/InSituDesktop.h"
+#include "Torvane/insitu/reading/InSituLocator.h"
 #include "Torvane/insitu/reading/InSituReading.h"
 #include "Torvane/insitu/reading/InSituWindow.h"
 #include "Torvane/runtime/TimerSource.h"
@@ -129,11 +130,26 @@ public:
     InSituPage* page() const { return page_.get(); }
 
     // ---- attaching (awaited steps of a pass) ----
+    // One mark to attach: its id, its quoted words and the piece they are in.
+    struct Attaching {
+        ID id;
+        std::string quote;
+        InSituElement piece;
+    };
+    // Attaches the marks together, with one result each in their order: every mark's words are
+    // located in one walk of the window, and their pieces' frames read and their anchors made in
+    // one job of the text queue. From the first mark a newer pass overtook on, the results are
+    // stale.
+    QCoro::Task<std::vector<Attached>> attachAll(std::vector<Attaching> marks, InSituWindow window,
+                                                 std::uint64_t generation);
     QCoro::Task<Attached> attach(ID id, std::string quote, InSituElement piece, InSituWindow window,
                                  std::uint64_t generation);
     // The line rectangles of the quoted words in the piece; none when they cannot be placed.
     QCoro::Task<std::optional<Rects>> place(std::string quote, InSituElement piece,
                                             InSituWindow window);
+    // The same from where the locator found the words (none: not found, or not looked for).
+    static std::optional<Rects> placeIn(const InSituElement& piece,
+                                        const std::optional<InSituPlace>& found);
     // Brings a remembered mark back on one of the pieces that shows its words.
     QCoro::Task<bool> bringBack(Marked mark, std::vector<InSituElement> pieces,
                                 std::optional<Rect> near, InSituWindow window);

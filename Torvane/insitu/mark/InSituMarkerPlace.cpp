@@ -62,28 +62,35 @@ struct Anchored {
 
 // ---- placing -----------------------------------------------------------------------------------
 
-QCoro::Task<std::optional<InSituMarker::Rects>>
-InSituMarker::place(std::string quote, InSituElement piece, InSituWindow window) {
+std::optional<InSituMarker::Rects> InSituMarker::placeIn(const InSituElement& piece,
+                                                         const std::optional<InSituPlace>& found) {
     if (piece.own) {
-        co_return Rects{piece.rect};
+        return Rects{piece.rect};
     }
-    if (!quote.empty()) {
-        auto locating =
-            InSituLocator::locate({InSituQuery{quote, piece.rect}}, window, deps_.desktop);
-        const auto places = co_await locating;
-        if (const auto at = places.find(quote); at != places.end()) {
-            if (const auto b = at->second.bounds()) {
-                const auto grown = toQt(*b).adjusted(-nearPiece, -nearPiece, nearPiece, nearPiece);
-                if (grown.intersects(toQt(piece.rect))) {
-                    co_return at->second.lines;
-                }
+    if (found) {
+        if (const auto b = found->bounds()) {
+            const auto grown = toQt(*b).adjusted(-nearPiece, -nearPiece, nearPiece, nearPiece);
+            if (grown.intersects(toQt(piece.rect))) {
+                return found->lines;
             }
         }
     }
     if (piece.rect.height <= wholePiece) {
-        co_return Rects{piece.rect};
+        return Rects{piece.rect};
     }
-    co_return std::nullopt;
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<InSituMarker::Rects>>
+InSituMarker::place(std::string quote, InSituElement piece, InSituWindow window) {
+    std::optional<InSituPlace> found;
+    if (!piece.own && !quote.empty()) {
+        auto locating =
+            InSituLocator::locateEach({InSituQuery{quote, piece.rect}}, window, deps_.desktop);
+        auto places = co_await locating;
+        found = std::move(places.front());
+    }
+    co_return placeIn(piece, found);
 }
 
 InSituMarker::Rect InSituMarker::visiblePart(const InSituElement& piece, const Rects& lines,
@@ -145,124 +152,197 @@ std::optional<std::string> InSituMarker::placementOff(const Rect& now, const Rec
 QCoro::Task<InSituMarker::Attached> InSituMarker::attach(ID id, std::string quote,
                                                          InSituElement piece, InSituWindow window,
                                                          std::uint64_t generation) {
+    std::vector<Attaching> one;
+    one.push_back(Attaching{std::move(id), std::move(quote), std::move(piece)});
+    auto attaching = attachAll(std::move(one), window, generation);
+    auto attached = co_await attaching;
+    co_return std::move(attached.front());
+}
+
+QCoro::Task<std::vector<InSituMarker::Attached>>
+InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window,
+                        std::uint64_t generation) {
     QPointer<InSituMarker> self(this);
-    Attached out;
-    auto placing = place(quote, piece, window);
-    const auto found = co_await placing;
-    if (!self) {
-        out.kind = Attached::Kind::stale;
-        co_return out;
-    }
-    if (!found || found->empty()) {
-        out.reason = "words weren't found in their element";
-        out.details = json::object{{"elementFrame", InSituDebug::rect(piece.rect)}};
-        co_return out;
-    }
-    out.found = *found;
-    auto queue = deps_.desktop.text;
-    if (empty(piece.rect)) {
-        out.lines = out.found;
-    } else {
-        auto cutting = queue->run<Rect>(
-            [queue, piece, lines = out.found, window](const ax::Accessibility* connection) {
-                auto here = window;
-                if (connection) {
-                    here.element = queue->adopt(window.element);
-                }
-                return visiblePart(piece, lines, here);
-            });
-        const auto visible = co_await cutting;
-        if (!self) {
-            out.kind = Attached::Kind::stale;
-            co_return out;
-        }
-        const auto cut = toQt(visible).adjusted(-1, -1, 1, 1);
-        for (const auto& l : out.found) {
-            const auto part = toQt(l).intersected(cut);
-            if (!part.isNull() && part.width() >= 1 && part.height() >= 1) {
-                out.lines.push_back(toAx(part));
+    const auto n = marks.size();
+    std::vector<Attached> out(n);
+    // Marks not yet failed nor attached.
+    std::vector<bool> going(n, true);
+    auto stale = [&](std::size_t from) {
+        for (std::size_t i = from; i < n; ++i) {
+            if (going[i]) {
+                out[i].kind = Attached::Kind::stale;
             }
         }
-        const auto u = unionOf(out.lines);
-        if (!u || u->width < 6 || u->height < 4) {
-            out.lines.clear();
-            out.reason = "words were outside their element's frame";
-            out.details = json::object{{"elementFrame", InSituDebug::rect(piece.rect)},
-                                       {"cutTo", InSituDebug::rect(visible)},
-                                       {"lines", InSituDebug::rects(out.found)}};
-            co_return out;
+        return std::move(out);
+    };
+    // Every mark's words, located in one walk of the window.
+    std::vector<InSituQuery> queries;
+    std::vector<std::optional<std::size_t>> queryOf(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!marks[i].piece.own && !marks[i].quote.empty()) {
+            queryOf[i] = queries.size();
+            queries.push_back(InSituQuery{marks[i].quote, marks[i].piece.rect});
         }
     }
-    if (!current(generation)) {
-        out.kind = Attached::Kind::stale;
+    std::vector<std::optional<InSituPlace>> places;
+    if (!queries.empty()) {
+        auto locating = InSituLocator::locateEach(std::move(queries), window, deps_.desktop);
+        places = co_await locating;
+        if (!self) {
+            co_return stale(0);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& piece = marks[i].piece;
+        const auto found =
+            placeIn(piece, queryOf[i] ? places[*queryOf[i]] : std::optional<InSituPlace>());
+        if (!found || found->empty()) {
+            going[i] = false;
+            out[i].reason = "words weren't found in their element";
+            out[i].details = json::object{{"elementFrame", InSituDebug::rect(piece.rect)}};
+            continue;
+        }
+        out[i].found = *found;
+    }
+    // What of each mark's lines shows, and its anchor, in one job of the text queue.
+    struct Made {
+        std::optional<Rect> visible;
+        Rects lines;
+        std::optional<Anchored> anchored;
+    };
+    struct Job {
+        InSituElement piece;
+        std::string quote;
+        Rects found;
+    };
+    std::vector<std::size_t> jobOf;
+    std::vector<Job> jobs;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (going[i]) {
+            jobOf.push_back(i);
+            jobs.push_back(Job{marks[i].piece, marks[i].quote, out[i].found});
+        }
+    }
+    if (jobs.empty()) {
         co_return out;
     }
-    if (!piece.ax) {
-        out.reason = "element has no Accessibility element to follow";
-        co_return out;
-    }
-    out.bounds = *unionOf(out.lines);
+    auto queue = deps_.desktop.text;
     const bool developer = InSituDebug::developerMode();
-    auto anchoring = queue->run<Anchored>(
-        [piece, quote, mark = out.bounds, developer](const ax::Accessibility*) {
-            Anchored a{InSituAnchor(piece, *piece.ax, quote, mark), std::nullopt, nullptr, nullptr};
-            if (a.anchor.range()) {
-                const auto where = a.anchor.whereNow();
-                if (const auto* at = std::get_if<InSituAnchor::At>(&where)) {
-                    a.now = at->rect;
-                    if (developer) {
-                        a.element = InSituDebug::element(a.anchor.element(), a.anchor.range());
-                        a.ancestry = InSituDebug::ancestry(a.anchor.ancestry());
+    auto making = queue->run<std::vector<Made>>(
+        [queue, jobs = std::move(jobs), window, developer](const ax::Accessibility* connection) {
+            auto here = window;
+            if (connection) {
+                here.element = queue->adopt(window.element);
+            }
+            std::vector<Made> made(jobs.size());
+            for (std::size_t k = 0; k < jobs.size(); ++k) {
+                const auto& job = jobs[k];
+                auto& m = made[k];
+                if (empty(job.piece.rect)) {
+                    m.lines = job.found;
+                } else {
+                    m.visible = visiblePart(job.piece, job.found, here);
+                    const auto cut = toQt(*m.visible).adjusted(-1, -1, 1, 1);
+                    for (const auto& l : job.found) {
+                        const auto part = toQt(l).intersected(cut);
+                        if (!part.isNull() && part.width() >= 1 && part.height() >= 1) {
+                            m.lines.push_back(toAx(part));
+                        }
+                    }
+                    const auto u = unionOf(m.lines);
+                    if (!u || u->width < 6 || u->height < 4) {
+                        continue;
                     }
                 }
+                if (!job.piece.ax) {
+                    continue;
+                }
+                const auto mark = *unionOf(m.lines);
+                Anchored a{InSituAnchor(job.piece, *job.piece.ax, job.quote, mark), std::nullopt,
+                           nullptr, nullptr};
+                if (a.anchor.range()) {
+                    const auto where = a.anchor.whereNow();
+                    if (const auto* at = std::get_if<InSituAnchor::At>(&where)) {
+                        a.now = at->rect;
+                        if (developer) {
+                            a.element = InSituDebug::element(a.anchor.element(), a.anchor.range());
+                            a.ancestry = InSituDebug::ancestry(a.anchor.ancestry());
+                        }
+                    }
+                }
+                m.anchored = std::move(a);
             }
-            return a;
+            return made;
         });
-    auto anchored = co_await anchoring;
+    auto made = co_await making;
     if (!self) {
-        out.kind = Attached::Kind::stale;
-        co_return out;
+        co_return stale(0);
     }
-    if (!current(generation)) {
-        out.kind = Attached::Kind::stale;
-        co_return out;
-    }
-    out.anchor = anchored.anchor;
-    std::vector<QRectF> drawn;
-    for (const auto& l : out.lines) {
-        drawn.push_back(toQt(l));
-    }
-    std::vector<QRectF> whole;
-    for (const auto& l : out.anchor.range() ? out.found : out.lines) {
-        whole.push_back(toQt(l));
-    }
-    follower_.follow(id, out.anchor, toQt(out.bounds), whole, drawn);
-    // The bus's boxes are the display server's pixels; the overlay draws in points.
-    for (auto& line : drawn) {
-        line = platform::windows::pointsFromPixels(line);
-    }
-    overlay_.place(id, std::move(drawn));
-    out.kind = Attached::Kind::attached;
-    // The placement checked against where Accessibility says the anchored words are.
-    if (anchored.now) {
-        if (auto warning = placementOff(*anchored.now, out.found)) {
-            json::object mark{{"quote", quote},
-                              {"placedLines", InSituDebug::rects(out.found)},
-                              {"cutLines", InSituDebug::rects(out.lines)},
-                              {"elementRectWhenRead", InSituDebug::rect(piece.rect)},
-                              {"followedRect", InSituDebug::rect(*anchored.now)}};
-            const auto& text = justInTime_.diagnostics().text;
-            const auto file = InSituDebug::save(
-                "placed-off", *warning,
-                json::object{{"mark", std::move(mark)},
-                             {"element", anchored.element},
-                             {"ancestry", anchored.ancestry},
-                             {"window", InSituDebug::developerMode()
-                                            ? json::value(InSituDebug::window(window))
-                                            : json::value(nullptr)},
-                             {"textSent", text ? *text : std::string()}});
-            justInTime_.event(*warning + (file ? ": saved " + *file : std::string()));
-            out.reason = *warning + (file ? " (" + *file + ")" : std::string());
+    for (std::size_t k = 0; k < jobOf.size(); ++k) {
+        const auto i = jobOf[k];
+        auto& m = made[k];
+        auto& a = out[i];
+        const auto& piece = marks[i].piece;
+        if (!empty(piece.rect)) {
+            const auto u = unionOf(m.lines);
+            if (!u || u->width < 6 || u->height < 4) {
+                going[i] = false;
+                a.reason = "words were outside their element's frame";
+                a.details = json::object{{"elementFrame", InSituDebug::rect(piece.rect)},
+                                         {"cutTo", InSituDebug::rect(*m.visible)},
+                                         {"lines", InSituDebug::rects(a.found)}};
+                continue;
+            }
+        }
+        a.lines = std::move(m.lines);
+        if (!current(generation)) {
+            co_return stale(i);
+        }
+        if (!piece.ax) {
+            going[i] = false;
+            a.reason = "element has no Accessibility element to follow";
+            continue;
+        }
+        a.bounds = *unionOf(a.lines);
+        auto& anchored = *m.anchored;
+        a.anchor = anchored.anchor;
+        std::vector<QRectF> drawn;
+        for (const auto& l : a.lines) {
+            drawn.push_back(toQt(l));
+        }
+        std::vector<QRectF> whole;
+        for (const auto& l : a.anchor.range() ? a.found : a.lines) {
+            whole.push_back(toQt(l));
+        }
+        follower_.follow(marks[i].id, a.anchor, toQt(a.bounds), whole, drawn);
+        // The bus's boxes are the display server's pixels; the overlay draws in points.
+        for (auto& line : drawn) {
+            line = platform::windows::pointsFromPixels(line);
+        }
+        overlay_.place(marks[i].id, std::move(drawn));
+        going[i] = false;
+        a.kind = Attached::Kind::attached;
+        // The placement checked against where Accessibility says the anchored words are.
+        if (anchored.now) {
+            if (auto warning = placementOff(*anchored.now, a.found)) {
+                json::object mark{{"quote", marks[i].quote},
+                                  {"placedLines", InSituDebug::rects(a.found)},
+                                  {"cutLines", InSituDebug::rects(a.lines)},
+                                  {"elementRectWhenRead", InSituDebug::rect(piece.rect)},
+                                  {"followedRect", InSituDebug::rect(*anchored.now)}};
+                const auto& text = justInTime_.diagnostics().text;
+                const auto file = InSituDebug::save(
+                    "placed-off", *warning,
+                    json::object{{"mark", std::move(mark)},
+                                 {"element", anchored.element},
+                                 {"ancestry", anchored.ancestry},
+                                 {"window", InSituDebug::developerMode()
+                                                ? json::value(InSituDebug::window(window))
+                                                : json::value(nullptr)},
+                                 {"textSent", text ? *text : std::string()}});
+                justInTime_.event(*warning + (file ? ": saved " + *file : std::string()));
+                a.reason = *warning + (file ? " (" + *file + ")" : std::string());
+            }
         }
     }
     co_return out;
@@ -308,14 +388,7 @@ InSituMarker::elementsMarked(const std::vector<Marked>& marks,
 }
 
 std::string InSituMarker::flat(const std::string& text) {
-    QString out;
-    for (const auto c : QString::fromStdString(text).toLower().toUcs4()) {
-        if (c == 0x2026 || QChar::isSpace(c)) {
-            continue;
-        }
-        out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-    }
-    return out.toStdString();
+    return InSituAnchor::flat(QString::fromStdString(text)).remove(QChar(0x2026)).toStdString();
 }
 
 std::vector<std::size_t> InSituMarker::candidates(const Marked& mark,

@@ -74,7 +74,7 @@ QString InSituAnchor::flat(const QString& text) {
             units = 2;
         }
         if (!QChar::isSpace(c)) {
-            out.append(lower.mid(i, units));
+            out.append(QStringView(lower).mid(i, units));
         }
         i += units;
     }

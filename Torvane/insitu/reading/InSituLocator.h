@@ -124,9 +124,15 @@ std::vector<std::string> pick(const std::vector<std::string>& pool, int count);
 // matched most. Nothing read is logged; password fields are never searched.
 QCoro::Task<std::map<std::string, InSituPlace>> locate(std::vector<InSituQuery> queries,
                                                        InSituWindow window, InSituDesktop desktop);
-// The search itself, on the caller's thread and connection.
+// The same, one entry a query in their order (none where it was not found): queries with one
+// quote and different hints each keep their own place. One walk of the window serves them all.
+QCoro::Task<std::vector<std::optional<InSituPlace>>>
+locateEach(std::vector<InSituQuery> queries, InSituWindow window, InSituDesktop desktop);
+// The searches themselves, on the caller's thread and connection.
 std::map<std::string, InSituPlace> search(const std::vector<InSituQuery>& queries,
                                           const Element& window);
+std::vector<std::optional<InSituPlace>> searchEach(const std::vector<InSituQuery>& queries,
+                                                   const Element& window);
 
 // One occurrence that could be marked.
 struct Candidate {

@@ -17,6 +17,7 @@
 // Reads run one at a time on "torvane.in-situ.text", with that thread's own bus connection; hit
 // tests on "torvane.in-situ.locator". Rectangles are in global screen points, top-left origin.
 
+#include "Torvane/insitu/reading/InSituAnchor.h"
 #include "Torvane/insitu/reading/InSituDesktop.h"
 #include "Torvane/insitu/reading/InSituReading.h"
 #include "Torvane/insitu/reading/InSituWindow.h"
@@ -155,6 +156,23 @@ void raise(ProcessID pid, const Rect& bounds, const InSituDesktop& desktop,
 // 0.03 s later.
 QCoro::Task<std::optional<Element>> realHit(Element application, platform::ax::Point point,
                                             bool chromium, InSituDesktop desktop);
+// One mark's hit test: the point, the marked element and its ancestry, and the keys of the hits
+// already judged for that element (whose verdicts are kept).
+struct HitProbe {
+    platform::ax::Point point;
+    Element element;
+    std::vector<Element> ancestry;
+    std::vector<InSituElementKey> judged;
+};
+// What is at the point, and whether it is the marked text's own place when that was not judged
+// yet.
+struct HitProbed {
+    std::optional<Element> hit;
+    std::optional<bool> own;
+};
+// realHit and samePlace of many marks, in one job of the locator queue; one answer a probe.
+QCoro::Task<std::vector<HitProbed>> probeHits(Element application, std::vector<HitProbe> probes,
+                                              bool chromium, InSituDesktop desktop);
 // Whether the hit element is the marked text's own place (the marked element, an ancestor, the
 // window itself, something inside the marked element, or inline text beside it). Elements are
 // compared by their address, whatever connection they came from.

@@ -15,6 +15,7 @@
 #include <QSurfaceFormat>
 #include <algorithm>
 #include <map>
+#include <vector>
 
 namespace torvane::overlays {
 
@@ -391,15 +392,39 @@ void InteractionOverlayPanel::copyActiveColours() {
     if (!active || !inactive) {
         return;
     }
-    connect(active, SIGNAL(changed()), this, SLOT(copyActiveColours()), Qt::UniqueConnection);
+    // The group's colour properties and its change signal, looked up once for its type: every
+    // panel copies them as it is made.
+    struct Colours {
+        const QMetaObject* meta = nullptr;
+        std::vector<QMetaProperty> properties;
+        QMetaMethod changed;
+    };
+    static Colours colours;
     const auto* meta = active->metaObject();
-    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-        const auto p = meta->property(i);
-        if (p.metaType().id() == QMetaType::QColor && p.isWritable()) {
-            const auto colour = p.read(active);
-            if (inactive->property(p.name()) != colour) {
-                inactive->setProperty(p.name(), colour);
+    if (colours.meta != meta) {
+        colours = Colours{meta, {}, {}};
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const auto p = meta->property(i);
+            if (p.metaType().id() == QMetaType::QColor && p.isWritable()) {
+                colours.properties.push_back(p);
             }
+        }
+        colours.changed = meta->method(meta->indexOfSignal("changed()"));
+    }
+    static const QMetaMethod copy =
+        staticMetaObject.method(staticMetaObject.indexOfSlot("copyActiveColours()"));
+    if (colours.changed.isValid()) {
+        connect(active, colours.changed, this, copy, Qt::UniqueConnection);
+    }
+    const bool alike = inactive->metaObject() == meta;
+    for (const auto& p : colours.properties) {
+        const auto colour = p.read(active);
+        if (alike) {
+            if (p.read(inactive) != colour) {
+                p.write(inactive, colour);
+            }
+        } else if (inactive->property(p.name()) != colour) {
+            inactive->setProperty(p.name(), colour);
         }
     }
 }

@@ -110,6 +110,12 @@ TEST_F(AskLogTest, TheThousandAndFirstFileRemovesTheOldest) {
 TEST_F(AskLogTest, NothingIsWrittenOutsideDeveloperMode) {
     InSituDebug::setDeveloperMode(false);
     auto l = log(app);
+    EXPECT_FALSE(l.keeps());
+    l.set("read", boost::json::value(3));
+    EXPECT_EQ(l.get("read"), std::nullopt);
+    EXPECT_EQ(l.save(), std::nullopt);
+    // A log begun outside developer mode keeps nothing to write when it comes on meanwhile.
+    InSituDebug::setDeveloperMode(true);
     EXPECT_EQ(l.save(), std::nullopt);
     EXPECT_TRUE(files().empty());
 }

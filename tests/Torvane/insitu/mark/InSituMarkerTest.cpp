@@ -278,3 +278,40 @@ TEST_F(MarkerTest, ForgettingDropsEveryMark) {
     EXPECT_TRUE(follower->anchors().empty());
     EXPECT_EQ(overlay->target(), std::nullopt);
 }
+
+TEST_F(MarkerTest, APassLocatesEveryMarksWordsInOneWalkOfTheWindow) {
+    // 120 texts, every tenth with the same words; one pass marks one of them, another all
+    // twelve, so that each mark's place hangs on its own text.
+    std::vector<std::string> texts;
+    texts.reserve(120);
+    for (int i = 0; i < 120; ++i) {
+        texts.push_back("Text " + std::to_string(i) +
+                        (i % 10 == 0 ? " asks for the quarterly report" : " is about the weather"));
+    }
+    load(texts);
+    answers = {answer({suggestion("s0", 0, "quarterly report")})};
+    sim.accessibility.resetCallCounts();
+    pass();
+    const auto one = sim.accessibility.calls();
+    std::vector<contracts::JustInTimeSuggestion> twelve;
+    twelve.reserve(12);
+    for (int i = 0; i < 12; ++i) {
+        twelve.push_back(
+            suggestion("s" + std::to_string(i), std::int64_t(i) * 10, "quarterly report"));
+    }
+    answers = {answer(twelve)};
+    marker->forget();
+    sim.accessibility.resetCallCounts();
+    pass();
+    const auto many = sim.accessibility.calls();
+    // The window's elements are read as often for twelve marks as for one.
+    EXPECT_EQ(many.severalElements, one.severalElements);
+    EXPECT_EQ(many.elementsRead, one.elementsRead);
+    ASSERT_EQ(markedIDs().size(), 12u);
+    const auto placed = overlay->placedLines();
+    for (int i = 0; i < 12; ++i) {
+        const auto& lines = placed.at("s" + std::to_string(i));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].top(), 20 + 20 * (i * 10)) << "s" << i;
+    }
+}
