@@ -131,19 +131,23 @@ Frames framesWithin(const Frames& frames, double from, double to) {
     return out;
 }
 
-// The typed lines' rows, in order.
-std::vector<QQuickItem*> lineRows(QQuickItem* view) {
-    std::vector<QQuickItem*> rows;
+// The typed lines' rows, in order: the children of the column that holds `count` rows.
+std::vector<QQuickItem*> lineRows(QQuickItem* view, int count) {
     for (auto* item : view->findChildren<QQuickItem*>()) {
-        if (item->inherits("QQuickColumn")) {
-            for (auto* row : item->childItems()) {
-                if (!row->inherits("QQuickRepeater")) {
-                    rows.push_back(row);
-                }
+        if (!item->inherits("QQuickColumn")) {
+            continue;
+        }
+        std::vector<QQuickItem*> rows;
+        for (auto* row : item->childItems()) {
+            if (!row->inherits("QQuickRepeater")) {
+                rows.push_back(row);
             }
         }
+        if (int(rows.size()) == count) {
+            return rows;
+        }
     }
-    return rows;
+    return {};
 }
 
 // The panel at rest made to draw as many frames as `like`, each at the same time after the one
@@ -213,7 +217,11 @@ void BM_OpeningAndTypingBesideThePanelAtRest(benchmark::State& state) {
         });
         // The lines' redraws: each step of the view's typing clock.
         QSignalSpy redraws(step.panel->view, SIGNAL(typingClockChanged()));
-        const auto rows = lineRows(step.panel->view);
+        const auto rows = lineRows(step.panel->view, step.demo->note().lineCount());
+        if (rows.empty()) {
+            state.SkipWithError("the document's lines were not found");
+            return;
+        }
         const auto currentRow = [&] {
             const int line = step.demo->note().currentLine();
             return line >= 0 && line < int(rows.size()) ? rows[std::size_t(line)] : nullptr;
@@ -321,6 +329,11 @@ void BM_OpeningAndTypingBesideThePanelAtRest(benchmark::State& state) {
         state.counters["frames_over_16ms"] = longFrames;
         state.counters["frames_over_16ms_goal"] = 0;
         state.counters["longest_frame_ms"] = longest;
+        double longestTyping = 0;
+        for (const auto& f : typing) {
+            longestTyping = std::max(longestTyping, f.ms);
+        }
+        state.counters["longest_typing_frame_ms"] = longestTyping;
         state.counters["x11"] = QGuiApplication::platformName() == QLatin1String("xcb");
         step.demo->close();
     }
