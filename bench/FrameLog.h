@@ -13,6 +13,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,21 @@ inline double meanFrameMs(const std::vector<FrameLog::Frame>& frames) {
         sum += f.ms;
     }
     return frames.empty() ? 0 : sum / double(frames.size());
+}
+
+// The middle frame's time: a frame the machine's other work stretched does not move it.
+inline double medianFrameMs(const std::vector<FrameLog::Frame>& frames) {
+    if (frames.empty()) {
+        return 0;
+    }
+    std::vector<double> ms;
+    ms.reserve(frames.size());
+    for (const auto& f : frames) {
+        ms.push_back(f.ms);
+    }
+    const auto middle = ms.begin() + std::ptrdiff_t(ms.size() / 2);
+    std::nth_element(ms.begin(), middle, ms.end());
+    return *middle;
 }
 
 inline std::unique_ptr<QQuickWindow> makeWindow(QQmlEngine& engine, const char* source) {

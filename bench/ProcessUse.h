@@ -8,6 +8,7 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -17,6 +18,13 @@
 #include <unistd.h>
 
 namespace torvane::bench {
+
+// The CPU time the calling thread has used, in ms.
+inline double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 struct ProcessUse {
     // Each thread's figures by its id: threads end and start between two readings (a closed

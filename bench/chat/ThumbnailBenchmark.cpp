@@ -7,6 +7,7 @@
 
 #include "Torvane/chat/ThumbnailCache.h"
 #include "bench/BenchApplication.h"
+#include "bench/ProcessUse.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <vector>
 
 using namespace torvane::chat;
+using torvane::bench::threadCpuMs;
 
 namespace {
 
@@ -59,12 +61,6 @@ const QStringList& photos() {
         return out;
     }();
     return paths;
-}
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 } // namespace

@@ -46,8 +46,18 @@ Item {
         transformOrigin: Item.Center
         scale: root.note.opened ? 1 : 0.3
         opacity: root.note.opened ? 1 : 0
+        // While it scales in, the document is drawn once into a picture that each frame scales,
+        // not drawn again at every scale: the software renderer redraws the whole scaled
+        // document, text and all, at each step of the animation.
+        layer.enabled: scaleIn.running
+        layer.smooth: true
         Behavior on scale {
-            NumberAnimation { duration: 500; easing.type: Easing.OutBack; easing.overshoot: 0.6 }
+            NumberAnimation {
+                id: scaleIn
+                duration: 500
+                easing.type: Easing.OutBack
+                easing.overshoot: 0.6
+            }
         }
         Behavior on opacity { NumberAnimation { duration: 400; easing.type: Easing.OutQuad } }
 
