@@ -33,6 +33,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <set>
 #include <xcb/xcb.h>
 
 using namespace torvane;
@@ -137,8 +138,11 @@ QQuickItem* itemNamed(QQuickItem* root, const char* name) {
 class InSituOnDesktop : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        // A user past setup and its walkthrough: nothing of the walkthrough holds the suggestion
+        // chats out of the Home and the dock, nor shows its spotlight over Mousepad.
         app = std::make_unique<AppHarness>([](AppDelegate::Dependencies& d) {
             d.defaults->set("hasCompletedOnboarding", true);
+            d.defaults->set("onboarding.firstSuggestionV2Completed", true);
             d.session.screens = &platform::applicationScreens();
         });
         auto& a = *app;
@@ -684,6 +688,92 @@ TEST_P(InSituOnDesktop, MarksNotesAndCardsOverMousepad) {
     }
     EXPECT_EQ(swept, (std::set<std::string>{"s1", "s2"}));
     EXPECT_EQ(x.active(), editorWindow);
+    overlay().end();
+}
+
+// A run from the card over Mousepad with the session's own act: the real pointer opens the card,
+// its run control pressed over the bus accepts the suggestion through the host, and the card's
+// dot flies into the dock's row of the chat the acceptance made, on the session's hand-driven
+// clock, while Mousepad keeps the focus.
+TEST_P(InSituOnDesktop, ARunFromTheCardFliesIntoTheDocksRowOfItsChat) {
+    const QRect frame = x.frameOf(editorWindow);
+    ASSERT_FALSE(frame.isEmpty());
+    auto& session = app->session();
+    auto* hop = session.dockHop();
+    auto* dock = session.dock();
+    ASSERT_TRUE(hop && dock);
+    // The chats of the dock's rows (a row goes by its chat's id).
+    const auto chats = [&] {
+        std::set<std::string> out;
+        for (const auto& row : dock->items()) {
+            out.insert(row.id());
+        }
+        return out;
+    };
+    const auto before = chats();
+    // One the app runs itself, which needs no access.
+    auto reply = suggestion("s1", "Reply");
+    reply.operationPoint = contracts::OperationPoint::torvane;
+    beginAsked({{reply, "a", false}}, frame);
+    const QRectF mark(points(frame).topLeft() + QPointF(40, 90), QSizeF(120, 16));
+    overlay().place("s1", {mark});
+    ASSERT_TRUE(spinUntil([&] { return allMapped(); })) << "the note did not show";
+    pointTo(mark.center());
+    ASSERT_TRUE(spinUntil([&] { return overlay().state().openID() == "s1"; }))
+        << "the hovered mark's card did not open";
+    EXPECT_TRUE(spinUntil([&] {
+        auto* view = overlay().notes().at("s1")->view();
+        auto* card = view ? view->findChild<QQuickItem*>("inSituCardCollapse") : nullptr;
+        return card && card->parentItem() && view->opacity() == 1 &&
+               card->parentItem()->opacity() == 1;
+    })) << "the card did not come on whole";
+
+    ScreenReader reader;
+    const auto run = reader.waitFor("Reply", "AXButton", "Run suggestion");
+    ASSERT_TRUE(run) << "the card's run control is not on the bus";
+    ASSERT_EQ(reader.act(*run, "AXPress"), platform::ax::AXError::success);
+    ASSERT_TRUE(spinUntil([&] { return hop->isBusy(); })) << "the card's run began no hop";
+    // The hop waits for the chat the acceptance makes and for its row, then flies into it. The
+    // session's hand-driven clock keeps pace with the host's real answers, as the app's does.
+    QElapsedTimer real;
+    real.start();
+    std::int64_t advanced = 0;
+    std::optional<std::string> arriving;
+    bool flew = false;
+    bool pictured = false;
+    bool landed = false;
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            for (; advanced + 10 <= real.elapsed(); advanced += 10) {
+                app->harness.timers->advance(std::chrono::milliseconds(10));
+            }
+            QCoreApplication::processEvents();
+            if (dock->arrivingChatID()) {
+                arriving = dock->arrivingChatID();
+                landed = landed || dock->iconLanding(*arriving).has_value();
+            }
+            if (hop->isHopping()) {
+                flew = true;
+                if (!pictured) {
+                    pictured = true;
+                    keep(QString::fromStdString(name("run-into-dock")));
+                }
+            }
+            return !hop->isBusy();
+        },
+        std::chrono::seconds(30)))
+        << "the hop never ended";
+    ASSERT_TRUE(arriving) << "the dot never aimed at a chat's row";
+    EXPECT_TRUE(flew) << "the dot did not fly";
+    EXPECT_FALSE(before.count(*arriving)) << "the dot flew into an earlier chat's row";
+    EXPECT_TRUE(landed) << "the dock had no row to land on";
+    std::string rows;
+    for (const auto& row : dock->items()) {
+        rows += " " + row.id();
+    }
+    EXPECT_TRUE(chats().count(*arriving))
+        << "the dock has no row of the accepted chat " << *arriving << "; its rows:" << rows;
+    EXPECT_EQ(x.active(), editorWindow) << "the run took the focus from Mousepad";
     overlay().end();
 }
 
