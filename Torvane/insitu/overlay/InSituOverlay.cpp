@@ -511,6 +511,12 @@ bool InSituOverlay::eventFilter(QObject* watched, QEvent* event) {
                 pointerIn_ = window;
             } else if (pointerIn_ == window) {
                 pointerIn_.clear();
+                // The motion that left the window comes on another connection and may have been
+                // read first, while the pointer still seemed ours, and skipped: the step it
+                // missed is taken now, or a single move onto a mark would never hover it.
+                if (target_) {
+                    pointerMoved();
+                }
             }
         }
     }

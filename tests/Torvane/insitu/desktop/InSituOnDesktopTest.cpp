@@ -260,6 +260,33 @@ protected:
         x.movePointer(int(std::lround(p.x())), int(std::lround(p.y())));
     }
 
+    // The real pointer into Torvane's largest window of its own (not the overlay's), until Qt
+    // has seen it come in.
+    void comeFromOwnWindow() {
+        QWindow* own = nullptr;
+        const auto panels = overlay().stack();
+        for (auto* w : QGuiApplication::topLevelWindows()) {
+            const bool panel = std::find(panels.begin(), panels.end(), w) != panels.end();
+            if (!panel && w->isVisible() &&
+                (!own || w->width() * w->height() > own->width() * own->height())) {
+                own = w;
+            }
+        }
+        ASSERT_TRUE(own) << "Torvane shows no window of its own";
+        struct Entered : QObject {
+            bool in = false;
+            bool eventFilter(QObject*, QEvent* e) override {
+                in = in || e->type() == QEvent::Enter;
+                return false;
+            }
+        } entered;
+        own->installEventFilter(&entered);
+        pointTo(own->geometry().center());
+        EXPECT_TRUE(spinUntil([&] { return entered.in; }))
+            << "the pointer did not come into Torvane's window";
+        own->removeEventFilter(&entered);
+    }
+
     Looker x;
     std::unique_ptr<AppHarness> app;
     std::optional<PeerApp> compositor;
@@ -831,9 +858,12 @@ TEST_P(InSituOnDesktop, NotesAndCardsStayOnScreenAtItsEdges) {
         }
         keep(QString::fromStdString(name(("edge-" + std::string(edge.name) + "-notes").c_str())));
 
-        // The real pointer on the mark nearest the edge opens its card, whole on the screen.
+        // The real pointer, coming from Torvane's own window (whose leave the app may read only
+        // after the motion onto the mark), on the mark nearest the edge opens its card, whole
+        // on the screen.
         const QRectF& hovered = edge.right ? one : two;
         const std::string id = edge.right ? "s1" : "s2";
+        comeFromOwnWindow();
         pointTo(hovered.center());
         ASSERT_TRUE(spinUntil([&] { return overlay().state().openID() == id; }))
             << "the hovered mark's card did not open";
