@@ -261,7 +261,7 @@ protected:
     }
 
     // The real pointer into Torvane's largest window of its own (not the overlay's), until Qt
-    // has seen it come in.
+    // has seen it come in. The screen's corner holds none of Torvane's windows.
     void comeFromOwnWindow() {
         QWindow* own = nullptr;
         const auto panels = overlay().stack();
@@ -281,6 +281,8 @@ protected:
             }
         } entered;
         own->installEventFilter(&entered);
+        // Out first, so that a pointer an earlier test left inside comes in again.
+        x.movePointer(0, 0);
         pointTo(own->geometry().center());
         EXPECT_TRUE(spinUntil([&] { return entered.in; }))
             << "the pointer did not come into Torvane's window";
