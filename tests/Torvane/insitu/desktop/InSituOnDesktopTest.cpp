@@ -33,6 +33,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <xcb/xcb.h>
 
@@ -183,6 +184,26 @@ protected:
                         double(frame.height())};
         window.id = editorWindow;
         overlay().begin(window);
+    }
+
+    // One suggestion marked over Mousepad's window, below its menus, whose card the real pointer
+    // opens by coming onto the mark; the mark's box, or none (the failure said) when the note or
+    // the card did not show.
+    std::optional<QRectF> openOneMark(contracts::JustInTimeSuggestion s, const QRect& frame) {
+        const std::string id = s.id;
+        beginAsked({{std::move(s), "a", false}}, frame);
+        const QRectF mark(points(frame).topLeft() + QPointF(40, 90), QSizeF(120, 16));
+        overlay().place(id, {mark});
+        if (!spinUntil([&] { return allMapped(); })) {
+            ADD_FAILURE() << "the note did not show";
+            return std::nullopt;
+        }
+        pointTo(mark.center());
+        if (!spinUntil([&] { return overlay().state().openID() == id; })) {
+            ADD_FAILURE() << "the hovered mark's card did not open";
+            return std::nullopt;
+        }
+        return mark;
     }
     // Marks three words of Mousepad's window with an Ask open, the panels in test colours.
     void markEditor() {
@@ -454,13 +475,8 @@ TEST_P(InSituOnDesktop, TextTypedIntoTheCardsFieldLandsInTheCard) {
     const QRect frame = x.frameOf(editorWindow);
     ASSERT_FALSE(frame.isEmpty());
     const std::string title = x.nameOf(editorWindow);
-    beginAsked({{suggestion("s1", "Reply"), "a", false}}, frame);
-    const QRectF mark(points(frame).topLeft() + QPointF(40, 90), QSizeF(120, 16));
-    overlay().place("s1", {mark});
-    ASSERT_TRUE(spinUntil([&] { return allMapped(); })) << "the note did not show";
-    pointTo(mark.center());
-    ASSERT_TRUE(spinUntil([&] { return overlay().state().openID() == "s1"; }))
-        << "the hovered mark's card did not open";
+    const auto mark = openOneMark(suggestion("s1", "Reply"), frame);
+    ASSERT_TRUE(mark);
     auto& panel = *overlay().notes().at("s1");
     // An item of the card where the user sees it on screen.
     const auto onScreen = [&](QQuickItem& item) {
@@ -498,7 +514,7 @@ TEST_P(InSituOnDesktop, TextTypedIntoTheCardsFieldLandsInTheCard) {
         }
         return true;
     };
-    ASSERT_TRUE(glide(mark.center().toPoint(), overBar));
+    ASSERT_TRUE(glide(mark->center().toPoint(), overBar));
     EXPECT_EQ(overlay().state().openID(), "s1") << "the card closed on the way to its bar";
     QQuickItem* field = nullptr;
     ASSERT_TRUE(spinUntil([&] {
@@ -743,13 +759,7 @@ TEST_P(InSituOnDesktop, ARunFromTheCardFliesIntoTheDocksRowOfItsChat) {
     // One the app runs itself, which needs no access.
     auto reply = suggestion("s1", "Reply");
     reply.operationPoint = contracts::OperationPoint::torvane;
-    beginAsked({{reply, "a", false}}, frame);
-    const QRectF mark(points(frame).topLeft() + QPointF(40, 90), QSizeF(120, 16));
-    overlay().place("s1", {mark});
-    ASSERT_TRUE(spinUntil([&] { return allMapped(); })) << "the note did not show";
-    pointTo(mark.center());
-    ASSERT_TRUE(spinUntil([&] { return overlay().state().openID() == "s1"; }))
-        << "the hovered mark's card did not open";
+    ASSERT_TRUE(openOneMark(reply, frame));
     EXPECT_TRUE(spinUntil([&] {
         auto* view = overlay().notes().at("s1")->view();
         auto* card = view ? view->findChild<QQuickItem*>("inSituCardCollapse") : nullptr;
