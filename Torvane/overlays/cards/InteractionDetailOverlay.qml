@@ -142,7 +142,8 @@ Item {
         anchors.fill: parent
         cornerRadius: card.sizes.corner
         color: Qt.tint(Theme.background, card.surfaceTint)
-        border.color: Qt.tint(Theme.separator, card.surfaceTint)
+        // The translucent separator as it showed over the surface, then tinted.
+        border.color: Qt.tint(Qt.tint(Theme.background, Theme.separator), card.surfaceTint)
     }
 
     Column {
