@@ -1,21 +1,32 @@
 // The walkthrough's click guard on an X11 display (run on the test desktop:
 // scripts/test-desktop.sh build/bench/walkthrough_press_guard_bench): a press made through XTEST
-// over a window of this process, held by the guard, decided on the guard's own thread by the
-// published rules and replayed to the window, timed from the press to the window's receipt,
+// over a window of another connection, held by the guard, decided on the guard's own thread by
+// the published rules and replayed to the window, timed from the press to the window's receipt,
 // beside its floor in the same run, a bare round trip to the server (`xcb_get_input_focus`)
 // (goal: within 2 times; as the means of a tight loop of round trips, and as the medians of each
-// press beside a round trip made right after it), and the same press with no guard; and, for
-// comparison, the press asked on this (GUI) thread, as while no rules are published; and both
-// while the GUI thread draws (4 ms of other work each turn of its loop).
+// press beside a round trip made right after it). Beside it: the same press with no guard, and
+// the least any guard on a synchronous grab can cost, a grab whose thread replays each press as
+// it reads it, timed step by step; for comparison, the press asked on this (GUI) thread, as while
+// no rules are published; and both while the GUI thread draws (4 ms of other work each turn).
+//
+// The window is read on a thread of its own that sleeps in the connection's wait, as another
+// program's main loop does, and the round trip sleeps in the same wait for its reply: each side
+// of the ratio includes one wake-up of its receiver. (A receiver that polls the connection in a
+// loop never sleeps, and on a loaded machine it takes the processor the server needs to deliver
+// to it: the presses then measured up to 10 times a round trip with no guard at all.)
 
+#include "bench/BenchApplication.h"
 #include "platform/input/PointerPressGuard.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -27,35 +38,64 @@ using torvane::platform::input::X11PointerPressGuard;
 namespace {
 
 constexpr double goal = 2.0;
+using Clock = std::chrono::steady_clock;
 
-// The means of the earlier benchmarks of the run, in seconds, for the ratios of the last one.
+// The means of the earlier benchmarks of the run, in seconds, for the ratios of the later ones;
+// and the paired ratios of the press without a guard and of the floor's grab.
 double bareSeconds = 0;
 double unguardedSeconds = 0;
+double unguardedRatio = 0;
+double floorRatio = 0;
 
 double meanSeconds(const benchmark::State& state, const QElapsedTimer& clock) {
     return state.iterations() ? clock.nsecsElapsed() / 1e9 / double(state.iterations()) : 0;
 }
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "walkthrough-press-guard-bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
+double secondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
 }
 
-// A window under the pointer that receives the presses, and the XTEST connection that makes
-// them.
+QCoreApplication& application() {
+    return torvane::bench::coreApplication("walkthrough-press-guard-bench");
+}
+
+void sync(xcb_connection_t* c) {
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// Ends the thread that waits on the connection which made `window`: a message sent to no one in
+// particular goes to the window's maker.
+void sendEnd(xcb_connection_t* via, xcb_window_t window) {
+    xcb_client_message_event_t end{};
+    end.response_type = XCB_CLIENT_MESSAGE;
+    end.format = 32;
+    end.window = window;
+    xcb_send_event(via, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&end));
+    xcb_flush(via);
+}
+
+// A window under the pointer that receives the presses, on a connection read by a thread of its
+// own, and the XTEST connection that makes them.
 struct Desk {
     xcb_connection_t* input = xcb_connect(nullptr, nullptr);
     xcb_connection_t* target = xcb_connect(nullptr, nullptr);
     xcb_window_t window = 0;
     bool ok = false;
+    // A GUI thread that draws: each turn of its loop does this long of other work first.
+    std::chrono::microseconds drawing{0};
+
+    // Counted and stamped by the window's thread; the GUI thread is woken at each.
+    std::atomic<int> presses{0};
+    std::atomic<int> releases{0};
+    std::atomic<Clock::rep> pressedAt{0};
+    QAbstractEventDispatcher* gui = nullptr;
+    std::thread reader;
 
     Desk() {
         if (xcb_connection_has_error(input) || xcb_connection_has_error(target)) {
             return;
         }
+        gui = application().eventDispatcher();
         auto* screen = xcb_setup_roots_iterator(xcb_get_setup(target)).data;
         window = xcb_generate_id(target);
         const std::uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS |
@@ -68,69 +108,75 @@ struct Desk {
         xcb_test_fake_input(input, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root, 100, 100,
                             0);
         sync(input);
+        reader = std::thread([this] { read(); });
         ok = true;
     }
     ~Desk() {
+        if (reader.joinable()) {
+            sendEnd(input, window);
+            reader.join();
+        }
         xcb_disconnect(input);
         xcb_disconnect(target);
     }
-    static void sync(xcb_connection_t* c) {
-        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    }
-    // A GUI thread that draws: each turn of its loop does this long of other work first, in
-    // which it hears nothing but the window.
-    std::chrono::microseconds drawing{0};
 
-    // Whether an event of `type` reached the window (other events are dropped).
-    bool arrived(std::uint8_t type) const {
-        while (auto* e = xcb_poll_for_event(target)) {
-            const bool hit = (e->response_type & 0x7f) == type;
+    void read() {
+        while (auto* e = xcb_wait_for_event(target)) {
+            const std::uint8_t type = e->response_type & 0x7f;
             free(e);
-            if (hit) {
-                return true;
+            if (type == XCB_BUTTON_PRESS) {
+                pressedAt = Clock::now().time_since_epoch().count();
+                ++presses;
+            } else if (type == XCB_BUTTON_RELEASE) {
+                ++releases;
+            } else if (type == XCB_CLIENT_MESSAGE) {
+                return;
+            } else {
+                continue;
             }
+            gui->wakeUp();
         }
-        return false;
     }
-    // Waits for an event of `type` on the window, running the GUI thread's queue meanwhile.
-    void await(std::uint8_t type) const {
-        for (;;) {
+
+    // Runs the GUI thread until `count` reaches `want`: at rest it sleeps in its event loop; while
+    // it draws, each turn is `drawing` of other work, then its queue.
+    void await(const std::atomic<int>& count, int want) const {
+        while (count < want) {
+            if (drawing.count() == 0) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                continue;
+            }
             QElapsedTimer busy;
             busy.start();
             while (busy.nsecsElapsed() < drawing.count() * 1000) {
-                if (arrived(type)) {
-                    return;
-                }
             }
             QCoreApplication::processEvents();
-            if (arrived(type)) {
-                return;
-            }
         }
     }
-    // Clicks, timing the press alone; returns the press's time in seconds.
+    // Clicks, timing the press alone, to its receipt by the window; returns it in seconds.
     double click(benchmark::State& state) const {
-        QElapsedTimer clock;
-        clock.start();
+        const int pressed = presses + 1;
+        const int released = releases + 1;
+        const auto start = Clock::now();
         xcb_test_fake_input(input, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(input);
-        await(XCB_BUTTON_PRESS);
-        const double pressed = clock.nsecsElapsed() / 1e9;
+        await(presses, pressed);
+        const double took =
+            secondsBetween(start, Clock::time_point(Clock::duration(pressedAt.load())));
         state.PauseTiming();
         xcb_test_fake_input(input, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(input);
-        await(XCB_BUTTON_RELEASE);
+        await(releases, released);
         state.ResumeTiming();
-        return pressed;
+        return took;
     }
     // One bare round trip between two presses, in seconds: the floor under the same load as the
     // press beside it.
     double roundTrip(benchmark::State& state) const {
         state.PauseTiming();
-        QElapsedTimer clock;
-        clock.start();
+        const auto start = Clock::now();
         sync(input);
-        const double took = clock.nsecsElapsed() / 1e9;
+        const double took = secondsBetween(start, Clock::now());
         state.ResumeTiming();
         return took;
     }
@@ -157,6 +203,11 @@ struct Paired {
         const double t = median(trips);
         return t > 0 ? median(presses) / t : 0;
     }
+    // Both medians, in microseconds.
+    void print(benchmark::State& state) const {
+        state.counters["press_us"] = median(presses) * 1e6;
+        state.counters["paired_bare_us"] = median(trips) * 1e6;
+    }
 };
 
 void BM_BareRoundTrip(benchmark::State& state) {
@@ -168,13 +219,12 @@ void BM_BareRoundTrip(benchmark::State& state) {
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state) {
-        Desk::sync(desk.input);
+        sync(desk.input);
     }
     bareSeconds = meanSeconds(state, clock);
 }
 
 void BM_PressWithoutGuard(benchmark::State& state) {
-    application();
     Desk desk;
     if (!desk.ok) {
         state.SkipWithError("no X11 display");
@@ -188,14 +238,79 @@ void BM_PressWithoutGuard(benchmark::State& state) {
         paired.add(press, desk.roundTrip(state));
     }
     unguardedSeconds = state.iterations() ? pressed / double(state.iterations()) : 0;
-    state.counters["median_x_paired_bare"] = paired.ratio();
+    unguardedRatio = paired.ratio();
+    state.counters["median_x_paired_bare"] = unguardedRatio;
+    paired.print(state);
+}
+
+// The least a guard on a synchronous grab can cost: the press crosses the server to the grab's
+// connection, whose thread sleeps in its wait, reads it and replays it at once, and crosses the
+// server again to the window. Each step's median is printed, in microseconds.
+void BM_PressReplayedByABareGrab(benchmark::State& state) {
+    Desk desk;
+    xcb_connection_t* grab = xcb_connect(nullptr, nullptr);
+    if (!desk.ok || xcb_connection_has_error(grab)) {
+        xcb_disconnect(grab);
+        state.SkipWithError("no X11 display");
+        return;
+    }
+    auto* screen = xcb_setup_roots_iterator(xcb_get_setup(grab)).data;
+    const xcb_window_t root = screen->root;
+    // Unmapped: only for the message that ends the grab's thread.
+    const xcb_window_t mailbox = xcb_generate_id(grab);
+    xcb_create_window(grab, 0, mailbox, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      screen->root_visual, 0, nullptr);
+    xcb_grab_button(grab, 0, root, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
+                    XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, 1,
+                    XCB_MOD_MASK_ANY);
+    sync(grab);
+    std::atomic<Clock::rep> readAt{0};
+    std::atomic<Clock::rep> replayedAt{0};
+    std::thread replaying([&] {
+        while (auto* e = xcb_wait_for_event(grab)) {
+            const std::uint8_t type = e->response_type & 0x7f;
+            free(e);
+            if (type == XCB_BUTTON_PRESS) {
+                readAt = Clock::now().time_since_epoch().count();
+                xcb_allow_events(grab, XCB_ALLOW_REPLAY_POINTER, XCB_CURRENT_TIME);
+                xcb_flush(grab);
+                replayedAt = Clock::now().time_since_epoch().count();
+            } else if (type == XCB_CLIENT_MESSAGE) {
+                return;
+            }
+        }
+    });
+    std::vector<double> toGrab;
+    std::vector<double> inGrab;
+    std::vector<double> toWindow;
+    Paired paired;
+    for (auto _ : state) {
+        const auto start = Clock::now().time_since_epoch().count();
+        const double press = desk.click(state);
+        const auto read = readAt.load();
+        const auto replayed = replayedAt.load();
+        const auto received = desk.pressedAt.load();
+        toGrab.push_back(double(read - start));
+        inGrab.push_back(double(replayed - read));
+        toWindow.push_back(double(received - replayed));
+        paired.add(press, desk.roundTrip(state));
+    }
+    sendEnd(desk.input, mailbox);
+    replaying.join();
+    xcb_disconnect(grab);
+    const double toMicroseconds = 1e6 * std::chrono::duration<double>(Clock::duration(1)).count();
+    floorRatio = paired.ratio();
+    state.counters["median_x_paired_bare"] = floorRatio;
+    paired.print(state);
+    state.counters["step1_to_grab_us"] = median(toGrab) * toMicroseconds;
+    state.counters["step2_in_grab_us"] = median(inGrab) * toMicroseconds;
+    state.counters["step3_to_window_us"] = median(toWindow) * toMicroseconds;
 }
 
 // A press held by the guard over the window and replayed to it: decided on the guard's own
 // thread by the published rules (`published`, as the walkthrough gives them), else asked on this
 // (GUI) thread.
 void guardedPress(benchmark::State& state, bool published, std::chrono::microseconds drawing = {}) {
-    application();
     Desk desk;
     desk.drawing = drawing;
     if (!desk.ok) {
@@ -227,13 +342,19 @@ void guardedPress(benchmark::State& state, bool published, std::chrono::microsec
         paired.add(press, desk.roundTrip(state));
     }
     guard.ungrab();
-    state.counters["median_x_paired_bare"] = paired.ratio();
+    const double ratio = paired.ratio();
+    state.counters["median_x_paired_bare"] = ratio;
+    paired.print(state);
     const double guarded = state.iterations() ? pressed / double(state.iterations()) : 0;
     if (bareSeconds > 0) {
         // The whole press, and what the guard adds to a press without it, in round trips.
         state.counters["x_bare"] = guarded / bareSeconds;
         state.counters["added_x_bare"] = (guarded - unguardedSeconds) / bareSeconds;
     }
+    // The same by the paired medians: what the guard adds to the press, and what it adds to the
+    // least a synchronous grab costs.
+    state.counters["added_median_x_paired_bare"] = ratio - unguardedRatio;
+    state.counters["over_floor_median_x_paired_bare"] = ratio - floorRatio;
     state.counters["askedGUI"] = asked;
     state.counters["timedOut"] = guard.timedOut();
     if (published) {
@@ -264,10 +385,11 @@ void BM_PressAskedOnTheGuiThreadWhileItDraws(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_BareRoundTrip)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PressWithoutGuard)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_PressWithoutGuard)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_PressReplayedByABareGrab)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_PressDecidedOnTheGuardsThreadAndReplayed)
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(200);
+    ->Iterations(300);
 BENCHMARK(BM_PressAskedOnTheGuiThreadAndReplayed)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_PressDecidedOnTheGuardsThreadWhileTheGuiDraws)
     ->Unit(benchmark::kMicrosecond)
