@@ -222,6 +222,8 @@ void InSituFollower::follow(const ID& id, InSituAnchor anchor, QRectF placedAt, 
 void InSituFollower::release(const ID& id) {
     anchors_.erase(id);
     reader_.follow(anchors_);
+    // The reader drops the id's reading from what it has not handed over yet; this is what it has.
+    latest_.erase(id);
     if (auto* mark = find(id)) {
         followed_.erase(followed_.begin() + (mark - followed_.data()));
         ++edits_;
@@ -475,12 +477,10 @@ void InSituFollower::frame() {
     if (followed_.empty()) {
         return;
     }
-    if (readings_) {
-        latest_ = readings_();
-    } else {
+    if (!readings_) {
         reader_.latest(latest_);
     }
-    const auto& readings = latest_;
+    const auto& readings = readings_ ? *readings_ : latest_;
     const double dt = std::clamp(t - previous, 0.0, frameCap);
     if (t - lastActivity_ > idleAfter) {
         const bool gliding = std::any_of(followed_.begin(), followed_.end(), [](const Mark& m) {

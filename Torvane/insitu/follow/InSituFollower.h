@@ -185,10 +185,9 @@ public:
     // ---- one frame ----
     // The frame timer's step; tests step frames by hand. `frameDuration` is the refresh interval.
     void frame();
-    // Readings to use instead of the reader's (tests and benchmarks step both by hand).
-    void setReadings(std::function<InSituReader::Readings()> readings) {
-        readings_ = std::move(readings);
-    }
+    // Readings to use instead of the reader's, read where they are at every frame (tests and
+    // benchmarks step both by hand); they must outlive the follower's frames.
+    void setReadings(const InSituReader::Readings* readings) { readings_ = readings; }
     // Input as the monitor hears it (the event's type and time alone).
     void heard(platform::input::InputEventType type);
 
@@ -286,7 +285,7 @@ private:
     Marks& marks_;
     Dependencies deps_;
     InSituReader reader_;
-    std::function<InSituReader::Readings()> readings_;
+    const InSituReader::Readings* readings_ = nullptr;
 
     // One record a mark, in the order of their ids (the order of the readings and the marks'
     // lines, so a frame walks them side by side); ids are looked up only to follow, release or
@@ -296,7 +295,8 @@ private:
     std::uint64_t edits_ = 0;
     // The anchors as the reader and anchors() take them.
     std::map<ID, InSituAnchor> anchors_;
-    // This frame's readings and moves, kept across frames so that the same ids reuse their nodes.
+    // The reader's latest readings (its buffers trade places at every frame that finds new
+    // ones), and this frame's moves, kept across frames so that the same ids reuse their nodes.
     InSituReader::Readings latest_;
     std::map<ID, QPointF> moves_;
     // A step's lines of one mark (reused from mark to mark).

@@ -158,7 +158,7 @@ struct FollowerHarness {
         deps.refreshRate = [this](const InSituWindow&) { return rate; };
         deps.isChromium = [this](platform::ax::ProcessID) { return chromium; };
         follower = std::make_unique<InSituFollower>(marks, std::move(deps));
-        follower->setReadings([this] { return readings; });
+        follower->setReadings(&readings);
         follower->onEvent = [this](const std::string& e) { events.push_back(e); };
         follower->onLost = [this](const std::string& id) { lost.push_back(id); };
         follower->onMoved = [this](const std::string& id, std::optional<QRectF> at) {
