@@ -22,7 +22,7 @@ namespace torvane::insitu {
 
 namespace ax = platform::ax;
 using follow::holds;
-using follow::seek;
+using follow::take;
 using follow::toAx;
 using follow::toQt;
 
@@ -48,9 +48,10 @@ bool sameShapeFrom(const InSituFollower::Lines& a, QPointF aCorner, const InSitu
         return false;
     }
     for (std::size_t k = 0; k < a.size(); ++k) {
-        const QRectF x = a[k].translated(-aCorner);
-        const QRectF y = b[k].translated(-bCorner);
-        if (std::abs(x.x() - y.x()) > 1 || std::abs(x.y() - y.y()) > 1 ||
+        const QRectF& x = a[k];
+        const QRectF& y = b[k];
+        if (std::abs((x.x() - aCorner.x()) - (y.x() - bCorner.x())) > 1 ||
+            std::abs((x.y() - aCorner.y()) - (y.y() - bCorner.y())) > 1 ||
             std::abs(x.width() - y.width()) > 1 || std::abs(x.height() - y.height()) > 1) {
             return false;
         }
@@ -207,6 +208,9 @@ void InSituFollower::follow(const ID& id, InSituAnchor anchor, QRectF placedAt, 
         at = followed_.insert(at, Mark{});
         at->id = id;
         ++edits_;
+    } else {
+        // A new anchor of a followed id: the old one's last reading is none of its own.
+        forgotten_.push_back(id);
     }
     Mark& mark = *at;
     mark.area = anchor.clip() ? std::optional(toQt(*anchor.clip())) : std::nullopt;
@@ -222,8 +226,7 @@ void InSituFollower::follow(const ID& id, InSituAnchor anchor, QRectF placedAt, 
 void InSituFollower::release(const ID& id) {
     anchors_.erase(id);
     reader_.follow(anchors_);
-    // The reader drops the id's reading from what it has not handed over yet; this is what it has.
-    latest_.erase(id);
+    forgotten_.push_back(id);
     if (auto* mark = find(id)) {
         followed_.erase(followed_.begin() + (mark - followed_.data()));
         ++edits_;
@@ -246,6 +249,7 @@ void InSituFollower::end() {
     followed_.clear();
     ++edits_;
     latest_.clear();
+    forgotten_.clear();
     moves_.clear();
     verdicts_.clear();
     occluders_.clear();
@@ -408,14 +412,18 @@ std::optional<QRectF> InSituFollower::bounds(const Lines& lines) {
     if (lines.empty()) {
         return std::nullopt;
     }
-    QRectF out = lines.front();
-    for (const auto& r : lines) {
-        const double x = std::min(out.left(), r.left());
-        const double y = std::min(out.top(), r.top());
-        out = QRectF(x, y, std::max(out.right(), r.right()) - x,
-                     std::max(out.bottom(), r.bottom()) - y);
+    double left = lines.front().left();
+    double top = lines.front().top();
+    double right = lines.front().right();
+    double bottom = lines.front().bottom();
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const QRectF& r = lines[k];
+        left = std::min(left, r.left());
+        top = std::min(top, r.top());
+        right = std::max(right, r.right());
+        bottom = std::max(bottom, r.bottom());
     }
-    return out;
+    return QRectF(left, top, right - left, bottom - top);
 }
 
 InSituFollower::Lines InSituFollower::fromCorner(const Lines& lines) {
@@ -479,7 +487,13 @@ void InSituFollower::frame() {
     }
     if (!readings_) {
         reader_.latest(latest_);
+        // The reader drops the readings of ids no longer followed from what it has not handed
+        // over yet; these it has handed over (a pass that overlapped a release may also have).
+        for (const auto& id : forgotten_) {
+            latest_.erase(id);
+        }
     }
+    forgotten_.clear();
     const auto& readings = readings_ ? *readings_ : latest_;
     const double dt = std::clamp(t - previous, 0.0, frameCap);
     if (t - lastActivity_ > idleAfter) {
@@ -495,9 +509,8 @@ void InSituFollower::frame() {
             bool changed = false;
             auto r = readings.begin();
             for (const auto& mark : followed_) {
-                const auto* at = seek(readings, r, mark.id)
-                                     ? std::get_if<InSituAnchor::At>(&r->second.place)
-                                     : nullptr;
+                const auto* reading = take(readings, r, mark.id);
+                const auto* at = reading ? std::get_if<InSituAnchor::At>(&reading->place) : nullptr;
                 // A mark that was silent and answers again takes a full step, which forgets its
                 // silence: else a second short silence would count from the first.
                 if (!at || !mark.reported || mark.unansweredSince ||
@@ -562,19 +575,21 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
         Mark& mark = followed_[k];
         const ID& id = mark.id;
         const InSituAnchor& anchor = mark.anchor;
-        if (!seek(drawnLines, drawnIt, id) || drawnIt->second.empty()) {
+        const Lines* drawnOf = take(drawnLines, drawnIt, id);
+        if (!drawnOf || drawnOf->empty()) {
             mark.reported.reset();
             mark.glide.reset();
             ++k;
             continue;
         }
-        const Lines& drawn = drawnIt->second;
+        const Lines& drawn = *drawnOf;
         const auto drawnBounds = *bounds(drawn);
-        if (!seek(readings, readingIt, id)) {
+        const auto* readingOf = take(readings, readingIt, id);
+        if (!readingOf) {
             ++k;
             continue;
         }
-        const auto& reading = readingIt->second;
+        const auto& reading = *readingOf;
         if (std::holds_alternative<InSituAnchor::Unanswered>(reading.place)) {
             if (!mark.unansweredSince || t - *mark.unansweredSince < unansweredGrace) {
                 if (!mark.unansweredSince) {

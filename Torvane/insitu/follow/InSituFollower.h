@@ -298,6 +298,8 @@ private:
     // The reader's latest readings (its buffers trade places at every frame that finds new
     // ones), and this frame's moves, kept across frames so that the same ids reuse their nodes.
     InSituReader::Readings latest_;
+    // Ids released or given a new anchor since the last frame: their readings in latest_ go.
+    std::vector<ID> forgotten_;
     std::map<ID, QPointF> moves_;
     // A step's lines of one mark (reused from mark to mark).
     Lines placedScratch_;

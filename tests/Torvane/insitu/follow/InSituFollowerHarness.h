@@ -60,18 +60,21 @@ public:
         if (keepMoves) {
             moved.push_back(offsets);
         }
-        // Both in id order: walked side by side, as a move of many marks is one batch.
+        // Both in id order: walked side by side, each entry compared once, as a move of many marks
+        // is one batch.
         auto at = lines.begin();
         for (const auto& [id, shift] : offsets) {
-            while (at != lines.end() && at->first < id) {
+            int order = -1;
+            while (at != lines.end() && (order = at->first.compare(id)) < 0) {
                 ++at;
             }
-            if (at == lines.end() || at->first != id) {
+            if (at == lines.end() || order != 0) {
                 at = lines.emplace_hint(at, id, InSituFollower::Lines{});
             }
             for (auto& r : at->second) {
                 r.translate(shift);
             }
+            ++at;
         }
         for (const auto& [id, l] : reshaped) {
             lines[id] = l;
