@@ -485,16 +485,18 @@ void InSituFollower::frame() {
     if (followed_.empty()) {
         return;
     }
-    if (!readings_) {
+    if (source_) {
+        source_->take(latest_);
+    } else {
         reader_.latest(latest_);
-        // The reader drops the readings of ids no longer followed from what it has not handed
-        // over yet; these it has handed over (a pass that overlapped a release may also have).
-        for (const auto& id : forgotten_) {
-            latest_.erase(id);
-        }
+    }
+    // The reader drops the readings of ids no longer followed from what it has not handed over
+    // yet; these it has handed over (a pass that overlapped a release may also have).
+    for (const auto& id : forgotten_) {
+        latest_.erase(id);
     }
     forgotten_.clear();
-    const auto& readings = readings_ ? *readings_ : latest_;
+    const auto& readings = latest_;
     const double dt = std::clamp(t - previous, 0.0, frameCap);
     if (t - lastActivity_ > idleAfter) {
         const bool gliding = std::any_of(followed_.begin(), followed_.end(), [](const Mark& m) {

@@ -185,9 +185,10 @@ public:
     // ---- one frame ----
     // The frame timer's step; tests step frames by hand. `frameDuration` is the refresh interval.
     void frame();
-    // Readings to use instead of the reader's, read where they are at every frame (tests and
-    // benchmarks step both by hand); they must outlive the follower's frames.
-    void setReadings(const InSituReader::Readings* readings) { readings_ = readings; }
+    // Where to take the readings from instead of the reader's thread: readings published there by
+    // hand (tests and benchmarks step both), taken as the reader's are. It must outlive the
+    // follower's frames.
+    void setReadings(InSituReader::Shared* source) { source_ = source; }
     // Input as the monitor hears it (the event's type and time alone).
     void heard(platform::input::InputEventType type);
 
@@ -285,7 +286,7 @@ private:
     Marks& marks_;
     Dependencies deps_;
     InSituReader reader_;
-    const InSituReader::Readings* readings_ = nullptr;
+    InSituReader::Shared* source_ = nullptr;
 
     // One record a mark, in the order of their ids (the order of the readings and the marks'
     // lines, so a frame walks them side by side); ids are looked up only to follow, release or

@@ -126,7 +126,9 @@ struct FollowerHarness {
     SimulatedInSitu sim;
     CountingMarks marks;
     std::shared_ptr<HandTimers> timers = std::make_shared<HandTimers>();
+    // The readings the test sets, and where each step publishes them, as the reader's thread.
     InSituReader::Readings readings;
+    InSituReader::Shared published;
     double rate = 60;
     bool chromium = false;
     std::unique_ptr<InSituFollower> follower;
@@ -161,7 +163,7 @@ struct FollowerHarness {
         deps.refreshRate = [this](const InSituWindow&) { return rate; };
         deps.isChromium = [this](platform::ax::ProcessID) { return chromium; };
         follower = std::make_unique<InSituFollower>(marks, std::move(deps));
-        follower->setReadings(&readings);
+        follower->setReadings(&published);
         follower->onEvent = [this](const std::string& e) { events.push_back(e); };
         follower->onLost = [this](const std::string& id) { lost.push_back(id); };
         follower->onMoved = [this](const std::string& id, std::optional<QRectF> at) {
@@ -194,9 +196,17 @@ struct FollowerHarness {
     void wordsAt(const std::string& id, double x, double y) {
         readings[id].place = InSituAnchor::At{{x, y, 48, 16}};
     }
-    // Moves the clock on by one frame interval (or `seconds`) and runs one frame.
+    // Hands the readings over as the reader's thread does after a pass.
+    void publish() {
+        std::lock_guard guard(published.lock);
+        published.readings = readings;
+        published.fresh = true;
+    }
+    // Moves the clock on by one frame interval (or `seconds`), publishes the readings and runs
+    // one frame.
     void step(double seconds = 0) {
         timers->seconds += seconds > 0 ? seconds : 1.0 / rate;
+        publish();
         follower->frame();
     }
     // Moves the clock without a frame.

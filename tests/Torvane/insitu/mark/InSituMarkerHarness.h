@@ -80,8 +80,8 @@ struct MarkerHarness : identity::test::KeptAnalytics {
     suggestions::JustInTimeModel justInTime;
     std::unique_ptr<InSituOverlay> overlay;
     std::unique_ptr<InSituFollower::Marks> overlayMarks;
-    // The follower reads no words here: its readings stay empty.
-    InSituReader::Readings noReadings;
+    // The follower reads no words here: nothing is published to it.
+    InSituReader::Shared noReadings;
     std::unique_ptr<InSituFollower> follower;
     std::unique_ptr<InSituMarker> marker;
 
