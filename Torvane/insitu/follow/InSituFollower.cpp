@@ -59,6 +59,36 @@ bool sameShapeFrom(const InSituFollower::Lines& a, QPointF aCorner, const InSitu
     return true;
 }
 
+// The lines moved so that their bounds start at (0, 0), written over `out` (its storage kept).
+void fromCornerInto(const InSituFollower::Lines& lines, InSituFollower::Lines& out) {
+    out.clear();
+    if (lines.empty()) {
+        return;
+    }
+    const QPointF corner = InSituFollower::bounds(lines)->topLeft();
+    for (const auto& r : lines) {
+        out.push_back(r.translated(-corner));
+    }
+}
+
+// Puts `value` under `id` in a map filled in id order over last frame's entries: an id put again
+// keeps its node (and a list its storage); `slot` passes the entries of ids not put this frame,
+// which go.
+template <class Map, class Value>
+void putInOrder(Map& map, typename Map::iterator& slot, const InSituFollower::ID& id,
+                const Value& value) {
+    int order = -1;
+    while (slot != map.end() && (order = slot->first.compare(id)) < 0) {
+        slot = map.erase(slot);
+    }
+    if (slot != map.end() && order == 0) {
+        slot->second = value;
+        ++slot;
+    } else {
+        map.emplace_hint(slot, id, value);
+    }
+}
+
 // The follower reads where words are over the bus, in the display server's pixels; the overlay
 // draws in points. The lines and moves cross here, so that each side keeps its own.
 class OverlayMarks final : public InSituFollower::Marks {
@@ -251,6 +281,7 @@ void InSituFollower::end() {
     latest_.clear();
     forgotten_.clear();
     moves_.clear();
+    reshapes_.clear();
     verdicts_.clear();
     occluders_.clear();
     seeThrough_.clear();
@@ -427,12 +458,9 @@ std::optional<QRectF> InSituFollower::bounds(const Lines& lines) {
 }
 
 InSituFollower::Lines InSituFollower::fromCorner(const Lines& lines) {
-    const auto b = bounds(lines);
     Lines out;
     out.reserve(lines.size());
-    for (const auto& r : lines) {
-        out.push_back(r.translated(-b->topLeft()));
-    }
+    fromCornerInto(lines, out);
     return out;
 }
 
@@ -546,21 +574,9 @@ void InSituFollower::lose(const ID& id, const char* message) {
 
 void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings& readings) {
     const auto& drawnLines = marks_.placedLines();
-    // The moves are made in id order over last frame's: the same ids keep their nodes.
-    auto slot = moves_.begin();
-    auto addMove = [&](const ID& id, QPointF shift) {
-        int order = -1;
-        while (slot != moves_.end() && (order = slot->first.compare(id)) < 0) {
-            slot = moves_.erase(slot);
-        }
-        if (slot != moves_.end() && order == 0) {
-            slot->second = shift;
-            ++slot;
-        } else {
-            moves_.emplace_hint(slot, id, shift);
-        }
-    };
-    std::map<ID, Lines> reshapes;
+    // The moves and reshapes are made in id order over last frame's: the same ids keep their nodes.
+    auto moveSlot = moves_.begin();
+    auto reshapeSlot = reshapes_.begin();
     // The spring's decay over this frame, the same for every mark.
     const double decay = std::exp(-springRate * dt);
     // The marks, the readings and the drawn lines are all in id order: walked side by side.
@@ -763,17 +779,18 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
             sameShapeFrom(*pieces, piecesBounds->topLeft(), drawn, drawnBounds.topLeft())) {
             const QPointF shift = piecesBounds->topLeft() - drawnBounds.topLeft();
             if (std::abs(shift.x()) > moveHandOver || std::abs(shift.y()) > moveHandOver) {
-                addMove(id, shift);
+                putInOrder(moves_, moveSlot, id, shift);
             }
         } else {
-            shape.drawn = fromCorner(*pieces);
-            reshapes[id] = *pieces;
+            fromCornerInto(*pieces, shape.drawn);
+            putInOrder(reshapes_, reshapeSlot, id, *pieces);
         }
         ++k;
     }
-    moves_.erase(slot, moves_.end());
-    if (!moves_.empty() || !reshapes.empty()) {
-        marks_.move(moves_, reshapes);
+    moves_.erase(moveSlot, moves_.end());
+    reshapes_.erase(reshapeSlot, reshapes_.end());
+    if (!moves_.empty() || !reshapes_.empty()) {
+        marks_.move(moves_, reshapes_);
     }
     refreshOccluders();
     classifyStationary();

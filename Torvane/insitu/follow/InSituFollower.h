@@ -302,6 +302,7 @@ private:
     // Ids released or given a new anchor since the last frame: their readings in latest_ go.
     std::vector<ID> forgotten_;
     std::map<ID, QPointF> moves_;
+    std::map<ID, Lines> reshapes_;
     // A step's lines of one mark (reused from mark to mark).
     Lines placedScratch_;
     Lines piecesScratch_;
