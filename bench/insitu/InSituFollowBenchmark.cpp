@@ -79,6 +79,8 @@ void BM_FullFrameBesideACopyOfTheReadings(benchmark::State& state) {
         }
         f.h.timers->seconds += 1.0 / 60;
         f.h.marks.moved.clear();
+        // The reader's thread publishes them; the frame takes them as it takes the reader's.
+        f.h.publish();
         const auto t0 = Clock::now();
         f.h.follower->frame();
         const auto t1 = Clock::now();

@@ -22,7 +22,7 @@ namespace torvane::insitu {
 
 namespace ax = platform::ax;
 using follow::holds;
-using follow::seek;
+using follow::take;
 using follow::toAx;
 using follow::toQt;
 
@@ -48,14 +48,45 @@ bool sameShapeFrom(const InSituFollower::Lines& a, QPointF aCorner, const InSitu
         return false;
     }
     for (std::size_t k = 0; k < a.size(); ++k) {
-        const QRectF x = a[k].translated(-aCorner);
-        const QRectF y = b[k].translated(-bCorner);
-        if (std::abs(x.x() - y.x()) > 1 || std::abs(x.y() - y.y()) > 1 ||
+        const QRectF& x = a[k];
+        const QRectF& y = b[k];
+        if (std::abs((x.x() - aCorner.x()) - (y.x() - bCorner.x())) > 1 ||
+            std::abs((x.y() - aCorner.y()) - (y.y() - bCorner.y())) > 1 ||
             std::abs(x.width() - y.width()) > 1 || std::abs(x.height() - y.height()) > 1) {
             return false;
         }
     }
     return true;
+}
+
+// The lines moved so that their bounds start at (0, 0), written over `out` (its storage kept).
+void fromCornerInto(const InSituFollower::Lines& lines, InSituFollower::Lines& out) {
+    out.clear();
+    if (lines.empty()) {
+        return;
+    }
+    const QPointF corner = InSituFollower::bounds(lines)->topLeft();
+    for (const auto& r : lines) {
+        out.push_back(r.translated(-corner));
+    }
+}
+
+// Puts `value` under `id` in a map filled in id order over last frame's entries: an id put again
+// keeps its node (and a list its storage); `slot` passes the entries of ids not put this frame,
+// which go.
+template <class Map, class Value>
+void putInOrder(Map& map, typename Map::iterator& slot, const InSituFollower::ID& id,
+                const Value& value) {
+    int order = -1;
+    while (slot != map.end() && (order = slot->first.compare(id)) < 0) {
+        slot = map.erase(slot);
+    }
+    if (slot != map.end() && order == 0) {
+        slot->second = value;
+        ++slot;
+    } else {
+        map.emplace_hint(slot, id, value);
+    }
 }
 
 // The follower reads where words are over the bus, in the display server's pixels; the overlay
@@ -207,6 +238,9 @@ void InSituFollower::follow(const ID& id, InSituAnchor anchor, QRectF placedAt, 
         at = followed_.insert(at, Mark{});
         at->id = id;
         ++edits_;
+    } else {
+        // A new anchor of a followed id: the old one's last reading is none of its own.
+        forgotten_.push_back(id);
     }
     Mark& mark = *at;
     mark.area = anchor.clip() ? std::optional(toQt(*anchor.clip())) : std::nullopt;
@@ -222,6 +256,7 @@ void InSituFollower::follow(const ID& id, InSituAnchor anchor, QRectF placedAt, 
 void InSituFollower::release(const ID& id) {
     anchors_.erase(id);
     reader_.follow(anchors_);
+    forgotten_.push_back(id);
     if (auto* mark = find(id)) {
         followed_.erase(followed_.begin() + (mark - followed_.data()));
         ++edits_;
@@ -244,7 +279,9 @@ void InSituFollower::end() {
     followed_.clear();
     ++edits_;
     latest_.clear();
+    forgotten_.clear();
     moves_.clear();
+    reshapes_.clear();
     verdicts_.clear();
     occluders_.clear();
     seeThrough_.clear();
@@ -406,23 +443,24 @@ std::optional<QRectF> InSituFollower::bounds(const Lines& lines) {
     if (lines.empty()) {
         return std::nullopt;
     }
-    QRectF out = lines.front();
-    for (const auto& r : lines) {
-        const double x = std::min(out.left(), r.left());
-        const double y = std::min(out.top(), r.top());
-        out = QRectF(x, y, std::max(out.right(), r.right()) - x,
-                     std::max(out.bottom(), r.bottom()) - y);
+    double left = lines.front().left();
+    double top = lines.front().top();
+    double right = lines.front().right();
+    double bottom = lines.front().bottom();
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const QRectF& r = lines[k];
+        left = std::min(left, r.left());
+        top = std::min(top, r.top());
+        right = std::max(right, r.right());
+        bottom = std::max(bottom, r.bottom());
     }
-    return out;
+    return QRectF(left, top, right - left, bottom - top);
 }
 
 InSituFollower::Lines InSituFollower::fromCorner(const Lines& lines) {
-    const auto b = bounds(lines);
     Lines out;
     out.reserve(lines.size());
-    for (const auto& r : lines) {
-        out.push_back(r.translated(-b->topLeft()));
-    }
+    fromCornerInto(lines, out);
     return out;
 }
 
@@ -475,11 +513,17 @@ void InSituFollower::frame() {
     if (followed_.empty()) {
         return;
     }
-    if (readings_) {
-        latest_ = readings_();
+    if (source_) {
+        source_->take(latest_);
     } else {
         reader_.latest(latest_);
     }
+    // The reader drops the readings of ids no longer followed from what it has not handed over
+    // yet; these it has handed over (a pass that overlapped a release may also have).
+    for (const auto& id : forgotten_) {
+        latest_.erase(id);
+    }
+    forgotten_.clear();
     const auto& readings = latest_;
     const double dt = std::clamp(t - previous, 0.0, frameCap);
     if (t - lastActivity_ > idleAfter) {
@@ -495,9 +539,8 @@ void InSituFollower::frame() {
             bool changed = false;
             auto r = readings.begin();
             for (const auto& mark : followed_) {
-                const auto* at = seek(readings, r, mark.id)
-                                     ? std::get_if<InSituAnchor::At>(&r->second.place)
-                                     : nullptr;
+                const auto* reading = take(readings, r, mark.id);
+                const auto* at = reading ? std::get_if<InSituAnchor::At>(&reading->place) : nullptr;
                 // A mark that was silent and answers again takes a full step, which forgets its
                 // silence: else a second short silence would count from the first.
                 if (!at || !mark.reported || mark.unansweredSince ||
@@ -531,21 +574,9 @@ void InSituFollower::lose(const ID& id, const char* message) {
 
 void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings& readings) {
     const auto& drawnLines = marks_.placedLines();
-    // The moves are made in id order over last frame's: the same ids keep their nodes.
-    auto slot = moves_.begin();
-    auto addMove = [&](const ID& id, QPointF shift) {
-        int order = -1;
-        while (slot != moves_.end() && (order = slot->first.compare(id)) < 0) {
-            slot = moves_.erase(slot);
-        }
-        if (slot != moves_.end() && order == 0) {
-            slot->second = shift;
-            ++slot;
-        } else {
-            moves_.emplace_hint(slot, id, shift);
-        }
-    };
-    std::map<ID, Lines> reshapes;
+    // The moves and reshapes are made in id order over last frame's: the same ids keep their nodes.
+    auto moveSlot = moves_.begin();
+    auto reshapeSlot = reshapes_.begin();
     // The spring's decay over this frame, the same for every mark.
     const double decay = std::exp(-springRate * dt);
     // The marks, the readings and the drawn lines are all in id order: walked side by side.
@@ -562,19 +593,21 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
         Mark& mark = followed_[k];
         const ID& id = mark.id;
         const InSituAnchor& anchor = mark.anchor;
-        if (!seek(drawnLines, drawnIt, id) || drawnIt->second.empty()) {
+        const Lines* drawnOf = take(drawnLines, drawnIt, id);
+        if (!drawnOf || drawnOf->empty()) {
             mark.reported.reset();
             mark.glide.reset();
             ++k;
             continue;
         }
-        const Lines& drawn = drawnIt->second;
+        const Lines& drawn = *drawnOf;
         const auto drawnBounds = *bounds(drawn);
-        if (!seek(readings, readingIt, id)) {
+        const auto* readingOf = take(readings, readingIt, id);
+        if (!readingOf) {
             ++k;
             continue;
         }
-        const auto& reading = readingIt->second;
+        const auto& reading = *readingOf;
         if (std::holds_alternative<InSituAnchor::Unanswered>(reading.place)) {
             if (!mark.unansweredSince || t - *mark.unansweredSince < unansweredGrace) {
                 if (!mark.unansweredSince) {
@@ -746,17 +779,18 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
             sameShapeFrom(*pieces, piecesBounds->topLeft(), drawn, drawnBounds.topLeft())) {
             const QPointF shift = piecesBounds->topLeft() - drawnBounds.topLeft();
             if (std::abs(shift.x()) > moveHandOver || std::abs(shift.y()) > moveHandOver) {
-                addMove(id, shift);
+                putInOrder(moves_, moveSlot, id, shift);
             }
         } else {
-            shape.drawn = fromCorner(*pieces);
-            reshapes[id] = *pieces;
+            fromCornerInto(*pieces, shape.drawn);
+            putInOrder(reshapes_, reshapeSlot, id, *pieces);
         }
         ++k;
     }
-    moves_.erase(slot, moves_.end());
-    if (!moves_.empty() || !reshapes.empty()) {
-        marks_.move(moves_, reshapes);
+    moves_.erase(moveSlot, moves_.end());
+    reshapes_.erase(reshapeSlot, reshapes_.end());
+    if (!moves_.empty() || !reshapes_.empty()) {
+        marks_.move(moves_, reshapes_);
     }
     refreshOccluders();
     classifyStationary();

@@ -185,10 +185,10 @@ public:
     // ---- one frame ----
     // The frame timer's step; tests step frames by hand. `frameDuration` is the refresh interval.
     void frame();
-    // Readings to use instead of the reader's (tests and benchmarks step both by hand).
-    void setReadings(std::function<InSituReader::Readings()> readings) {
-        readings_ = std::move(readings);
-    }
+    // Where to take the readings from instead of the reader's thread: readings published there by
+    // hand (tests and benchmarks step both), taken as the reader's are. It must outlive the
+    // follower's frames.
+    void setReadings(InSituReader::Shared* source) { source_ = source; }
     // Input as the monitor hears it (the event's type and time alone).
     void heard(platform::input::InputEventType type);
 
@@ -286,7 +286,7 @@ private:
     Marks& marks_;
     Dependencies deps_;
     InSituReader reader_;
-    std::function<InSituReader::Readings()> readings_;
+    InSituReader::Shared* source_ = nullptr;
 
     // One record a mark, in the order of their ids (the order of the readings and the marks'
     // lines, so a frame walks them side by side); ids are looked up only to follow, release or
@@ -296,9 +296,13 @@ private:
     std::uint64_t edits_ = 0;
     // The anchors as the reader and anchors() take them.
     std::map<ID, InSituAnchor> anchors_;
-    // This frame's readings and moves, kept across frames so that the same ids reuse their nodes.
+    // The reader's latest readings (its buffers trade places at every frame that finds new
+    // ones), and this frame's moves, kept across frames so that the same ids reuse their nodes.
     InSituReader::Readings latest_;
+    // Ids released or given a new anchor since the last frame: their readings in latest_ go.
+    std::vector<ID> forgotten_;
     std::map<ID, QPointF> moves_;
+    std::map<ID, Lines> reshapes_;
     // A step's lines of one mark (reused from mark to mark).
     Lines placedScratch_;
     Lines piecesScratch_;

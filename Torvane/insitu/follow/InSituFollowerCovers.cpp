@@ -18,7 +18,7 @@ namespace torvane::insitu {
 
 namespace ax = platform::ax;
 using follow::holds;
-using follow::seek;
+using follow::take;
 using follow::toAx;
 using follow::toQt;
 
@@ -310,10 +310,11 @@ void InSituFollower::updateCovered() {
     const auto& placed = marks_.placedLines();
     auto lines = placed.begin();
     for (const auto& mark : followed_) {
-        if (!seek(placed, lines, mark.id) || mark.underOccluder) {
+        const auto* drawn = take(placed, lines, mark.id);
+        if (!drawn || mark.underOccluder) {
             continue;
         }
-        if (auto b = bounds(lines->second)) {
+        if (auto b = bounds(*drawn)) {
             toCheck.emplace_back(mark.id, *b);
             checked.push_back(&mark);
         }
@@ -409,13 +410,14 @@ void InSituFollower::coverChecked(const std::map<ID, std::string>& result) {
     std::vector<std::string> hiddenWhy;
     auto r = result.begin();
     for (auto& mark : followed_) {
-        if (!seek(result, r, mark.id)) {
+        const auto* reason = take(result, r, mark.id);
+        if (!reason) {
             mark.coverStreak = 0;
             mark.coveredWhy.reset();
             continue;
         }
         ++mark.coverStreak;
-        const auto& why = r->second;
+        const auto& why = *reason;
         if (!mark.coveredWhy) {
             fresh = true;
         }
@@ -464,10 +466,11 @@ void InSituFollower::classifyStationary() {
     const auto& placed = marks_.placedLines();
     auto lines = placed.begin();
     for (const auto& mark : followed_) {
-        if (!seek(placed, lines, mark.id)) {
+        const auto* drawn = take(placed, lines, mark.id);
+        if (!drawn) {
             continue;
         }
-        const auto b = bounds(lines->second);
+        const auto b = bounds(*drawn);
         if (!b || std::abs(mark.placedAt.y() - b->y()) < 4) {
             continue;
         }
@@ -512,8 +515,8 @@ void InSituFollower::updateUnderOccluders() {
         auto lines = placed.begin();
         for (auto& mark : followed_) {
             std::optional<QRectF> b;
-            if (seek(placed, lines, mark.id)) {
-                b = bounds(lines->second);
+            if (const auto* drawn = take(placed, lines, mark.id)) {
+                b = bounds(*drawn);
             }
             const bool under = b && underOccluder(*b, mark.anchor);
             changed = changed || under != mark.underOccluder;

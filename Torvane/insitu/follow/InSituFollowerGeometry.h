@@ -29,17 +29,21 @@ inline bool holds(const QRectF& r, QPointF p) {
     return r.width() > 0 && r.height() > 0 && p.x() >= r.left() && p.x() < r.right() &&
            p.y() >= r.top() && p.y() < r.bottom();
 }
-// Walks `from` on to the first entry of an id-ordered map at or after `id`; whether that entry is
-// `id`'s (one comparison an entry). The follower's marks are in id order too, so a walk of them
-// keeps one iterator a map.
+// Walks `from` on past the entries of an id-ordered map before `id`; `id`'s entry when there is
+// one, which `from` then passes too, so that each entry is compared once. The follower's marks
+// are in id order too, so a walk of them keeps one iterator a map.
 template <class Map>
-bool seek(const Map& map, typename Map::const_iterator& from, const std::string& id) {
+const typename Map::mapped_type* take(const Map& map, typename Map::const_iterator& from,
+                                      const std::string& id) {
     for (; from != map.end(); ++from) {
         if (const int order = from->first.compare(id); order >= 0) {
-            return order == 0;
+            if (order > 0) {
+                return nullptr;
+            }
+            return &(from++)->second;
         }
     }
-    return false;
+    return nullptr;
 }
 
 } // namespace torvane::insitu::follow

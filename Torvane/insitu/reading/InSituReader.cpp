@@ -44,13 +44,7 @@ void InSituReader::joinFinished() {
 
 void InSituReader::follow(std::map<ID, InSituAnchor> anchors, double rate) {
     const bool any = !anchors.empty();
-    {
-        std::lock_guard guard(shared_->lock);
-        std::erase_if(shared_->readings,
-                      [&](const auto& entry) { return !anchors.contains(entry.first); });
-        shared_->anchors = std::move(anchors);
-        ++shared_->version;
-    }
+    shared_->replace(std::move(anchors));
     joinFinished();
     if (running_ || !any) {
         return;
@@ -72,18 +66,35 @@ void InSituReader::stop() {
     }
     std::lock_guard guard(shared_->lock);
     shared_->anchors.clear();
+    shared_->dropped.clear();
     shared_->readings.clear();
+    // Taken next: the taker's readings go too.
+    shared_->fresh = true;
     ++shared_->version;
 }
 
-InSituReader::Readings InSituReader::latest() const {
-    std::lock_guard guard(shared_->lock);
-    return shared_->readings;
+void InSituReader::latest(Readings& into) {
+    shared_->take(into);
 }
 
-void InSituReader::latest(Readings& into) const {
-    std::lock_guard guard(shared_->lock);
-    into = shared_->readings;
+void InSituReader::Shared::replace(std::map<ID, InSituAnchor> next) {
+    std::lock_guard guard(lock);
+    std::erase_if(readings, [&](const auto& entry) { return !next.contains(entry.first); });
+    for (const auto& [id, anchor] : anchors) {
+        if (!next.contains(id)) {
+            dropped.push_back(id);
+        }
+    }
+    anchors = std::move(next);
+    ++version;
+}
+
+void InSituReader::Shared::take(Readings& into) {
+    std::lock_guard guard(lock);
+    if (fresh) {
+        into.swap(readings);
+        fresh = false;
+    }
 }
 
 void InSituReader::body(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Run>& run,
@@ -144,10 +155,12 @@ double InSituReaderPasses::pass(double now) {
                 }
             }
             adopted_ = std::move(kept);
-            // What this thread published last, of the ids still followed.
-            std::erase_if(published_, [&](const auto& entry) {
-                return !shared_.readings.contains(entry.first);
-            });
+            // What this thread published last, less the ids dropped meanwhile (an id followed
+            // again has a new anchor: its old reading is no previous reading of it).
+            for (const auto& id : shared_.dropped) {
+                published_.erase(id);
+            }
+            shared_.dropped.clear();
         }
     }
     frames_.clear();
@@ -218,8 +231,10 @@ double InSituReaderPasses::pass(double now) {
                 return !shared_.anchors.contains(entry.first);
             });
         }
-        // A copy over readings of the same ids reuses their nodes.
+        // A copy over readings of the same ids (the buffer the taker gave back) reuses their
+        // nodes.
         shared_.readings = published_;
+        shared_.fresh = true;
     }
     return now - lastMovement_ > InSituReader::quietAfter ? 1.0 / InSituReader::quietRate
                                                           : 1.0 / rate_;

@@ -2,8 +2,8 @@
 // The anchor reader: one thread of its own ("In-situ reader") that asks every followed anchor
 // where its words are, as often as the target screen refreshes while something moves and 60
 // times a second while nothing does, and keeps the latest reading of each under a lock. The
-// follower hands it the anchors whenever marks are added or released and copies the readings
-// once a frame; the GUI thread never waits on another app.
+// follower hands it the anchors whenever marks are added or released and takes the readings
+// once a frame, by a swap of buffers under the lock; the GUI thread never waits on another app.
 //
 // The thread has its own connection to the accessibility bus, made on that thread when it starts
 // and closed there when it ends; anchors reach it by their elements' addresses
@@ -69,11 +69,12 @@ public:
     void follow(std::map<ID, InSituAnchor> anchors, double rate = quietRate);
     // GUI thread: ends the thread (after its current pass) and forgets anchors and readings.
     void stop();
-    // The readings, copied under the lock.
-    Readings latest() const;
-    // The readings copied under the lock over `into` (readings of the ids it holds reuse its
-    // nodes).
-    void latest(Readings& into) const;
+    // The readings published since the last call, swapped into `into` under the lock (its old
+    // buffer goes back for the next pass to overwrite, node by node); `into` is left as it is when
+    // nothing new was published, so it always holds the latest readings. One taker a reader: the
+    // taker drops from `into` the readings of ids it stops following (follow() drops them from
+    // what it has not taken yet).
+    void latest(Readings& into);
     bool isRunning() const { return running_ != nullptr; }
 
     // What the GUI thread and the reading thread share.
@@ -82,7 +83,18 @@ public:
         std::map<ID, InSituAnchor> anchors;
         // Raised by every follow(), so the thread adopts the new anchors once.
         std::uint64_t version = 0;
+        // The latest readings while `fresh`; once taken, the taker's spent buffer.
         Readings readings;
+        bool fresh = false;
+        // Ids follow() dropped since the thread last adopted anchors: their last readings are
+        // not carried into the next pass, also when the same id is followed again meanwhile (with
+        // a new anchor).
+        std::vector<ID> dropped;
+
+        // Under the lock: the anchors to read from now on; readings of the others go at once.
+        void replace(std::map<ID, InSituAnchor> next);
+        // Under the lock: latest() of the reader.
+        void take(Readings& into);
     };
 
 private:

@@ -60,18 +60,21 @@ public:
         if (keepMoves) {
             moved.push_back(offsets);
         }
-        // Both in id order: walked side by side, as a move of many marks is one batch.
+        // Both in id order: walked side by side, each entry compared once, as a move of many marks
+        // is one batch.
         auto at = lines.begin();
         for (const auto& [id, shift] : offsets) {
-            while (at != lines.end() && at->first < id) {
+            int order = -1;
+            while (at != lines.end() && (order = at->first.compare(id)) < 0) {
                 ++at;
             }
-            if (at == lines.end() || at->first != id) {
+            if (at == lines.end() || order != 0) {
                 at = lines.emplace_hint(at, id, InSituFollower::Lines{});
             }
             for (auto& r : at->second) {
                 r.translate(shift);
             }
+            ++at;
         }
         for (const auto& [id, l] : reshaped) {
             lines[id] = l;
@@ -123,7 +126,9 @@ struct FollowerHarness {
     SimulatedInSitu sim;
     CountingMarks marks;
     std::shared_ptr<HandTimers> timers = std::make_shared<HandTimers>();
+    // The readings the test sets, and where each step publishes them, as the reader's thread.
     InSituReader::Readings readings;
+    InSituReader::Shared published;
     double rate = 60;
     bool chromium = false;
     std::unique_ptr<InSituFollower> follower;
@@ -158,7 +163,7 @@ struct FollowerHarness {
         deps.refreshRate = [this](const InSituWindow&) { return rate; };
         deps.isChromium = [this](platform::ax::ProcessID) { return chromium; };
         follower = std::make_unique<InSituFollower>(marks, std::move(deps));
-        follower->setReadings([this] { return readings; });
+        follower->setReadings(&published);
         follower->onEvent = [this](const std::string& e) { events.push_back(e); };
         follower->onLost = [this](const std::string& id) { lost.push_back(id); };
         follower->onMoved = [this](const std::string& id, std::optional<QRectF> at) {
@@ -191,9 +196,17 @@ struct FollowerHarness {
     void wordsAt(const std::string& id, double x, double y) {
         readings[id].place = InSituAnchor::At{{x, y, 48, 16}};
     }
-    // Moves the clock on by one frame interval (or `seconds`) and runs one frame.
+    // Hands the readings over as the reader's thread does after a pass.
+    void publish() {
+        std::lock_guard guard(published.lock);
+        published.readings = readings;
+        published.fresh = true;
+    }
+    // Moves the clock on by one frame interval (or `seconds`), publishes the readings and runs
+    // one frame.
     void step(double seconds = 0) {
         timers->seconds += seconds > 0 ? seconds : 1.0 / rate;
+        publish();
         follower->frame();
     }
     // Moves the clock without a frame.

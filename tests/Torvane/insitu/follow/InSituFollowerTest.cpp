@@ -171,6 +171,48 @@ TEST(InSituFollower, MarksReleasedAndFollowedByAListenerInsideAFrameAreSteppedAs
     }
 }
 
+TEST(InSituFollower, AnIdFollowedAgainWithANewAnchorIsNotSteppedByItsOldAnchorsLastReading) {
+    for (const bool gone : {true, false}) {
+        const char* why = gone ? "lost" : "moved away";
+        FollowerHarness h;
+        h.begin();
+        h.place("a");
+        h.step();
+        // A listener follows the id again at once, on other words (as a refind may).
+        const QRectF other(140, 116, 48, 16);
+        auto again = [&h, other](const std::string& id) {
+            h.marks.lines[id] = {other};
+            h.follower->follow(id, h.anchor(), other, {other}, {other});
+        };
+        h.follower->onLost = [&, again](const std::string& id) {
+            h.lost.push_back(id);
+            again(id);
+        };
+        h.follower->onMoved = [&, again](const std::string& id, std::optional<QRectF> at) {
+            h.movedAway.emplace_back(id, at);
+            again(id);
+        };
+        h.readings["a"].place =
+            gone ? InSituAnchor::Where(InSituAnchor::Gone{}) : InSituAnchor::Changed{};
+        h.step();
+        ASSERT_EQ(h.lost.size() + h.movedAway.size(), 1u) << why;
+        // The next frame comes before the reader's next pass has published anything: the reading
+        // it has of the id is the old anchor's, and is none of the new one's.
+        h.wait(1.0 / 60);
+        h.follower->frame();
+        EXPECT_EQ(h.lost.size() + h.movedAway.size(), 1u) << why;
+        EXPECT_TRUE(h.follower->anchors().contains("a")) << why;
+        EXPECT_EQ(h.drawn("a"), other) << why;
+        // The new anchor's first reading steps it.
+        h.wordsAt("a", 140, 118);
+        for (int i = 0; i < 30; ++i) {
+            h.step();
+        }
+        EXPECT_EQ(h.lost.size() + h.movedAway.size(), 1u) << why;
+        EXPECT_NEAR(h.drawn("a").y(), 118, 0.3) << why;
+    }
+}
+
 TEST(InSituFollower, IdleFramesCallNothingAndOnAFastDisplayTestEverySecondFrame) {
     FollowerHarness h;
     h.begin();

@@ -80,6 +80,8 @@ struct MarkerHarness : identity::test::KeptAnalytics {
     suggestions::JustInTimeModel justInTime;
     std::unique_ptr<InSituOverlay> overlay;
     std::unique_ptr<InSituFollower::Marks> overlayMarks;
+    // The follower reads no words here: nothing is published to it.
+    InSituReader::Shared noReadings;
     std::unique_ptr<InSituFollower> follower;
     std::unique_ptr<InSituMarker> marker;
 
@@ -136,7 +138,7 @@ struct MarkerHarness : identity::test::KeptAnalytics {
         f.refreshRate = [](const InSituWindow&) { return 60.0; };
         f.isChromium = [](platform::ax::ProcessID) { return false; };
         follower = std::make_unique<InSituFollower>(*overlayMarks, std::move(f));
-        follower->setReadings([] { return InSituReader::Readings{}; });
+        follower->setReadings(&noReadings);
         InSituMarker::Dependencies m;
         m.desktop = sim.desktop();
         m.paused = [this] { return paused; };

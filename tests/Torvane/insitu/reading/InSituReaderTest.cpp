@@ -121,6 +121,43 @@ TEST(InSituReader, AFollowOfASubsetDropsTheOthersReadingsAtOnce) {
     EXPECT_TRUE(f.shared.readings.contains("b"));
 }
 
+TEST(InSituReader, ReadingsAreLentOncePublishedAndAnIdFollowedAgainIsReadAfresh) {
+    ReaderFixture f;
+    f.shared.replace({{"a", f.anchor()}, {"b", f.anchor()}});
+    InSituReaderPasses passes(f.shared, &f.sim.accessibility, 120);
+    InSituReader::Readings taken;
+    auto yOf = [&](const std::string& id) {
+        return std::get<InSituAnchor::At>(taken.at(id).place).rect.y;
+    };
+    passes.pass(10);
+    f.shared.take(taken);
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_DOUBLE_EQ(yOf("a"), 100);
+    // Frames come faster than passes: a frame with nothing new published keeps the latest
+    // readings, never the buffer it gave back.
+    for (const double y : {110.0, 120.0}) {
+        f.moveTo(y);
+        passes.pass(10 + y / 1000);
+        f.shared.take(taken);
+        f.shared.take(taken);
+        ASSERT_EQ(taken.size(), 2u);
+        EXPECT_DOUBLE_EQ(yOf("a"), y);
+        EXPECT_DOUBLE_EQ(yOf("b"), y);
+    }
+    // Dropped and followed again (a new anchor under the same id) before the next pass: its
+    // first reading is no movement of the window, so the pace stays quiet.
+    f.shared.replace({{"b", f.anchor()}});
+    f.shared.replace({{"a", f.anchor()}});
+    f.moveTo(130);
+    EXPECT_DOUBLE_EQ(passes.pass(11), 1.0 / 60);
+    f.shared.take(taken);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_DOUBLE_EQ(yOf("a"), 130);
+    // Kept, the same anchor moving is a movement.
+    f.moveTo(140);
+    EXPECT_DOUBLE_EQ(passes.pass(12), 1.0 / 120);
+}
+
 namespace {
 
 bool threadNamed(const QString& name) {
@@ -151,24 +188,26 @@ TEST(InSituReader, TheThreadIsNamedReadsOnItsOwnConnectionAndStopEmptiesTheReadi
          &torvane::platform::SystemClock::shared()});
     reader.follow({{"a", f.anchor()}});
     EXPECT_TRUE(reader.isRunning());
+    InSituReader::Readings latest;
     QElapsedTimer clock;
     clock.start();
-    while (reader.latest().empty() && clock.elapsed() < 5000) {
+    while ((reader.latest(latest), latest.empty()) && clock.elapsed() < 5000) {
         std::this_thread::yield();
     }
-    ASSERT_EQ(reader.latest().size(), 1u);
+    ASSERT_EQ(latest.size(), 1u);
     EXPECT_TRUE(threadNamed(QStringLiteral("In-situ reader")));
     EXPECT_EQ(connections, 1);
     EXPECT_TRUE(onOtherThread);
     reader.stop();
-    EXPECT_TRUE(reader.latest().empty());
+    reader.latest(latest);
+    EXPECT_TRUE(latest.empty());
     EXPECT_FALSE(reader.isRunning());
     // A later follow starts a new thread with a connection of its own.
     reader.follow({{"a", f.anchor()}});
     clock.restart();
-    while (reader.latest().empty() && clock.elapsed() < 5000) {
+    while ((reader.latest(latest), latest.empty()) && clock.elapsed() < 5000) {
         std::this_thread::yield();
     }
-    EXPECT_EQ(reader.latest().size(), 1u);
+    EXPECT_EQ(latest.size(), 1u);
     EXPECT_EQ(connections, 2);
 }
