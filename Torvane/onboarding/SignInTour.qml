@@ -258,32 +258,56 @@ Item {
             hoverEnabled: true
             onWheel: wheel => wheel.accepted = true
         }
-        // The card's window background, 16 round, with a soft shadow 8 below.
-        SoftShadow {
-            anchors.fill: parent
-            cornerRadius: 16
-            blurRadius: 18
-            offsetY: 8
-            strength: 0.2
-            layers: 6
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 16
-            color: Theme.background
-        }
-        InteractionDetailOverlay {
-            id: detail
-            title: card.beat ? card.beat.title : ""
-            text: card.beat ? card.beat.message : ""
-            isTextSelectable: false
-            columnWidth: tourScript.overlayWidth
-            maximumContentHeight: 276.75
-            growsDownward: false
-            isDraggable: true
-            surfaceTint: Qt.rgba(0, 0, 0, 0.35)
-            width: implicitWidth
-            height: implicitHeight
+        // What the card shows, its shadow's reach around it. While the card fades in or out it
+        // is drawn once into a picture that each frame blends at the card's opacity: drawn
+        // live, each of its translucent shapes would be blended again at every step of the
+        // fade, the tall ones split over Qt's thread pool and its threads woken each frame.
+        Item {
+            id: cardFace
+            objectName: "tourCardFace"
+            readonly property real reach: shadow.blurRadius + shadow.offsetY
+            x: -reach
+            y: -reach
+            width: card.width + 2 * reach
+            height: card.height + 2 * reach
+            layer.enabled: card.visible && card.presence < 1
+
+            // The card's window background, 16 round, with a soft shadow 8 below.
+            SoftShadow {
+                id: shadow
+                x: cardFace.reach
+                y: cardFace.reach
+                width: card.width
+                height: card.height
+                cornerRadius: 16
+                blurRadius: 18
+                offsetY: 8
+                strength: 0.2
+                layers: 6
+            }
+            Rectangle {
+                x: cardFace.reach
+                y: cardFace.reach
+                width: card.width
+                height: card.height
+                radius: 16
+                color: Theme.background
+            }
+            InteractionDetailOverlay {
+                id: detail
+                x: cardFace.reach
+                y: cardFace.reach
+                title: card.beat ? card.beat.title : ""
+                text: card.beat ? card.beat.message : ""
+                isTextSelectable: false
+                columnWidth: tourScript.overlayWidth
+                maximumContentHeight: 276.75
+                growsDownward: false
+                isDraggable: true
+                surfaceTint: Qt.rgba(0, 0, 0, 0.35)
+                width: implicitWidth
+                height: implicitHeight
+            }
         }
         // Over the drag strip: the strip neither lights up nor moves the window.
         MouseArea {
@@ -388,31 +412,57 @@ Item {
             }
         }
 
-        // The shadow: black at 30 %, 1 below, softened by a wider faint copy.
-        Shape {
-            x: 0
-            y: 1
-            opacity: 0.3
-            ShapePath {
-                fillColor: "black"
-                strokeColor: Qt.rgba(0, 0, 0, 0.5)
-                strokeWidth: 2 * tour.s
-                joinStyle: ShapePath.RoundJoin
-                PathPolyline {
-                    path: TourCursorShape.points(Qt.rect(0, 0, pointer.width, pointer.height))
+        // The arrow is drawn once into a picture that each frame places: drawn live, its
+        // outlined shapes would be filled again at every step of a glide, the outline's spans
+        // split over Qt's thread pool and its threads woken each frame. The picture reaches past
+        // the arrow by its outline and its shadow.
+        Item {
+            id: arrow
+            objectName: "tourPointerPicture"
+            readonly property real reach: Math.ceil(2 * tour.s) + 2
+            x: -reach
+            y: -reach
+            width: pointer.width + 2 * reach
+            height: pointer.height + 2 * reach
+            layer.enabled: true
+            // Placed whole pixels apart, it stays as crisp as drawn; smoothed only while a press
+            // scales it.
+            layer.smooth: pointer.scale !== 1
+
+            Item {
+                x: arrow.reach
+                y: arrow.reach
+                width: pointer.width
+                height: pointer.height
+                // The shadow: black at 30 %, 1 below, softened by a wider faint copy.
+                Shape {
+                    x: 0
+                    y: 1
+                    opacity: 0.3
+                    ShapePath {
+                        fillColor: "black"
+                        strokeColor: Qt.rgba(0, 0, 0, 0.5)
+                        strokeWidth: 2 * tour.s
+                        joinStyle: ShapePath.RoundJoin
+                        PathPolyline {
+                            path: TourCursorShape.points(Qt.rect(0, 0, pointer.width,
+                                                                 pointer.height))
+                        }
+                    }
                 }
-            }
-        }
-        Shape {
-            objectName: "tourPointerShape"
-            ShapePath {
-                fillColor: "black"
-                strokeColor: "white"
-                strokeWidth: 1.5 * tour.s
-                joinStyle: ShapePath.RoundJoin
-                miterLimit: 10
-                PathPolyline {
-                    path: TourCursorShape.points(Qt.rect(0, 0, pointer.width, pointer.height))
+                Shape {
+                    objectName: "tourPointerShape"
+                    ShapePath {
+                        fillColor: "black"
+                        strokeColor: "white"
+                        strokeWidth: 1.5 * tour.s
+                        joinStyle: ShapePath.RoundJoin
+                        miterLimit: 10
+                        PathPolyline {
+                            path: TourCursorShape.points(Qt.rect(0, 0, pointer.width,
+                                                                 pointer.height))
+                        }
+                    }
                 }
             }
         }

@@ -107,6 +107,11 @@ Item {
             verify(pointer.visible)
             fuzzyCompare(pointer.width, 12 * s, 1e-6)
             fuzzyCompare(pointer.height, 16 * s, 1e-6)
+            // The arrow is one picture that each step of a glide places, not shapes filled anew.
+            const arrow = findChild(pointer, "tourPointerPicture")
+            verify(arrow.layer.enabled)
+            verify(arrow.x <= -1.5 * s && arrow.width >= pointer.width + 3 * s,
+                   "the picture holds the arrow's outline and shadow")
             tryCompare(tour, "pointerX", script.cursorX, 3000)
 
             t = advance(t, 0.7)
@@ -131,8 +136,15 @@ Item {
             fuzzyCompare(glyph.x, stop.x - 14 * s, 1e-6)
             fuzzyCompare(glyph.y, stop.y - 15 * s - 4 - 28 * s, 1e-6)
 
+            // While the card fades in it is drawn from one picture, blended at its opacity.
+            const face = findChild(card, "tourCardFace")
+            while (t < 2.9 && !(card.visible && card.opacity < 0.99))
+                t = advance(t, t + 0.02)
+            verify(card.visible && card.opacity < 0.99, "the card fades in")
+            verify(face.layer.enabled, "the fading card is drawn from a picture")
             t = advance(t, 2.9)
             verify(card.opacity > 0.99)
+            verify(!face.layer.enabled, "the open card is drawn live")
             compare(card.x, script.panelOrigin.x)
             compare(card.y, script.panelOrigin.y)
             fuzzyCompare(card.x, stop.x + 8 * s, 1e-6)
