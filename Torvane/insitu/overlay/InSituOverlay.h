@@ -8,11 +8,11 @@
 // Every change lays the items out (each note beside its mark, pushed below an earlier note it
 // would overlap) and renders: panels are made, placed and retired to match the items, and reused
 // while their display or id stays; the window of a note that went is kept hidden and empty (a
-// bounded number of them) and becomes the window of the next new note. The panels sit at the normal level directly above the marked
-// window in the desktop's stacking order (`restack`): above it and below every window above it,
-// the open card's note topmost. They hide while the window is minimised, closed or on another
-// desktop, and while nothing asks for marks (no Ask open, ambient marks off, no mock marks);
-// hiding keeps the items, so the same marks come back.
+// bounded number of them) and becomes the window of the next new note. The panels sit at the normal
+// level directly above the marked window in the desktop's stacking order (`restack`): above it and
+// below every window above it, the open card's note topmost. They hide while the window is
+// minimised, closed or on another desktop, and while nothing asks for marks (no Ask open, ambient
+// marks off, no mock marks); hiding keeps the items, so the same marks come back.
 //
 // While marking, a watch reads the window's frame every half second (on the continuous clock's
 // timers) and lays out again when it moved; it stacks the panels again when the window was
