@@ -18,11 +18,9 @@
 
 #include <QGuiApplication>
 #include <QTimer>
-#include <QWindow>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <ctime>
-#include <set>
 #include <unistd.h>
 
 using namespace torvane;
@@ -108,14 +106,18 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state)
         // of its own, unwatched, so that the watching costs it nothing.
         const auto b = watchLoop([&] { w.h.pass(); });
         stalls += b.stalls;
+        for (const auto& [id, note] : w.h.overlay->notes()) {
+            note->setProperty("shownByAPass", true);
+        }
         w.h.marker->forget();
-        const auto windows0 = QGuiApplication::allWindows();
-        const std::set<QWindow*> before(windows0.begin(), windows0.end());
         const auto cpu0 = threadCPU();
         w.h.pass();
         own += threadCPU() - cpu0;
+        // Each window a pass shows is tagged: one without the tag is new (a window made where
+        // one freed was would share its address, never its tag).
         for (const auto& [id, note] : w.h.overlay->notes()) {
-            made += before.count(note.get()) ? 0 : 1;
+            made += note->property("shownByAPass").toBool() ? 0 : 1;
+            note->setProperty("shownByAPass", true);
         }
         const auto t0 = Clock::now();
         std::vector<contracts::JustInTimeElement> elements;
