@@ -485,6 +485,7 @@ TEST_F(InSituOverlayTest, TheWindowsOfNotesThatWentAreTheNextNotesWindowsEmptied
     InSituHarness::settle();
     beginAsked();
     std::vector<std::string> many;
+    many.reserve(40);
     for (int i = 0; i < 40; ++i) {
         many.push_back("m" + std::to_string(i));
     }

@@ -325,6 +325,7 @@ TEST_F(MarkerTest, APassLocatesEveryMarksWordsInOneWalkOfTheWindow) {
 // (only its display's canvas).
 TEST_F(MarkerTest, APassAfterTheMarksWereForgottenMakesNoNewWindowForItsNotes) {
     std::vector<std::string> texts;
+    texts.reserve(8);
     for (int i = 0; i < 8; ++i) {
         texts.push_back("Text " + std::to_string(i) + " asks for report number " +
                         std::to_string(i));
@@ -332,6 +333,7 @@ TEST_F(MarkerTest, APassAfterTheMarksWereForgottenMakesNoNewWindowForItsNotes) {
     load(texts);
     const auto ask = [&](const std::string& prefix) {
         std::vector<contracts::JustInTimeSuggestion> list;
+        list.reserve(5);
         for (int i = 0; i < 5; ++i) {
             list.push_back(suggestion(prefix + std::to_string(i), std::int64_t(i),
                                       "report number " + std::to_string(i)));
