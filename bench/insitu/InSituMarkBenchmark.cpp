@@ -5,9 +5,11 @@
 // time) beside a bare conversion of the same pieces to elements (goal 3×); and the process's
 // resident memory after 20 passes beside its level after the first (goal within 2 MB).
 //
-// Beside the ratio, the same run times the note windows a pass over a fresh window makes (30
-// overlay panels made and closed, bare): each shown note is a window of its own, and those alone
-// weigh about as much as the conversion several times over.
+// Beside the ratio, the same run times what 30 note windows made and closed bare would cost (each
+// shown note is a window of its own, and those alone weigh about as much as the conversion
+// several times over), and counts the note windows each pass did make: the windows of the notes
+// an earlier pass took away wait, hidden and empty, for the next notes, so after the first pass
+// a pass over a fresh window makes none.
 
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "Torvane/insitu/reading/InSituSuggestionInput.h"
@@ -97,16 +99,26 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state)
     }
     Seconds own{}, bare{}, notes{};
     int stalls = 0;
+    int made = 0;
     double marks = 0;
     for (auto _ : state) {
         // The stalls with the loop watched; the GUI thread's own work (its CPU time) on a pass
         // of its own, unwatched, so that the watching costs it nothing.
         const auto b = watchLoop([&] { w.h.pass(); });
         stalls += b.stalls;
+        for (const auto& [id, note] : w.h.overlay->notes()) {
+            note->setProperty("shownByAPass", true);
+        }
         w.h.marker->forget();
         const auto cpu0 = threadCPU();
         w.h.pass();
         own += threadCPU() - cpu0;
+        // Each window a pass shows is tagged: one without the tag is new (a window made where
+        // one freed was would share its address, never its tag).
+        for (const auto& [id, note] : w.h.overlay->notes()) {
+            made += note->property("shownByAPass").toBool() ? 0 : 1;
+            note->setProperty("shownByAPass", true);
+        }
         const auto t0 = Clock::now();
         std::vector<contracts::JustInTimeElement> elements;
         for (const auto& e : read) {
@@ -136,6 +148,7 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state)
     state.counters["ratio"] = own.count() / std::max(bare.count(), 1e-9);
     state.counters["ratio_goal"] = 3;
     state.counters["note_windows_ms"] = notes.count() * 1000 / n;
+    state.counters["note_windows_made_per_pass"] = double(made) / n;
     state.counters["ratio_beside_conversion_and_note_windows"] =
         own.count() / std::max(bare.count() + notes.count(), 1e-9);
 }

@@ -7,11 +7,12 @@
 //
 // Every change lays the items out (each note beside its mark, pushed below an earlier note it
 // would overlap) and renders: panels are made, placed and retired to match the items, and reused
-// while their display or id stays. The panels sit at the normal level directly above the marked
-// window in the desktop's stacking order (`restack`): above it and below every window above it,
-// the open card's note topmost. They hide while the window is minimised, closed or on another
-// desktop, and while nothing asks for marks (no Ask open, ambient marks off, no mock marks);
-// hiding keeps the items, so the same marks come back.
+// while their display or id stays; the window of a note that went is kept hidden and empty (a
+// bounded number of them) and becomes the window of the next new note. The panels sit at the normal
+// level directly above the marked window in the desktop's stacking order (`restack`): above it and
+// below every window above it, the open card's note topmost. They hide while the window is
+// minimised, closed or on another desktop, and while nothing asks for marks (no Ask open, ambient
+// marks off, no mock marks); hiding keeps the items, so the same marks come back.
 //
 // While marking, a watch reads the window's frame every half second (on the continuous clock's
 // timers) and lays out again when it moved; it stacks the panels again when the window was
@@ -147,6 +148,8 @@ public:
     static constexpr double cardMargin = 4;
     // How often the window watch reads the marked window's frame.
     static constexpr std::chrono::milliseconds watchInterval{500};
+    // At most this many windows of notes that went are kept, hidden and empty, for notes to come.
+    static constexpr std::size_t spareNoteLimit = 32;
 
     InSituOverlay(suggestions::JustInTimeModel& justInTime, Act act);
     InSituOverlay(suggestions::JustInTimeModel& justInTime, Act act, Dependencies dependencies,
@@ -286,6 +289,8 @@ public:
         return canvases_;
     }
     const std::map<ID, std::unique_ptr<InSituPanel>>& notes() const { return notes_; }
+    // The windows of notes that went, kept hidden and empty for the next notes.
+    std::size_t spareNoteCount() const { return spareNotes_.size(); }
     // Bottom to top, as `restack` orders them.
     std::vector<InSituPanel*> stack() const;
     // The topmost panel showing over that window (its id on the display); 0 when none shows.
@@ -331,6 +336,8 @@ private:
     std::unique_ptr<InSituPanel> makeCanvas(const platform::windows::DisplayScreen& screen);
     std::unique_ptr<InSituPanel> makeNote(const ID& id);
     void retire(std::unique_ptr<InSituPanel> panel);
+    // The retired panels' later turn: notes' windows are emptied and kept, the others close.
+    void closeRetired();
     bool isInside(const Lines& lines) const;
     // Without a compositor a canvas is cut to what its marks cover.
     void shapeCanvas(InSituPanel& canvas, const std::vector<const InSituItem*>& items);
@@ -370,6 +377,7 @@ private:
     std::map<ID, std::unique_ptr<InSituPanel>> notes_;
     // Panels off screen that close on the next turn of the loop.
     std::vector<std::unique_ptr<InSituPanel>> retired_;
+    std::vector<std::unique_ptr<InSituPanel>> spareNotes_;
     std::map<ID, Lines> places_;
     std::set<ID> covered_;
     // The made-up suggestions while mock marks show.

@@ -271,7 +271,15 @@ std::unique_ptr<InSituPanel> InSituOverlay::makeCanvas(const platform::windows::
 }
 
 std::unique_ptr<InSituPanel> InSituOverlay::makeNote(const ID& id) {
-    auto panel = std::make_unique<InSituPanel>(InSituPanel::Kind::note, deps_.windows);
+    // A window a note had before is used again: making a window costs a marking pass more than
+    // all its own work on the notes.
+    std::unique_ptr<InSituPanel> panel;
+    if (!spareNotes_.empty()) {
+        panel = std::move(spareNotes_.back());
+        spareNotes_.pop_back();
+    } else {
+        panel = std::make_unique<InSituPanel>(InSituPanel::Kind::note, deps_.windows);
+    }
     if (deps_.noteView) {
         panel->setView(deps_.noteView(*panel, id));
     }
@@ -287,7 +295,19 @@ void InSituOverlay::retire(std::unique_ptr<InSituPanel> panel) {
     retired_.push_back(std::move(panel));
     if (retired_.size() == 1) {
         QMetaObject::invokeMethod(
-            this, [this] { retired_.clear(); }, Qt::QueuedConnection);
+            this, [this] { closeRetired(); }, Qt::QueuedConnection);
+    }
+}
+
+void InSituOverlay::closeRetired() {
+    auto retired = std::move(retired_);
+    retired_.clear();
+    for (auto& panel : retired) {
+        // Emptied of its note, a note's window waits for the next note; the others close.
+        if (panel->kind() == InSituPanel::Kind::note && spareNotes_.size() < spareNoteLimit) {
+            panel->clear();
+            spareNotes_.push_back(std::move(panel));
+        }
     }
 }
 

@@ -23,8 +23,7 @@ InSituPanel::InSituPanel(Kind kind, platform::windows::OverlayWindows* windows,
                          const platform::windows::ActiveWindowMonitor* activeWindows)
     : InteractionOverlayPanel(Unmanaged{}, dependencies(windows, activeWindows))
     , kind_(kind) {
-    setTitle(kind == Kind::canvas ? QStringLiteral("Torvane marks")
-                                  : QStringLiteral("Torvane note"));
+    setTitle(firstTitle());
     // A canvas never takes the pointer or the keys; a note takes the keys for its card's field.
     setTakesKeys(kind == Kind::note);
     // The field left (the focus inside the panel moved to no field) gives the keys back.
@@ -35,9 +34,10 @@ InSituPanel::~InSituPanel() = default;
 
 void InSituPanel::setFrame(const QRectF& frame) {
     const QRect whole = frame.toRect();
-    if (whole == geometry()) {
+    if (!unsized_ && whole == geometry()) {
         return;
     }
+    unsized_ = false;
     setGeometry(whole);
     if (contentItem()) {
         contentItem()->update();
@@ -101,6 +101,22 @@ void InSituPanel::prepareToShow() {
         shapeStale_ = false;
         shapeToRegion(drawn_);
     }
+}
+
+void InSituPanel::clear() {
+    setView(nullptr);
+    setTitle(firstTitle());
+    drawn_.reset();
+    drawnRects_.clear();
+    drawnUnion_ = QRegion();
+    shapeStale_ = false;
+    cutNothing();
+    // Its owner then sizes it as a new panel: from what it is given, never from its last use.
+    unsized_ = true;
+}
+
+QString InSituPanel::firstTitle() const {
+    return kind_ == Kind::canvas ? QStringLiteral("Torvane marks") : QStringLiteral("Torvane note");
 }
 
 void InSituPanel::focusBack(std::uint32_t window) {

@@ -43,8 +43,9 @@ public:
     ~InSituPanel() override;
 
     Kind kind() const { return kind_; }
-    // The frame in global points; set only when it differs, and then drawn again.
-    QRectF frame() const { return QRectF(geometry()); }
+    // The frame in global points; set only when it differs, and then drawn again. Empty until
+    // it is first set, and again once the panel is cleared.
+    QRectF frame() const { return unsized_ ? QRectF() : QRectF(geometry()); }
     void setFrame(const QRectF& frame);
     // The content: made to fill the panel, owned by it.
     void setView(QQuickItem* view);
@@ -57,12 +58,16 @@ public:
     void setDrawnRects(std::vector<QRect> rects);
     // Before the panel shows: a cut that changed while it was hidden is made now.
     void prepareToShow();
+    // Hidden, it becomes as it was made, to be used again: no content, no frame, no cut, its
+    // first title (its window, its colours and its settings of kind are kept).
+    void clear();
 
 protected:
     void focusBack(std::uint32_t window) override;
 
 private:
     void followFocus();
+    QString firstTitle() const;
 
     Kind kind_;
     QQuickItem* view_ = nullptr;
@@ -71,6 +76,8 @@ private:
     std::vector<QRect> drawnRects_;
     QRegion drawnUnion_;
     bool shapeStale_ = false;
+    // Cleared: the window keeps its last geometry, hidden, until it is given a frame.
+    bool unsized_ = false;
 };
 
 } // namespace torvane::insitu

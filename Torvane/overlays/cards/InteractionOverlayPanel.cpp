@@ -453,6 +453,12 @@ void InteractionOverlayPanel::shapeToRegion(std::optional<QRegion> region) {
     applyShape();
 }
 
+void InteractionOverlayPanel::cutNothing() {
+    shape_.reset();
+    regionShape_.reset();
+    applyShape();
+}
+
 void InteractionOverlayPanel::applyShape() {
     if ((!shape_ && !regionShape_) || translucent_) {
         if (!mask().isEmpty()) {

@@ -201,6 +201,8 @@ protected:
     // activate that window.
     virtual void focusBack(std::uint32_t window);
     platform::windows::OverlayWindows* overlayWindows() const { return deps_.windows; }
+    // Drops any cut the content asked for (a panel emptied to be used again).
+    void cutNothing();
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

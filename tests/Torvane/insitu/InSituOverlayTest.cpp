@@ -9,6 +9,7 @@
 #include "tests/Torvane/insitu/InSituHarness.h"
 
 #include <QLoggingCategory>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
@@ -361,7 +362,9 @@ TEST_F(InSituOverlayTest, AWindowThatVanishedRetiresItsPanelsAtTheNextWatch) {
     EXPECT_TRUE(h.itemIDs().empty());
     EXPECT_TRUE(h.overlay->notes().empty());
     InSituHarness::settle();
-    EXPECT_FALSE(note);
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(note->isVisible()) << "its window waits, hidden, for the next note";
+    EXPECT_EQ(h.overlay->spareNoteCount(), 1u);
     EXPECT_NE(log.find("the marked window 0x4d is gone"), std::string::npos) << log;
     EXPECT_EQ(h.timers->pendingCount(), 0u) << "the watch ended";
 }
@@ -414,8 +417,93 @@ TEST_F(InSituOverlayTest, BeginOverAnotherWindowEndsTheFirstCompletely) {
     EXPECT_TRUE(h.state().tints().empty());
     EXPECT_TRUE(h.state().drawn().empty());
     EXPECT_TRUE(h.overlay->notes().empty());
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(note->isVisible()) << "a retired note leaves the screen at once";
+}
+
+// A marking pass over a new window retires every note and makes as many new ones: each note that
+// went leaves its window, hidden and emptied, to a note to come, so that a pass makes no window
+// it had before. A window used again is as a new one: the new note's content only, the size the
+// layout gives until the note measures itself, no cut and its first title; and no more than a
+// bounded number of them wait.
+TEST_F(InSituOverlayTest, TheWindowsOfNotesThatWentAreTheNextNotesWindowsEmptied) {
+    std::map<std::string, QPointer<QQuickItem>> views;
+    h.overlay->setViews(nullptr, [&](InSituPanel&, const std::string& id) {
+        auto* view = new QQuickItem;
+        view->setObjectName(QString::fromStdString(id));
+        views[id] = view;
+        return view;
+    });
+    beginAsked();
+    h.markInModel({"a", "b", "c"});
+    for (int i = 0; i < 3; ++i) {
+        h.overlay->place(std::string(1, char('a' + i)), {QRectF(200, 150 + 100 * i, 100, 14)});
+    }
+    std::set<InSituPanel*> first;
+    for (const auto& [id, note] : h.overlay->notes()) {
+        first.insert(note.get());
+    }
+    std::vector<QPointer<InSituPanel>> kept(first.begin(), first.end());
+    auto& a = *h.overlay->notes().at("a");
+    // The card of "a" opened wide, cut to its shape and named by its note.
+    h.overlay->noteSized("a", QSizeF(300, 120));
+    a.shapeTo(QRectF(0, 0, 300, 120), 12);
+    a.setTitle("Reply: Answer a");
+    ASSERT_EQ(a.frame().size(), QSizeF(300, 120));
+
+    h.overlay->end();
     InSituHarness::settle();
-    EXPECT_FALSE(note);
+    EXPECT_EQ(h.overlay->spareNoteCount(), 3u);
+    for (const auto& panel : kept) {
+        ASSERT_TRUE(panel) << "a note's window closed for good";
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_EQ(panel->view(), nullptr);
+    }
+    EXPECT_FALSE(views["a"]) << "the content of a note that went is let go";
+
+    beginAsked();
+    h.markInModel({"d", "e", "f", "g"});
+    for (int i = 0; i < 4; ++i) {
+        h.overlay->place(std::string(1, char('d' + i)), {QRectF(200, 150 + 80 * i, 100, 14)});
+    }
+    EXPECT_EQ(h.overlay->spareNoteCount(), 0u);
+    int reused = 0;
+    for (const auto& [id, note] : h.overlay->notes()) {
+        SCOPED_TRACE(id);
+        reused += first.count(note.get()) ? 1 : 0;
+        ASSERT_TRUE(note->view());
+        EXPECT_EQ(note->view()->objectName().toStdString(), id);
+        EXPECT_EQ(note->frame(), h.item(id)->noteFrame) << "sized by the layout, as a new note";
+        EXPECT_TRUE(note->mask().isEmpty()) << "no cut of the note it was before";
+        EXPECT_EQ(note->title(), "Torvane note");
+        EXPECT_TRUE(note->isVisible());
+    }
+    EXPECT_EQ(reused, 3) << "the three windows that waited, and one made";
+
+    // Forty notes that go leave only the bounded number of windows waiting.
+    h.overlay->end();
+    InSituHarness::settle();
+    beginAsked();
+    std::vector<std::string> many;
+    many.reserve(40);
+    for (int i = 0; i < 40; ++i) {
+        many.push_back("m" + std::to_string(i));
+    }
+    h.markInModel(many);
+    for (int i = 0; i < 40; ++i) {
+        h.overlay->place(many[i], {QRectF(120 + (i % 2) * 250, 110 + 9 * i, 100, 8)});
+    }
+    ASSERT_EQ(h.overlay->notes().size(), 40u);
+    std::vector<QPointer<InSituPanel>> forty;
+    for (const auto& [id, note] : h.overlay->notes()) {
+        forty.emplace_back(note.get());
+    }
+    h.overlay->end();
+    InSituHarness::settle();
+    EXPECT_EQ(h.overlay->spareNoteCount(), InSituOverlay::spareNoteLimit);
+    EXPECT_EQ(std::count_if(forty.begin(), forty.end(), [](const auto& p) { return bool(p); }),
+              std::ptrdiff_t(InSituOverlay::spareNoteLimit))
+        << "the windows past the bound are closed";
 }
 
 TEST_F(InSituOverlayTest, MovingRemovingAndCoveringChangeOnlyWhatTheyName) {

@@ -736,6 +736,35 @@ TEST_P(InSituOnDesktop, MarksNotesAndCardsOverMousepad) {
     overlay().end();
 }
 
+// Marks forgotten, and a new mark over Mousepad: its note shows in the window of a note that went,
+// named over the bus by its own label, and the real pointer on its mark opens its card there.
+TEST_P(InSituOnDesktop, ANewNoteInTheWindowOfOneThatWentOpensItsCardAndIsNamedByItsLabel) {
+    const QRect frame = x.frameOf(editorWindow);
+    ASSERT_FALSE(frame.isEmpty());
+    markEditor();
+    ASSERT_TRUE(spinUntil([&] { return allMapped(); })) << "the first notes did not show";
+    std::set<InSituPanel*> first;
+    for (const auto& [id, note] : overlay().notes()) {
+        first.insert(note.get());
+    }
+    overlay().end();
+    ASSERT_TRUE(spinUntil([&] { return overlay().spareNoteCount() == 3; }))
+        << "the windows of the notes that went were not kept";
+    const auto mark = openOneMark(suggestion("n1", "Summarise"), frame);
+    ASSERT_TRUE(mark);
+    auto& note = *overlay().notes().at("n1");
+    EXPECT_TRUE(first.count(&note)) << "the note got a window of its own";
+    EXPECT_EQ(overlay().spareNoteCount(), 2u);
+    EXPECT_TRUE(spinUntil([&] {
+        return note.frame().width() == insitu::InSituOverlay::cardFootprintWidth;
+    })) << note.frame().width();
+    ScreenReader reader;
+    EXPECT_TRUE(reader.waitFor("Summarise", "AXButton", "Run suggestion"))
+        << "the card in the window used again is not on the bus under its note's label";
+    EXPECT_EQ(x.active(), editorWindow) << "the card took the focus";
+    overlay().end();
+}
+
 // A run from the card over Mousepad with the session's own act: the real pointer opens the card,
 // its run control pressed over the bus accepts the suggestion through the host, and the card's
 // dot flies into the dock's row of the chat the acceptance made, on the session's hand-driven

@@ -2,11 +2,15 @@
 // its awaits, its outcomes and logs, the windows held back before anything is read, and marks
 // brought back, put away, restored and forgotten.
 
+#include "Torvane/insitu/overlay/InSituPanel.h"
 #include "platform/apps/SensitiveApps.h"
 #include "tests/Torvane/insitu/mark/InSituMarkerHarness.h"
 
+#include <QGuiApplication>
+#include <QWindow>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace torvane;
 using namespace torvane::insitu;
@@ -314,4 +318,45 @@ TEST_F(MarkerTest, APassLocatesEveryMarksWordsInOneWalkOfTheWindow) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].top(), 20 + 20 * (i * 10)) << "s" << i;
     }
+}
+
+// Marks forgotten and a pass over the window again, with suggestions of other ids: the notes
+// that went leave their windows to the new ones, so the second pass makes no window for its notes
+// (only its display's canvas).
+TEST_F(MarkerTest, APassAfterTheMarksWereForgottenMakesNoNewWindowForItsNotes) {
+    std::vector<std::string> texts;
+    texts.reserve(8);
+    for (int i = 0; i < 8; ++i) {
+        texts.push_back("Text " + std::to_string(i) + " asks for report number " +
+                        std::to_string(i));
+    }
+    load(texts);
+    const auto ask = [&](const std::string& prefix) {
+        std::vector<contracts::JustInTimeSuggestion> list;
+        list.reserve(5);
+        for (int i = 0; i < 5; ++i) {
+            list.push_back(suggestion(prefix + std::to_string(i), std::int64_t(i),
+                                      "report number " + std::to_string(i)));
+        }
+        answers = {answer(list)};
+    };
+    ask("first");
+    pass();
+    ASSERT_EQ(markedIDs().size(), 5u);
+    ASSERT_EQ(overlay->notes().size(), 5u);
+    std::set<QWindow*> first;
+    for (const auto& [id, note] : overlay->notes()) {
+        first.insert(note.get());
+    }
+    marker->forget();
+    QCoreApplication::processEvents();
+    const auto windows = QGuiApplication::allWindows().size();
+    ask("second");
+    pass();
+    ASSERT_EQ(overlay->notes().size(), 5u);
+    for (const auto& [id, note] : overlay->notes()) {
+        EXPECT_TRUE(first.count(note.get())) << id << " got a window of its own";
+    }
+    EXPECT_EQ(QGuiApplication::allWindows().size(), windows + overlay->canvases().size())
+        << "the pass made its canvas alone";
 }
