@@ -265,6 +265,10 @@ void TorvaneApp::makeOverlays() {
                 // panel's children are deleted in turn.
                 if (view) {
                     model->setParent(view);
+                } else {
+                    // No view, no model: a panel kept for the next note must not carry this
+                    // one's model, which would go on naming it.
+                    delete model;
                 }
                 return view;
             });
