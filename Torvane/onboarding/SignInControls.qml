@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Torvane.Kit
 import Torvane.Onboarding
 
-// The sign-in button with its busy indicator and, after a failure, the error to read.
+// The sign-in button with its busy indicator and, after a failure, the error to read above it.
 Column {
     id: root
     property QtObject session
@@ -34,32 +34,41 @@ Column {
         when: error.item !== null
     }
 
-    Button {
-        id: main
-        objectName: "signInButton"
+    // The button with its busy indicator under it, in the margin below the column: the button
+    // stays where it is while the indicator comes and goes, so that the press aimed at it as it
+    // becomes enabled ("Starting…" turning to "Sign in with Google") still meets it.
+    Item {
         anchors.horizontalCenter: parent.horizontalCenter
-        text: model.title
-        contentItem: ControlText {}
-        enabled: !model.busy
-        highlighted: true
-        font.pixelSize: Theme.title3
-        padding: 12
-        Accessible.name: text
-        onClicked: model.press(root.hasContinue)
+        width: main.width
+        height: main.height
+
+        Button {
+            id: main
+            objectName: "signInButton"
+            text: model.title
+            contentItem: ControlText {}
+            enabled: !model.busy
+            highlighted: true
+            font.pixelSize: Theme.title3
+            padding: 12
+            Accessible.name: text
+            onClicked: model.press(root.hasContinue)
+        }
+        BusyIndicator {
+            objectName: "signInBusy"
+            anchors.horizontalCenter: main.horizontalCenter
+            anchors.top: main.bottom
+            anchors.topMargin: root.spacing
+            visible: model.busy
+            running: visible
+            width: 24
+            height: 24
+            Accessible.name: "Signing in"
+        }
     }
     Shortcut {
         sequences: ["Return", "Enter"]
         enabled: main.enabled && main.visible
         onActivated: main.clicked()
-    }
-
-    BusyIndicator {
-        objectName: "signInBusy"
-        anchors.horizontalCenter: parent.horizontalCenter
-        visible: model.busy
-        running: visible
-        width: 24
-        height: 24
-        Accessible.name: "Signing in"
     }
 }

@@ -34,6 +34,13 @@ std::optional<identity::AccountProfile> AppSession::account() const {
 identity::AppTask<void> AppSession::signIn() {
     auto service = identity_;
     if (!service || authenticationIsBusy()) {
+        // The button is disabled meanwhile, so a press that comes here anyway says so: a press
+        // that seemed to do nothing then tells from the log why.
+        qCInfo(lcSession, "[identity] sign-in asked for while %s: none started",
+               !service                       ? "no identity service is set up"
+               : phase_ == AppPhase::starting ? "starting"
+               : signInPending_               ? "a sign-in is under way"
+                                              : "the identity service is busy");
         co_return;
     }
     QPointer<AppSession> self(this);

@@ -220,7 +220,8 @@ void OnboardingProbe::setKeyWindow(bool present) {
 }
 
 void OnboardingProbe::setPhase(const QString& phase) {
-    static const std::map<QString, AppPhase> phases = {{"signedOut", AppPhase::signedOut},
+    static const std::map<QString, AppPhase> phases = {{"starting", AppPhase::starting},
+                                                       {"signedOut", AppPhase::signedOut},
                                                        {"needsInvite", AppPhase::needsInvite},
                                                        {"ready", AppPhase::ready}};
     AppSessionProbe(*session_).setPhase(phases.at(phase));

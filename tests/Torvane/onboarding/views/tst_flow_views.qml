@@ -14,6 +14,10 @@ Item {
         OnboardingView { anchors.fill: parent; loadsLegalPages: false }
     }
     Component {
+        id: signInView
+        SignInView { anchors.fill: parent }
+    }
+    Component {
         id: readyPage
         ReadyPage { anchors.fill: parent }
     }
@@ -60,6 +64,31 @@ Item {
             var button = findChild(view, name)
             verify(button, name)
             return button.mapToItem(view, 0, button.height / 2).y
+        }
+
+        // The sign-in button stays where it is as its busy indicator comes and goes: a pointer
+        // or an agent that aims at the button read as it becomes enabled ("Starting…" becoming
+        // "Sign in with Google") must not meet the place it had while busy, one frame later.
+        function test_theSignInButtonStaysPutAsItsBusyIndicatorComesAndGoes() {
+            Probe.start()
+            Probe.setPhase("starting")
+            var view = make(signInView, {"session": Probe.session})
+            var button = findChild(view, "signInButton")
+            var busy = findChild(view, "signInBusy")
+            compare(button.text, "Starting…")
+            verify(busy.visible)
+            var whileBusy = button.mapToItem(view, 0, 0)
+            // Below the button, in the margin under it.
+            verify(busy.mapToItem(view, 0, 0).y >= whileBusy.y + button.height)
+            verify(busy.mapToItem(view, 0, busy.height).y <= view.height)
+            Probe.setPhase("signedOut")
+            compare(button.text, "Sign in with Google")
+            verify(button.enabled)
+            verify(!busy.visible)
+            waitForRendering(view)
+            compare(button.mapToItem(view, 0, 0).y, whileBusy.y, "the button moved once idle")
+            fuzzyCompare(button.mapToItem(view, 0, 0).x + button.width / 2, view.width / 2, 0.5)
+            compare(view.height - button.mapToItem(view, 0, button.height).y, 40)
         }
 
         function test_theLegalStepWaitsForItsBoxAndTheSheetOpensTheDocument() {

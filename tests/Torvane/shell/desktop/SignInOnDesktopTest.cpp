@@ -227,6 +227,7 @@ bool windowHasIcon(pid_t pid) {
 class FirstRun : public ::testing::Test {
 protected:
     void SetUp() override {
+        lastClick().reset();
         prepare();
         if (IsSkipped() || HasFatalFailure()) {
             return;
@@ -366,6 +367,7 @@ protected:
         ASSERT_TRUE(input && input->canPost(input::Route::Kind::global));
         const auto frame = torvane::testing::elementFrame(bus(), e);
         const Point centre{frame.x + frame.width / 2, frame.y + frame.height / 2};
+        lastClick() = Click{centre, frame, windowsAt(centre)};
         for (auto type : {input::MouseEventType::mouseMoved, input::MouseEventType::leftMouseDown,
                           input::MouseEventType::leftMouseUp}) {
             input::MouseEvent event;
@@ -374,6 +376,60 @@ protected:
             event.clickState = 1;
             ASSERT_FALSE(input->postMouse(input::Route::toGlobal(), event));
         }
+    }
+    // The last pointer click: its place, the frame it aimed at, and the windows there as it went.
+    struct Click {
+        Point at;
+        Rect aimedAt;
+        std::string windows;
+    };
+    static std::optional<Click>& lastClick() {
+        static std::optional<Click> click;
+        return click;
+    }
+    // The windows on screen at `p`, front first, so that a click that reached another window
+    // than the app's says which.
+    static std::string windowsAt(Point p) {
+        std::ostringstream out;
+        for (const auto& w : desktopBackends()
+                                 .windows->windowList(windows::onScreenOnly, 0)
+                                 .value_or(std::vector<windows::WindowInfo>{})) {
+            const auto r = w.frame ? w.frame : w.bounds;
+            if (!r || p.x < r->x || p.y < r->y || p.x >= r->x + r->width ||
+                p.y >= r->y + r->height) {
+                continue;
+            }
+            out << " \"" << w.name.value_or("") << "\" (process " << w.ownerPID.value_or(0) << ", "
+                << r->width << "×" << r->height << " at " << r->x << ',' << r->y << ')';
+        }
+        return out.str();
+    }
+    // What became of the press that should have signed in, for a failure to tell a click that
+    // went elsewhere or onto something over the button from a press the app dropped and from a
+    // sign-in that began and stalled. The window goes to build/screenshots/first-run-signin.png.
+    std::string afterSignInPress() const {
+        std::ostringstream out;
+        out << "; the app began " << logged("[identity] signing in") << " sign-in(s)";
+        if (const auto& c = lastClick()) {
+            out << "; the click went to " << c->at.x << ',' << c->at.y << " aimed at "
+                << c->aimedAt.width << "×" << c->aimedAt.height << " at " << c->aimedAt.x << ','
+                << c->aimedAt.y << ", onto the windows (front first):" << c->windows
+                << "; there now:" << windowsAt(c->at);
+        }
+        if (auto b =
+                torvane::testing::findElement(bus(), *window, "AXButton", "Sign in with Google")) {
+            const auto f = torvane::testing::elementFrame(bus(), *b);
+            out << "; the button now " << f.width << "×" << f.height << " at " << f.x << ',' << f.y
+                << (enabled(*b) ? ", enabled" : ", disabled");
+        }
+        static const auto screen = torvane::platform::screenshot::connectX11();
+        if (auto picture = screen ? screen->captureScreen() : std::nullopt) {
+            const auto f = torvane::testing::elementFrame(bus(), *window);
+            QDir().mkpath(binary("screenshots"));
+            picture->copy(QRect(int(f.x), int(f.y), int(f.width), int(f.height)))
+                .save(binary("screenshots") + "/first-run-signin.png");
+        }
+        return out.str() + "; the app said:" + appLines() + "\nthe window has:" + shown();
     }
     static void pressAction(const Element& e) {
         ASSERT_EQ(bus().performAction(e, "AXPress"), AXError::success);
@@ -481,7 +537,8 @@ protected:
     // the accessibility bus is on, the display answers, the stand-in connects the workspace and
     // the extension at once, and Chromium is installed when the Chrome step shows.
     void throughSetup(const Press& press) {
-        ASSERT_TRUE(await("AXHeading", "Before we begin"));
+        ASSERT_TRUE(await("AXHeading", "Before we begin"))
+            << "the sign-in press led nowhere" << afterSignInPress();
         auto agree = await("AXCheckBox",
                            "I agree to the Terms of Service and acknowledge the Privacy Policy.");
         ASSERT_TRUE(agree);
