@@ -332,7 +332,7 @@ void MessageListView::onDataChanged(const QModelIndex& first, const QModelIndex&
     const int offset = header_ ? 1 : 0;
     if (idRoleNumber_ >= 0 && (roles.isEmpty() || roles.contains(idRoleNumber_))) {
         for (int row = first.row(); row <= last.row(); ++row) {
-            const auto at = static_cast<std::size_t>(row + offset);
+            const auto at = static_cast<std::size_t>(row) + static_cast<std::size_t>(offset);
             if (at >= listed_.size() ||
                 listed_[at] !=
                     MessageListID::message(model_->index(row, 0).data(idRoleNumber_).toString())) {

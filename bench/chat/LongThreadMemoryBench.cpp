@@ -66,8 +66,9 @@ std::string scenario() {
 }
 
 // The process's resident size once what is left to draw has been drawn and the heap's free ends
-// given back, as the other memory figures read it.
-double settledMB(QQuickWindow* window) {
+// given back, as the other memory figures read it. `heap` gets what the allocator holds in live
+// blocks, telling what is kept from what the heap holds free.
+double settledMB(QQuickWindow* window, double* heap = nullptr) {
     torvane::bench::runFor(0.3);
     if (window) {
         window->grabWindow();
@@ -77,6 +78,10 @@ double settledMB(QQuickWindow* window) {
     }
     QCoreApplication::processEvents();
     malloc_trim(0);
+    if (heap) {
+        const auto info = mallinfo2();
+        *heap = double(info.uordblks + info.hblkhd) / 1048576.0;
+    }
     return torvane::bench::ownResidentMB();
 }
 
@@ -106,7 +111,10 @@ void BM_LongThread(benchmark::State& state) {
     double textMB = 0;
     double listMB = 0;
     double openedMB = 0;
+    double openedHeapMB = 0;
+    std::vector<double> heapReadings;
     double closedMB = 0;
+    double closedHeapMB = 0;
     int sent = 0;
     for (auto _ : state) {
         model.openThread(*item);
@@ -118,7 +126,7 @@ void BM_LongThread(benchmark::State& state) {
             state.SkipWithError("the thread did not open");
             return;
         }
-        openedMB = settledMB(home);
+        openedMB = settledMB(home, &openedHeapMB);
         std::size_t texts = 0;
         QElapsedTimer clock;
         clock.start();
@@ -143,15 +151,19 @@ void BM_LongThread(benchmark::State& state) {
             ++sent;
             texts += text.size() + reply(text).size();
             if ((i + 1) % readEvery == 0) {
-                readings.push_back(settledMB(home) - openedMB);
-                std::fprintf(stderr, "%d messages: +%.1f MB, %.1f s\n", i + 1, readings.back(),
-                             double(clock.elapsed()) / 1000);
+                double heap = 0;
+                readings.push_back(settledMB(home, &heap) - openedMB);
+                heapReadings.push_back(heap - openedHeapMB);
+                std::fprintf(stderr, "%d messages: +%.1f MB, live heap +%.1f MB, %.1f s\n", i + 1,
+                             readings.back(), heapReadings.back(), double(clock.elapsed()) / 1000);
             }
         }
         textMB = double(texts) * 2 / 1048576.0;
         model.closeThread();
         runtime::testing::spinUntil([&] { return openThread(*home) == nullptr; });
-        closedMB = settledMB(home) - openedMB;
+        double heap = 0;
+        closedMB = settledMB(home, &heap) - openedMB;
+        closedHeapMB = heap - openedHeapMB;
 
         // The floor: the same texts in a plain list model.
         const double before = settledMB(nullptr);
@@ -170,6 +182,8 @@ void BM_LongThread(benchmark::State& state) {
     state.counters["messages_sent"] = sent;
     for (std::size_t i = 0; i < readings.size(); ++i) {
         state.counters["after_" + std::to_string((i + 1) * readEvery) + "_MB"] = readings[i];
+        state.counters["after_" + std::to_string((i + 1) * readEvery) + "_live_heap_MB"] =
+            heapReadings[i];
     }
     const double grown = readings.empty() ? 0 : readings.back();
     state.counters["opened_MB"] = openedMB;
@@ -187,6 +201,7 @@ void BM_LongThread(benchmark::State& state) {
             later > 0 ? (grown - readings.front()) / later : 0;
     }
     state.counters["closed_MB"] = closedMB;
+    state.counters["closed_live_heap_MB"] = closedHeapMB;
     state.counters["closed_over_text"] = textMB > 0 ? closedMB / textMB : 0;
     state.counters["goal_over_text"] = growthGoal;
 }
