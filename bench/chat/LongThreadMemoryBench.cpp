@@ -72,9 +72,9 @@ double settledMB(QQuickWindow* window, double* heap = nullptr) {
     torvane::bench::runFor(0.3);
     if (window) {
         window->grabWindow();
-    }
-    if (auto* engine = qmlEngine(window ? window->contentItem() : nullptr)) {
-        engine->collectGarbage();
+        if (auto* engine = qmlEngine(window->contentItem())) {
+            engine->collectGarbage();
+        }
     }
     QCoreApplication::processEvents();
     malloc_trim(0);
