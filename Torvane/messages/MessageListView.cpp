@@ -298,6 +298,8 @@ void MessageListView::rebuild() {
         ids.push_back(MessageListID::footer());
     }
     std::set<QString> sticky(stickyRows_.begin(), stickyRows_.end());
+    ++rowListings_;
+    listed_ = ids;
     layout_->update(std::move(ids), std::move(sticky));
 }
 
@@ -323,8 +325,21 @@ void MessageListView::onDataChanged(const QModelIndex& first, const QModelIndex&
     if (!model_) {
         return;
     }
+    // Rows whose content changed in place keep their identities (a thread's reply streaming in,
+    // a delivery confirmed): reading every row's again for each would cost a long thread its
+    // whole length at every change. Only a row whose identity is not the one listed at its
+    // place lists the rows anew.
+    const int offset = header_ ? 1 : 0;
     if (idRoleNumber_ >= 0 && (roles.isEmpty() || roles.contains(idRoleNumber_))) {
-        rebuild();
+        for (int row = first.row(); row <= last.row(); ++row) {
+            const auto at = static_cast<std::size_t>(row) + static_cast<std::size_t>(offset);
+            if (at >= listed_.size() ||
+                listed_[at] !=
+                    MessageListID::message(model_->index(row, 0).data(idRoleNumber_).toString())) {
+                rebuild();
+                break;
+            }
+        }
     }
     // A changed row's cell is found by its identity: rows inserted, removed or moved in the same
     // turn have not been placed yet, so a cell's model row may still be the old one.

@@ -51,6 +51,8 @@ class MessageListView : public QQuickItem {
     // The layout passes run so far, and the rows loaded now.
     Q_PROPERTY(int layoutPasses READ layoutPasses NOTIFY layoutPassed)
     Q_PROPERTY(int loadedRows READ loadedRows NOTIFY layoutPassed)
+    // The times every row's identity was read anew from the model.
+    Q_PROPERTY(int rowListings READ rowListings NOTIFY layoutPassed)
 
 public:
     explicit MessageListView(QQuickItem* parent = nullptr);
@@ -80,6 +82,7 @@ public:
     qreal contentHeight() const;
     int layoutPasses() const;
     int loadedRows() const { return static_cast<int>(cells_.size()); }
+    int rowListings() const { return rowListings_; }
 
     // The user's own scrolling: a drag of the scroll bar from its press to its release, and
     // the place it moves the visible area to.
@@ -141,6 +144,10 @@ private:
     QPointer<QAbstractItemModel> model_;
     QString idRole_ = QStringLiteral("rowId");
     int idRoleNumber_ = -1;
+    // The identities last handed to the layout, in list order (header and footer included), so
+    // that a changed row is listed anew only when its identity changed; and how often they were.
+    std::vector<MessageListID> listed_;
+    int rowListings_ = 0;
     QPointer<QQmlComponent> delegate_;
     QPointer<QQmlComponent> header_;
     QPointer<QQmlComponent> footer_;

@@ -3,6 +3,13 @@
 //     buffers of 10 ms, converted, encoded as AAC and muxed into its .m4a file);
 //   - limit/bare_aac_encode: its floor: the same samples through libavcodec's AAC encoder
 //     alone (no conversion, no file). The writer stays within 1.5 times it.
+//   - encoder/30s_in_10ms_buffers: the encoding alone, through the codec module's encoder as
+//     the writer holds it (its FIFO of whole encoder frames and its file), fed the same samples
+//     in the writer's 10 ms pieces with no capture or conversion. It stays within 1.2 times
+//     the bare encode.
+//   - encoder/paired_with_bare: the same two, one after the other in each iteration, so that a
+//     busy machine slows both alike; the counter "ratio" is the encoder's CPU time over the
+//     bare encode's, whose limit is 1.2.
 //   - detector/poll_100_streams: one poll of the call detector over a server of 50 apps with
 //     100 streams (the process list, the callers, the playing check);
 //   - limit/bare_copy_100_streams: its floor: one copy of the server's picture. The poll stays
@@ -13,7 +20,10 @@
 
 #include "Torvane/meetings/CallDetector.h"
 #include "Torvane/meetings/MeetingAudioCapture.h"
+#include "Torvane/meetings/MeetingAudioChunk.h"
+#include "Torvane/meetings/MeetingAudioCodec.h"
 #include "bench/BenchApplication.h"
+#include "bench/ProcessUse.h"
 #include "platform/audio/SimulatedSoundServer.h"
 
 #include <QCoreApplication>
@@ -21,8 +31,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <fcntl.h>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -67,47 +79,113 @@ void writer(benchmark::State& state) {
     }
 }
 
+// The samples through libavcodec's AAC encoder alone, in whole encoder frames, at the writer's
+// rate and bit rate; the bytes of AAC it made.
+std::size_t bareEncodeOnce(const std::vector<float>& samples) {
+    const AVCodec* aac = avcodec_find_encoder_by_name("aac");
+    AVCodecContext* c = avcodec_alloc_context3(aac);
+    c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    c->sample_rate = MeetingChunkWriter::rate;
+    av_channel_layout_default(&c->ch_layout, 1);
+    c->bit_rate = MeetingChunkWriter::bitRate;
+    c->time_base = AVRational{1, MeetingChunkWriter::rate};
+    avcodec_open2(c, aac, nullptr);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    std::size_t bytes = 0;
+    auto drain = [&] {
+        while (avcodec_receive_packet(c, packet) >= 0) {
+            bytes += std::size_t(packet->size);
+            av_packet_unref(packet);
+        }
+    };
+    for (std::size_t at = 0; at + std::size_t(c->frame_size) <= samples.size();
+         at += std::size_t(c->frame_size)) {
+        frame->nb_samples = c->frame_size;
+        frame->format = AV_SAMPLE_FMT_FLTP;
+        frame->sample_rate = MeetingChunkWriter::rate;
+        av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
+        av_frame_get_buffer(frame, 0);
+        std::copy_n(samples.data() + at, c->frame_size, reinterpret_cast<float*>(frame->data[0]));
+        frame->pts = std::int64_t(at);
+        avcodec_send_frame(c, frame);
+        av_frame_unref(frame);
+        drain();
+    }
+    avcodec_send_frame(c, nullptr);
+    drain();
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&c);
+    return bytes;
+}
+
 void bareEncode(benchmark::State& state) {
     const auto& samples = thirtySeconds();
-    const AVCodec* aac = avcodec_find_encoder_by_name("aac");
     for (auto _ : state) {
-        AVCodecContext* c = avcodec_alloc_context3(aac);
-        c->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        c->sample_rate = 48000;
-        av_channel_layout_default(&c->ch_layout, 1);
-        c->bit_rate = 32000;
-        c->time_base = AVRational{1, 48000};
-        avcodec_open2(c, aac, nullptr);
-        AVFrame* frame = av_frame_alloc();
-        AVPacket* packet = av_packet_alloc();
-        std::size_t bytes = 0;
-        auto drain = [&] {
-            while (avcodec_receive_packet(c, packet) >= 0) {
-                bytes += std::size_t(packet->size);
-                av_packet_unref(packet);
-            }
-        };
-        for (std::size_t at = 0; at + std::size_t(c->frame_size) <= samples.size();
-             at += std::size_t(c->frame_size)) {
-            frame->nb_samples = c->frame_size;
-            frame->format = AV_SAMPLE_FMT_FLTP;
-            frame->sample_rate = 48000;
-            av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
-            av_frame_get_buffer(frame, 0);
-            std::copy_n(samples.data() + at, c->frame_size,
-                        reinterpret_cast<float*>(frame->data[0]));
-            frame->pts = std::int64_t(at);
-            avcodec_send_frame(c, frame);
-            av_frame_unref(frame);
-            drain();
-        }
-        avcodec_send_frame(c, nullptr);
-        drain();
-        benchmark::DoNotOptimize(bytes);
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&c);
+        benchmark::DoNotOptimize(bareEncodeOnce(samples));
     }
+}
+
+// The samples through the codec module's encoder in 10 ms pieces, into a new file under `dir`;
+// the file's size, 0 when the encoder failed.
+std::size_t encoderOnce(const QTemporaryDir& dir, const std::vector<float>& samples) {
+    const auto* module = torvane::meetings::codec::functions();
+    if (!module) {
+        return 0;
+    }
+    const auto path = fs::path(dir.path().toStdString()) / "encoded.m4a";
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        return 0;
+    }
+    std::unique_ptr<torvane::meetings::codec::Encoder> encoder(module->openEncoder(
+        descriptor, path.c_str(), MeetingChunkWriter::rate, MeetingChunkWriter::bitRate));
+    bool written = encoder != nullptr;
+    for (std::size_t at = 0; written && at < samples.size(); at += 480) {
+        written = encoder->write(samples.data() + at, 480);
+    }
+    written = written && encoder->close();
+    encoder.reset();
+    ::close(descriptor);
+    const auto bytes = written ? std::size_t(fs::file_size(path)) : 0;
+    fs::remove(path);
+    return bytes;
+}
+
+void encoder(benchmark::State& state) {
+    QTemporaryDir dir;
+    const auto& samples = thirtySeconds();
+    for (auto _ : state) {
+        const auto bytes = encoderOnce(dir, samples);
+        if (bytes == 0) {
+            state.SkipWithError("the codec module's encoder failed");
+            return;
+        }
+        state.counters["bytes"] = double(bytes);
+    }
+}
+
+void pairedWithBare(benchmark::State& state) {
+    QTemporaryDir dir;
+    const auto& samples = thirtySeconds();
+    double bareMs = 0;
+    double encoderMs = 0;
+    for (auto _ : state) {
+        const double start = torvane::bench::threadCpuMs();
+        benchmark::DoNotOptimize(bareEncodeOnce(samples));
+        const double between = torvane::bench::threadCpuMs();
+        if (encoderOnce(dir, samples) == 0) {
+            state.SkipWithError("the codec module's encoder failed");
+            return;
+        }
+        encoderMs += torvane::bench::threadCpuMs() - between;
+        bareMs += between - start;
+    }
+    state.counters["bare_ms"] = bareMs / double(state.iterations());
+    state.counters["encoder_ms"] = encoderMs / double(state.iterations());
+    state.counters["ratio"] = encoderMs / bareMs;
+    state.counters["limit"] = 1.2;
 }
 
 ServerState hundredStreams() {
@@ -238,6 +316,11 @@ void guiWaits(benchmark::State& state) {
 
 BENCHMARK(writer)->Name("writer/30s_in_10ms_buffers")->Unit(benchmark::kMillisecond);
 BENCHMARK(bareEncode)->Name("limit/bare_aac_encode")->Unit(benchmark::kMillisecond);
+BENCHMARK(encoder)->Name("encoder/30s_in_10ms_buffers")->Unit(benchmark::kMillisecond);
+BENCHMARK(pairedWithBare)
+    ->Name("encoder/paired_with_bare")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(6);
 BENCHMARK(detectorPoll)->Name("detector/poll_100_streams");
 BENCHMARK(bareCopy)->Name("limit/bare_copy_100_streams");
 BENCHMARK(guiWaits)->Name("gui/thread_waits")->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -70,6 +70,16 @@ public:
             }
         }
     }
+    // The row `id` given a new text, or a new identity, announced with no roles named, as the
+    // app's models announce a row replaced in place.
+    Q_INVOKABLE void replace(const QString& id, const QString& newID, const QString& text) {
+        for (int r = 0; r < count(); ++r) {
+            if (rows_[std::size_t(r)].first == id) {
+                rows_[std::size_t(r)] = {newID, text};
+                emit dataChanged(index(r), index(r));
+            }
+        }
+    }
     Q_INVOKABLE void extendLast(const QString& more) {
         rows_.back().second += more;
         const auto i = index(count() - 1);

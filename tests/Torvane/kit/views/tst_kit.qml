@@ -172,6 +172,21 @@ Item {
             verify(!row.cell.isRaised)
         }
 
+        function test_aRowReplacedInPlaceListsTheRowsAgainOnlyWhenItsIdentityChanged() {
+            const list = makeList(300)
+            tryVerify(() => Math.abs(bottomGap(list)) < 1, 5000)
+            const listings = list.rowListings
+            for (let i = 0; i < 20; ++i)
+                transcript.replace("m299", "m299", "The last message, changed " + i + ".")
+            tryCompare(list.itemFor("m299"), "text", "The last message, changed 19.")
+            compare(list.rowListings, listings, "a new text kept every row's identity")
+            transcript.replace("m299", "renamed", "The last message, renamed.")
+            compare(list.rowListings, listings + 1)
+            tryVerify(() => list.itemFor("renamed") !== null, 5000)
+            compare(list.itemFor("renamed").text, "The last message, renamed.")
+            verify(list.itemFor("m299") === null)
+        }
+
         function test_onePassPerTurn() {
             const list = makeList(300)
             tryVerify(() => Math.abs(bottomGap(list)) < 1, 5000)

@@ -1,0 +1,232 @@
+// A long session in one thread, in the whole app on the test desktop (run through
+// scripts/bench.sh, which starts one), against the stand-in host's scripted agent: 1,000 messages
+// of about 200 characters sent one after another from the open thread's reply box, each answered
+// with about as much, the process's resident memory read every 100 once the last answer has been
+// drawn (the thread following its end, so the rows scrolled away have been let go); then the
+// thread closed. In the same run, the same texts held in a plain list model (a QStringListModel)
+// beside it, as the floor of keeping the words themselves.
+// Figures: the growth over the thread opened with its first message, per 100 messages and in
+// all, and from the first reading on, beside the texts' own size (UTF-16, as a QString holds
+// them) and the list model's growth; goal: within 4 times the texts' size. After the close: the
+// growth left, whose goal is the same (the chat's record stays, its views go).
+
+#include "Torvane/chat/ChatModel.h"
+#include "Torvane/chat/ChatThreadModel.h"
+#include "Torvane/home/data/HomeModel.h"
+#include "bench/AppBenchmarks.h"
+#include "bench/FrameLog.h"
+#include "bench/ResidentMemory.h"
+#include "tests/Torvane/shell/AppHarness.h"
+
+#include <QElapsedTimer>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QStringListModel>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <malloc.h>
+#include <string>
+#include <vector>
+
+using namespace torvane;
+using namespace torvane::shell::testing;
+
+namespace {
+
+constexpr int messageCount = 1000;
+constexpr int readEvery = 100;
+constexpr double growthGoal = 4.0;
+const std::string chatID = "long-chat";
+
+AppHarness* app = nullptr;
+
+// About 200 characters, different for each message.
+std::string message(int i) {
+    std::string text = "Message " + std::to_string(i) +
+                       ": please look again at the figures for the quarter, compare them with "
+                       "the plan we agreed on last week, and tell me which of the three regions "
+                       "moved the most and why that might be.";
+    text.resize(200, '.');
+    return text;
+}
+// The agent repeats the message: the reply is the same 200 characters and eight more.
+std::string reply(const std::string& text) {
+    return "Noted: " + text + ".";
+}
+
+std::string scenario() {
+    return R"({"chat": {"agent": {"steps": ["Reading your note"], "reply": "Noted: $text.",
+        "stepMs": 2}, "chats": [{"id": ")" +
+           chatID +
+           R"(", "title": "A long thread", "createdAt": "2026-03-01T10:00:00Z",
+        "updatedAt": "2026-03-01T10:00:00Z", "engagements": [], "entries": [],
+        "isUnread": false, "textedAt": [], "messages": [{"id": "m0", "role": "user",
+        "text": "Let us begin.", "createdAt": "2026-03-01T10:00:00Z",
+        "capturedLocalTime": "10:00"}]}]}})";
+}
+
+// The process's resident size once what is left to draw has been drawn and the heap's free ends
+// given back, as the other memory figures read it. `heap` gets what the allocator holds in live
+// blocks, telling what is kept from what the heap holds free.
+double settledMB(QQuickWindow* window, double* heap = nullptr) {
+    torvane::bench::runFor(0.3);
+    if (window) {
+        window->grabWindow();
+        if (auto* engine = qmlEngine(window->contentItem())) {
+            engine->collectGarbage();
+        }
+    }
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    if (heap) {
+        const auto info = mallinfo2();
+        *heap = double(info.uordblks + info.hblkhd) / 1048576.0;
+    }
+    return torvane::bench::ownResidentMB();
+}
+
+chat::ChatThreadModel* openThread(QQuickWindow& home) {
+    for (auto* thread : home.findChildren<chat::ChatThreadModel*>()) {
+        if (thread->chatIDText() == QString::fromStdString(chatID)) {
+            return thread;
+        }
+    }
+    return nullptr;
+}
+
+std::size_t storedMessages() {
+    const auto* record = app->session().chats()->chat(chatID);
+    return record ? record->messages.size() : 0;
+}
+
+void BM_LongThread(benchmark::State& state) {
+    auto* home = app->app->window(QStringLiteral("main"));
+    auto& model = *app->session().home();
+    const auto item = model.item(chatID);
+    if (!home || !item) {
+        state.SkipWithError("the Home does not list the chat");
+        return;
+    }
+    std::vector<double> readings;
+    double textMB = 0;
+    double listMB = 0;
+    double openedMB = 0;
+    double openedHeapMB = 0;
+    std::vector<double> heapReadings;
+    double closedMB = 0;
+    double closedHeapMB = 0;
+    int sent = 0;
+    for (auto _ : state) {
+        model.openThread(*item);
+        chat::ChatThreadModel* thread = nullptr;
+        if (!runtime::testing::spinUntil([&] {
+                thread = openThread(*home);
+                return thread && thread->count() > 0;
+            })) {
+            state.SkipWithError("the thread did not open");
+            return;
+        }
+        openedMB = settledMB(home, &openedHeapMB);
+        std::size_t texts = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < messageCount; ++i) {
+            const auto text = message(i);
+            const auto stored = storedMessages();
+            thread->setDraft(QString::fromStdString(text));
+            thread->reply();
+            // Sent and answered: the host holds both, and the thread's turn is over.
+            if (!runtime::testing::spinUntil(
+                    [&] {
+                        return storedMessages() >= stored + 2 && thread->draft().isEmpty() &&
+                               !model.isRunning(*item);
+                    },
+                    std::chrono::seconds(30))) {
+                std::fprintf(stderr, "message %d: %zu stored of %zu, draft %d, running %d\n", i,
+                             storedMessages(), stored + 2, int(thread->draft().isEmpty()),
+                             int(model.isRunning(*item)));
+                state.SkipWithError("a message was not answered");
+                return;
+            }
+            ++sent;
+            texts += text.size() + reply(text).size();
+            if ((i + 1) % readEvery == 0) {
+                double heap = 0;
+                readings.push_back(settledMB(home, &heap) - openedMB);
+                heapReadings.push_back(heap - openedHeapMB);
+                std::fprintf(stderr, "%d messages: +%.1f MB, live heap +%.1f MB, %.1f s\n", i + 1,
+                             readings.back(), heapReadings.back(), double(clock.elapsed()) / 1000);
+            }
+        }
+        textMB = double(texts) * 2 / 1048576.0;
+        model.closeThread();
+        runtime::testing::spinUntil([&] { return openThread(*home) == nullptr; });
+        double heap = 0;
+        closedMB = settledMB(home, &heap) - openedMB;
+        closedHeapMB = heap - openedHeapMB;
+
+        // The floor: the same texts in a plain list model.
+        const double before = settledMB(nullptr);
+        {
+            QStringList all;
+            for (int i = 0; i < messageCount; ++i) {
+                const auto text = message(i);
+                all << QString::fromStdString(text) << QString::fromStdString(reply(text));
+            }
+            QStringListModel list(all);
+            all.clear();
+            listMB = settledMB(nullptr) - before;
+            benchmark::DoNotOptimize(list.rowCount());
+        }
+    }
+    state.counters["messages_sent"] = sent;
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        state.counters["after_" + std::to_string((i + 1) * readEvery) + "_MB"] = readings[i];
+        state.counters["after_" + std::to_string((i + 1) * readEvery) + "_live_heap_MB"] =
+            heapReadings[i];
+    }
+    const double grown = readings.empty() ? 0 : readings.back();
+    state.counters["opened_MB"] = openedMB;
+    state.counters["text_MB"] = textMB;
+    state.counters["list_model_MB"] = listMB;
+    state.counters["grown_MB"] = grown;
+    state.counters["grown_per_pair_kB"] = sent ? grown * 1024 / sent : 0;
+    state.counters["grown_over_text"] = textMB > 0 ? grown / textMB : 0;
+    // From the first reading on: what the later messages keep, once the first rows of each kind
+    // have loaded what the thread's views load once.
+    if (readings.size() > 1) {
+        const double later = textMB * double(messageCount - readEvery) / messageCount;
+        state.counters["grown_after_first_100_MB"] = grown - readings.front();
+        state.counters["grown_after_first_100_over_text"] =
+            later > 0 ? (grown - readings.front()) / later : 0;
+    }
+    state.counters["closed_MB"] = closedMB;
+    state.counters["closed_live_heap_MB"] = closedHeapMB;
+    state.counters["closed_over_text"] = textMB > 0 ? closedMB / textMB : 0;
+    state.counters["goal_over_text"] = growthGoal;
+}
+BENCHMARK(BM_LongThread)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return torvane::bench::runAppBenchmarks(
+        argc, argv, [](AppHarness& harness) { harness.harness.writeScenario(scenario()); },
+        [](AppHarness& harness) {
+            app = &harness;
+            harness.app->show(QStringLiteral("main"));
+            auto* home = harness.app->window(QStringLiteral("main"));
+            if (!home || !runtime::testing::spinUntil([&] {
+                    return home->isExposed() && harness.session().home()->item(chatID);
+                })) {
+                std::fprintf(stderr, "the Home did not show the chat\n");
+                return 1;
+            }
+            home->resize(1300, 820);
+            torvane::bench::runFor(1.0);
+            benchmark::RunSpecifiedBenchmarks();
+            harness.app->quit();
+            runtime::testing::spinUntil([&] { return harness.exits == 1; });
+            return 0;
+        });
+}
