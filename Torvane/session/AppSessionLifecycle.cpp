@@ -149,6 +149,7 @@ void AppSession::resetUserState() {
     ambient_->clear();
     justInTime_->setAsked(false);
     marker_->forget();
+    inSitu_->letKeptWindowsGo();
     justInTime_->reset();
     meeting_->reset();
     meetings_->reset();

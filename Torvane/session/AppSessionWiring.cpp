@@ -269,9 +269,12 @@ void AppSession::wireModels() {
     });
     // The app's quit takes the marks down before anything is torn down.
     if (auto* app = QCoreApplication::instance()) {
-        connect(app, &QCoreApplication::aboutToQuit, inSitu_.get(), [marker] {
+        connect(app, &QCoreApplication::aboutToQuit, inSitu_.get(), [marker, inSitu] {
             if (marker) {
                 marker->forget();
+            }
+            if (inSitu) {
+                inSitu->letKeptWindowsGo();
             }
         });
     }

@@ -291,6 +291,9 @@ public:
     const std::map<ID, std::unique_ptr<InSituPanel>>& notes() const { return notes_; }
     // The windows of notes that went, kept hidden and empty for the next notes.
     std::size_t spareNoteCount() const { return spareNotes_.size(); }
+    // Closes the kept windows, and the panels retired now at their turn, instead of keeping
+    // them: the session leaves (a sign-out, the host's exit, the quit) and may not come back.
+    void letKeptWindowsGo();
     // Bottom to top, as `restack` orders them.
     std::vector<InSituPanel*> stack() const;
     // The topmost panel showing over that window (its id on the display); 0 when none shows.
@@ -378,6 +381,8 @@ private:
     // Panels off screen that close on the next turn of the loop.
     std::vector<std::unique_ptr<InSituPanel>> retired_;
     std::vector<std::unique_ptr<InSituPanel>> spareNotes_;
+    // False from `letKeptWindowsGo` until the retired panels have closed.
+    bool keepRetired_ = true;
     std::map<ID, Lines> places_;
     std::set<ID> covered_;
     // The made-up suggestions while mock marks show.

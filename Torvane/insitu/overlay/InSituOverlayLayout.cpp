@@ -8,6 +8,7 @@
 
 #include <QRegion>
 #include <algorithm>
+#include <utility>
 
 namespace torvane::insitu {
 
@@ -299,12 +300,21 @@ void InSituOverlay::retire(std::unique_ptr<InSituPanel> panel) {
     }
 }
 
+void InSituOverlay::letKeptWindowsGo() {
+    spareNotes_.clear();
+    if (!retired_.empty()) {
+        keepRetired_ = false;
+    }
+}
+
 void InSituOverlay::closeRetired() {
     auto retired = std::move(retired_);
     retired_.clear();
+    const bool keep = std::exchange(keepRetired_, true);
     for (auto& panel : retired) {
         // Emptied of its note, a note's window waits for the next note; the others close.
-        if (panel->kind() == InSituPanel::Kind::note && spareNotes_.size() < spareNoteLimit) {
+        if (keep && panel->kind() == InSituPanel::Kind::note &&
+            spareNotes_.size() < spareNoteLimit) {
             panel->clear();
             spareNotes_.push_back(std::move(panel));
         }
