@@ -13,6 +13,7 @@
 #include "Torvane/chat/ChatModel.h"
 #include "Torvane/chat/ChatThreadModel.h"
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/messages/MessageListView.h"
 #include "bench/AppBenchmarks.h"
 #include "bench/FrameLog.h"
 #include "bench/ResidentMemory.h"
@@ -33,7 +34,12 @@ using namespace torvane::shell::testing;
 
 namespace {
 
-constexpr int messageCount = 1000;
+// TORVANE_LONG_THREAD_MESSAGES sets a shorter run (a multiple of 100) for profiling.
+int messageCountFromEnvironment() {
+    const int asked = qEnvironmentVariableIntValue("TORVANE_LONG_THREAD_MESSAGES");
+    return asked >= 100 ? asked : 1000;
+}
+const int messageCount = messageCountFromEnvironment();
 constexpr int readEvery = 100;
 constexpr double growthGoal = 4.0;
 const std::string chatID = "long-chat";
@@ -77,12 +83,24 @@ double settledMB(QQuickWindow* window, double* heap = nullptr) {
         }
     }
     QCoreApplication::processEvents();
+    // What the collection and the closed views handed to deleteLater, which a loop run from
+    // outside any event handler would otherwise leave for later.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     malloc_trim(0);
     if (heap) {
         const auto info = mallinfo2();
         *heap = double(info.uordblks + info.hblkhd) / 1048576.0;
     }
     return torvane::bench::ownResidentMB();
+}
+
+// The rows the window's message lists hold made: bounded by what is on screen.
+int loadedRows(QQuickWindow& window) {
+    int rows = 0;
+    for (const auto* list : window.findChildren<messages::MessageListView*>()) {
+        rows += list->loadedRows();
+    }
+    return rows;
 }
 
 chat::ChatThreadModel* openThread(QQuickWindow& home) {
@@ -154,8 +172,10 @@ void BM_LongThread(benchmark::State& state) {
                 double heap = 0;
                 readings.push_back(settledMB(home, &heap) - openedMB);
                 heapReadings.push_back(heap - openedHeapMB);
-                std::fprintf(stderr, "%d messages: +%.1f MB, live heap +%.1f MB, %.1f s\n", i + 1,
-                             readings.back(), heapReadings.back(), double(clock.elapsed()) / 1000);
+                std::fprintf(stderr,
+                             "%d messages: +%.1f MB, live heap +%.1f MB, %d rows made, %.1f s\n",
+                             i + 1, readings.back(), heapReadings.back(), loadedRows(*home),
+                             double(clock.elapsed()) / 1000);
             }
         }
         textMB = double(texts) * 2 / 1048576.0;
@@ -164,6 +184,8 @@ void BM_LongThread(benchmark::State& state) {
         double heap = 0;
         closedMB = settledMB(home, &heap) - openedMB;
         closedHeapMB = heap - openedHeapMB;
+        std::fprintf(stderr, "closed: +%.1f MB, live heap +%.1f MB, %d rows made\n", closedMB,
+                     closedHeapMB, loadedRows(*home));
 
         // The floor: the same texts in a plain list model.
         const double before = settledMB(nullptr);
