@@ -172,7 +172,7 @@ public:
                 }
             }
         }
-        xcb_flush(conn_);
+        flush();
     }
 
     bool create() override {
@@ -207,7 +207,7 @@ public:
         // Every press goes through to what lies below.
         xcb_shape_rectangles(conn_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
                              XCB_CLIP_ORDERING_UNSORTED, window_, 0, 0, 0, nullptr);
-        xcb_flush(conn_);
+        flush();
         return true;
     }
 
@@ -270,7 +270,7 @@ public:
             xcb_free_pixmap(conn_, pixmap);
         }
         xcb_clear_area(conn_, 0, window_, 0, 0, 0, 0);
-        xcb_flush(conn_);
+        flush();
         return true;
     }
 
@@ -295,7 +295,7 @@ public:
             values[4] = XCB_STACK_MODE_ABOVE;
         }
         xcb_configure_window(conn_, window_, mask, values);
-        xcb_flush(conn_);
+        flush();
         return bool(top);
     }
 
@@ -305,7 +305,7 @@ public:
         }
         const std::uint32_t values[] = {std::uint32_t(origin.x()), std::uint32_t(origin.y())};
         xcb_configure_window(conn_, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
-        xcb_flush(conn_);
+        flush();
         return true;
     }
 
@@ -324,7 +324,7 @@ public:
     void unmap() override {
         if (window_) {
             xcb_unmap_window(conn_, window_);
-            xcb_flush(conn_);
+            flush();
         }
     }
 
@@ -335,7 +335,7 @@ public:
         const auto value = std::uint32_t(std::clamp(alpha, 0.0, 1.0) * 0xffffffffu);
         xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window_, opacityAtom_, XCB_ATOM_CARDINAL,
                             32, 1, &value);
-        xcb_flush(conn_);
+        flush();
     }
 
 private:
@@ -388,8 +388,14 @@ private:
     }
 
     // A question asked on this connection reads its answer from the socket together with the
-    // events that came before it. Those wait in the connection's queue and no longer wake the
-    // notifier, so each question is followed by a read of the queue on the event loop's next turn.
+    // events that came before it, and so may a request sent (xcb reads what came while it waits
+    // to write). Those wait in the connection's queue and no longer wake the notifier, so each
+    // question and each flush is followed by a read of the queue on the event loop's next turn.
+    void flush() const {
+        xcb_flush(conn_);
+        readQueueSoon();
+    }
+
     struct Answered {
         const X11GlowWindow& layer;
         explicit Answered(const X11GlowWindow& l)

@@ -1,6 +1,7 @@
 #include "tests/desktop/PeerApp.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -36,6 +37,17 @@ int runDesktopTests(int argc, char** argv) {
         return 1;
     }
     return RUN_ALL_TESTS();
+}
+
+bool waitWithEvents(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {

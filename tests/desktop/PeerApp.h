@@ -26,6 +26,10 @@ int runDesktopTests(int argc, char** argv);
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
+// The same with the event loop running, so that Qt and our own connections hear the display.
+bool waitWithEvents(const std::function<bool()>& condition,
+                    std::chrono::milliseconds deadline = std::chrono::seconds(20));
+
 // Whether `text` (an outline, a tool's answer) holds `part`.
 inline bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

@@ -23,21 +23,9 @@ using namespace torvane::platform::windows;
 using torvane::platform::ax::Rect;
 using torvane::testing::PeerApp;
 using torvane::testing::splitDisplays;
+using torvane::testing::waitWithEvents;
 
 namespace {
-
-// Waits with the event loop running, so that Qt and our layer hear the display.
-bool waitWithEvents(const std::function<bool()>& condition,
-                    std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 std::vector<std::string> names(const std::vector<DisplayScreen>& screens) {
     std::vector<std::string> out;

@@ -381,6 +381,16 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
     EXPECT_TRUE(spinUntil(marksThenGlow, std::chrono::seconds(10)))
         << "Mousepad's frame, the marks' panels and the glow are not stacked in that order; "
         << describeAbove(x, active, ours());
+    const auto rectText = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+               std::to_string(r.width()) + "x" + std::to_string(r.height());
+    };
+    // Where Mousepad's frame and the glow stand, for a failure's message.
+    const auto frames = [&] {
+        return "Mousepad's frame " + rectText(x.frameOf(topLevelOf(x, active))) + ", the glow " +
+               rectText(x.frameOf(glowID)) + (x.mapped(glowID) ? " shown" : " not shown") +
+               (glow.isShown() ? "" : " (hidden by the app)");
+    };
     const auto glowAround = [&] {
         const auto frame = x.frameOf(topLevelOf(x, active));
         const auto m = int(std::lround(insitu::InSituGlow::margin *
@@ -420,7 +430,7 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
             return x.frameOf(topLevelOf(x, active)).topLeft() != frame.topLeft() && glowAround();
         },
         std::chrono::seconds(10)))
-        << "the glow did not follow Mousepad's move";
+        << "the glow did not follow Mousepad's move from " << rectText(frame) << ": " << frames();
     const std::uint32_t size[] = {std::uint32_t(frame.width() - 80),
                                   std::uint32_t(frame.height() - 60)};
     xcb_configure_window(x.conn, active, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
@@ -428,7 +438,7 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
     EXPECT_TRUE(spinUntil(
         [&] { return x.frameOf(topLevelOf(x, active)).width() < frame.width() && glowAround(); },
         std::chrono::seconds(10)))
-        << "the glow did not follow Mousepad's resize";
+        << "the glow did not follow Mousepad's resize: " << frames();
     keep(name("moved-resized"));
     // Minimised: the window manager unmaps Mousepad's frame (under load it may let a request
     // pass unanswered, so one is asked again while the frame still shows), and the glow goes.
