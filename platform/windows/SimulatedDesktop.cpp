@@ -246,6 +246,11 @@ void SimulatedDesktop::setFrontmostPID(std::optional<ProcessID> pid) {
     frontmostPID_ = pid;
 }
 
+void SimulatedDesktop::setKeyboardFocusPID(std::optional<ProcessID> pid) {
+    std::lock_guard lock(mutex_);
+    keyboardFocusPID_ = pid;
+}
+
 void SimulatedDesktop::setAsyncDeliveryInline(bool on) {
     std::lock_guard lock(mutex_);
     deliverInline_ = on;
@@ -382,6 +387,11 @@ bool SimulatedDesktop::keepVisible(std::uint32_t, const Rect&) const {
 ProcessID SimulatedDesktop::currentPID() const {
     std::lock_guard lock(mutex_);
     return currentPID_;
+}
+
+std::optional<ProcessID> SimulatedDesktop::keyboardFocusPID() const {
+    std::lock_guard lock(mutex_);
+    return keyboardFocusPID_;
 }
 
 std::optional<ProcessID> SimulatedDesktop::frontmostPID() const {

@@ -42,6 +42,8 @@ public:
     void setImage(std::uint32_t windowID, QImage image);
     void setKeepVisible(bool on);
     void setFrontmostPID(std::optional<ProcessID> pid);
+    // Where the keys are, as the window server would say (none: it does not say; the default).
+    void setKeyboardFocusPID(std::optional<ProcessID> pid);
     // Runs when an app is unhidden or reopened (a test adds the window it then shows).
     void onShow(std::function<void()> hook);
     // Delivers asynchronous captures on the calling thread (tests that drive time by hand).
@@ -62,6 +64,7 @@ public:
     double backingScaleFactor(const Rect& rect) const override;
     bool keepVisible(std::uint32_t windowID, const Rect& bounds) const override;
     ProcessID currentPID() const override;
+    std::optional<ProcessID> keyboardFocusPID() const override;
 
     // AppControl
     std::optional<ProcessID> frontmostPID() const override;
@@ -83,6 +86,7 @@ private:
     std::vector<Window> windows_;
     ProcessID currentPID_ = 1;
     std::optional<ProcessID> frontmostPID_;
+    std::optional<ProcessID> keyboardFocusPID_;
     double scale_ = 1;
     bool keepVisible_ = true;
     bool hardwareCapture_ = true;

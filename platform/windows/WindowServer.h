@@ -74,6 +74,10 @@ public:
     virtual bool keepVisible(std::uint32_t windowID, const Rect& bounds) const = 0;
     // This process.
     virtual ProcessID currentPID() const = 0;
+    // The process whose window holds the keyboard's focus, in the window server's own word;
+    // none when it does not say. A toolkit keeps a window of its own key a while after the keys
+    // went to another app's window, and longer when it missed the change.
+    virtual std::optional<ProcessID> keyboardFocusPID() const { return std::nullopt; }
 };
 
 // What the toolkit does with running apps beyond their accessibility elements.

@@ -824,6 +824,28 @@ std::optional<ProcessID> X11Desktop::activeWindowPID() const {
     return std::nullopt;
 }
 
+std::optional<ProcessID> X11Desktop::keyboardFocusPID() const {
+    auto* c = impl_->conn;
+    Reply focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT) {
+        return std::nullopt;
+    }
+    // Toolkits put the focus on a window inside their own (GTK's focus proxy): the nearest
+    // window up from it that names its process.
+    for (xcb_window_t w = focus->focus; w != XCB_NONE && w != impl_->root;) {
+        const auto pid = impl_->cardinals(w, impl_->atom(netWmPid), XCB_ATOM_CARDINAL, 1);
+        if (!pid.empty() && pid[0] != 0) {
+            return ProcessID(pid[0]);
+        }
+        Reply tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+        if (!tree) {
+            return std::nullopt;
+        }
+        w = tree->parent;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::uint32_t> X11Desktop::windowFor(ProcessID pid, const std::string& title,
                                                    const std::optional<Rect>& bounds) const {
     // Toolkits tell a window's extents either without the frame (Qt) or with it (GTK).

@@ -55,6 +55,7 @@ public:
     double backingScaleFactor(const Rect& rect) const override;
     bool keepVisible(std::uint32_t windowID, const Rect& bounds) const override;
     ProcessID currentPID() const override;
+    std::optional<ProcessID> keyboardFocusPID() const override;
 
     // AppControl
     std::optional<ProcessID> frontmostPID() const override;

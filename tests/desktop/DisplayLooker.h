@@ -67,6 +67,13 @@ public:
         return pid;
     }
     void sync() const { free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr)); }
+    // The window that holds the keyboard's focus (the server's word, not the window manager's).
+    std::uint32_t inputFocus() const {
+        auto* r = xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr);
+        const std::uint32_t w = r ? r->focus : 0;
+        free(r);
+        return w;
+    }
     // Asks the window manager to bring the window to the front with the focus, as a pager or a
     // task bar does (_NET_ACTIVE_WINDOW, source 2).
     void activate(std::uint32_t window) const {

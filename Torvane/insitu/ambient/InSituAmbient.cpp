@@ -27,7 +27,17 @@ InSituAmbient::InSituAmbient(suggestions::JustInTimeModel& justInTime, InSituOve
     , settings_(settings)
     , deps_(std::move(dependencies)) {
     if (!deps_.ownWindowIsKey) {
-        deps_.ownWindowIsKey = [] { return QGuiApplication::focusWindow() != nullptr; };
+        // The window server's word where it gives one: the toolkit may still hold one of our
+        // windows key after the keys went to the app the user types in, and Escape typed
+        // there would be left to a window that never hears it.
+        deps_.ownWindowIsKey = [capture = deps_.desktop.capture] {
+            if (capture.windows) {
+                if (const auto pid = capture.windows->keyboardFocusPID()) {
+                    return *pid == capture.ownPID;
+                }
+            }
+            return QGuiApplication::focusWindow() != nullptr;
+        };
     }
     glow_ = std::make_unique<InSituGlow>(deps_.glow);
     QPointer<InSituAmbient> self(this);

@@ -9,6 +9,8 @@
 #include "platform/input/InputEventSource.h"
 #include "tests/Torvane/insitu/mark/InSituMarkerHarness.h"
 
+#include <QGuiApplication>
+#include <QWindow>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -152,6 +154,51 @@ TEST_F(AmbientTest, AnAskMarksTheWindowWithTheGlowAndEscapeElsewhereEndsIt) {
     EXPECT_EQ(tap.subscriberCount(), 0u);
     // Ambient marks on: the marks of the Ask stay.
     EXPECT_THAT(markedIDs(), ElementsAre("s1"));
+}
+
+// Without a judge of its own the Ask asks the window server where the keys are, and the
+// toolkit's key window only when the server does not say: the toolkit may still hold one of
+// this app's windows key while the user types in another app.
+TEST_F(AmbientTest, EscapeIsJudgedByWhereTheWindowServerSaysTheKeysAre) {
+    QWindow own;
+    own.show();
+    own.requestActivate();
+    runLoopUntil([&] { return QGuiApplication::focusWindow() == &own; });
+    ASSERT_EQ(QGuiApplication::focusWindow(), &own);
+    InSituAmbient::Dependencies d;
+    d.desktop = sim.desktop();
+    d.paused = [this] { return paused; };
+    d.input = &tap;
+    d.glow.layer = &layer;
+    d.glow.timers = glowTimers;
+    ambient = std::make_unique<InSituAmbient>(justInTime, *overlay, *marker, marks, d);
+    ambient->onEscape = [this] { ++escapes; };
+    enable();
+    const struct {
+        const char* where;
+        std::optional<platform::ax::ProcessID> keys;
+        bool ends;
+    } cases[] = {
+        {"the server gives the keys to this app", sim.ownPID, false},
+        {"the server says nothing, the toolkit has a key window", std::nullopt, false},
+        {"the server gives the keys to another app", sim.ownPID + 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        escapes = 0;
+        askAndWait(windowNumber);
+        ASSERT_TRUE(justInTime.asked());
+        sim.windows.setKeyboardFocusPID(c.keys);
+        pressEscape();
+        if (c.ends) {
+            runLoopUntil([this] { return !justInTime.asked(); });
+        } else {
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(justInTime.asked(), !c.ends);
+        EXPECT_EQ(escapes, c.ends ? 1 : 0);
+    }
 }
 
 TEST_F(AmbientTest, ClearingForgetsTheMarksOnlyWithAmbientMarksOff) {

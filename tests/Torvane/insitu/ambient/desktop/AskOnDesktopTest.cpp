@@ -7,6 +7,7 @@
 // resized, minimised and restored, and Escape ends it. Pictures in
 // build/screenshots/ask-glow-*.png (the run with QT_SCALE_FACTOR=2 adds "-zoom2").
 
+#include "Torvane/home/peek/HomePeek.h"
 #include "Torvane/insitu/ambient/InSituAmbient.h"
 #include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
@@ -353,6 +354,19 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
         << "no glow";
     EXPECT_EQ(ambient->glow().target(), active);
     EXPECT_NE(x.active(), ambient->glow().windowID());
+    // Mousepad answers the accessibility bus within the reader's 0.4 s, but not always under
+    // load: a pass that found no window it could read is asked for again (the peek stays).
+    const auto unreadable = [&] {
+        return session->justInTime()->diagnostics().screen.find(
+                   "has no window Accessibility can read") != std::string::npos;
+    };
+    for (int i = 0; i < 3 && !marked("s1"); ++i) {
+        spinUntil([&] { return marked("s1") || unreadable(); }, std::chrono::seconds(60));
+        if (!marked("s1") && unreadable()) {
+            session->justInTime()->setDiagnosticsScreen({});
+            session->askForMarks(active);
+        }
+    }
     ASSERT_TRUE(spinUntil([&] { return marked("s1"); }, std::chrono::seconds(60)))
         << "no mark after the Ask; screen: " << session->justInTime()->diagnostics().screen;
     EXPECT_TRUE(session->justInTime()->asked());
@@ -405,11 +419,18 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
         EXPECT_NE(x.active(), panel) << "a mark's panel took the focus";
     }
     keep(name("marks"));
-    // Escape ends the Ask (in Mousepad, or in the peek over it).
+    // Escape ends the Ask (in Mousepad, or in the peek over it), whichever window the toolkit
+    // takes for its key window.
     x.tap(0xff1b);
     EXPECT_TRUE(
         spinUntil([&] { return !session->justInTime()->asked(); }, std::chrono::seconds(10)))
-        << "Escape left the Ask open";
+        << "Escape left the Ask open; the active window " << x.active() << " \""
+        << x.nameOf(x.active()) << "\" pid " << x.pidOf(x.active()) << ", the keys' window "
+        << x.inputFocus() << " \"" << x.nameOf(x.inputFocus()) << "\", ours "
+        << (QGuiApplication::focusWindow()
+                ? QGuiApplication::focusWindow()->title().toStdString() + " (key)"
+                : std::string("none key"))
+        << ", the peek " << (session->peek()->isPeeking() ? "up" : "closed");
     EXPECT_TRUE(spinUntil([&] { return !glow.isShown(); }, std::chrono::seconds(5)));
     // Ambient marks off: the Ask's marks went with it.
     EXPECT_TRUE(spinUntil([&] { return !marked("s1"); }, std::chrono::seconds(10)));
