@@ -174,11 +174,12 @@ TEST_F(AmbientTest, EscapeIsJudgedByWhereTheWindowServerSaysTheKeysAre) {
     ambient = std::make_unique<InSituAmbient>(justInTime, *overlay, *marker, marks, d);
     ambient->onEscape = [this] { ++escapes; };
     enable();
-    const struct {
-        const char* where;
+    struct Case {
+        const char* where = "";
         std::optional<platform::ax::ProcessID> keys;
-        bool ends;
-    } cases[] = {
+        bool ends = false;
+    };
+    const Case cases[] = {
         {"the server gives the keys to this app", sim.ownPID, false},
         {"the server says nothing, the toolkit has a key window", std::nullopt, false},
         {"the server gives the keys to another app", sim.ownPID + 1, true},
