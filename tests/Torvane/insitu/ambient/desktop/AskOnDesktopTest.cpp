@@ -355,7 +355,8 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
     EXPECT_EQ(ambient->glow().target(), active);
     EXPECT_NE(x.active(), ambient->glow().windowID());
     // Mousepad answers the accessibility bus within the reader's 0.4 s, but not always under
-    // load: a pass that found no window it could read is asked for again (the peek stays).
+    // load: a pass that found no window it could read is asked for again (the pass alone: the
+    // peek stays up).
     const auto unreadable = [&] {
         return session->justInTime()->diagnostics().screen.find(
                    "has no window Accessibility can read") != std::string::npos;
@@ -364,7 +365,7 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
         spinUntil([&] { return marked("s1") || unreadable(); }, std::chrono::seconds(60));
         if (!marked("s1") && unreadable()) {
             session->justInTime()->setDiagnosticsScreen({});
-            session->askForMarks(active);
+            ambient->ask(active);
         }
     }
     ASSERT_TRUE(spinUntil([&] { return marked("s1"); }, std::chrono::seconds(60)))
