@@ -31,6 +31,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QScreen>
+#include <vector>
 
 // The shell's screens are drawn with the kit's theme, icons and controls.
 Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
@@ -521,13 +522,70 @@ void TorvaneApp::show(const QString& id) {
             });
         }
     }
-    if (id != QLatin1String(mainWindow) && !window->isVisible()) {
+    const bool opening = id != QLatin1String(mainWindow) && !window->isVisible();
+    if (opening) {
         placeOverMainWindow(*window);
     }
     window->show();
+    if (opening) {
+        keepCentredWhileOpening(*window);
+    }
     window->raise();
     window->requestActivate();
     emit shown(id);
+}
+
+void TorvaneApp::keepCentredWhileOpening(QQuickWindow& window) {
+    // A window's content may take its size only once the window shows (the feedback form is made
+    // for the open window and laid out for its first frame), when the window server already has
+    // the window at the corner worked out for its empty size; left there it would grow down from
+    // that corner instead of opening centred. Each new size the window server gives it places it
+    // again, until a frame has been shown at the size it was placed for: from then on a size is
+    // the user's and the window stays where it is. Closing it ends the watch.
+    struct Watch {
+        QSize placedFor;
+        QSize shown;
+        std::vector<QMetaObject::Connection> links;
+        void end() {
+            for (const auto& link : links) {
+                disconnect(link);
+            }
+        }
+    };
+    auto watch = std::make_shared<Watch>();
+    watch->placedFor = window.size();
+    QPointer<QQuickWindow> w(&window);
+    const auto resized = [this, w, watch] {
+        if (!w || w->size() == watch->placedFor) {
+            return;
+        }
+        watch->placedFor = w->size();
+        centreOverMainWindow(*w);
+        if (watch->shown == watch->placedFor) {
+            watch->end();
+        }
+    };
+    watch->links = {
+        connect(&window, &QWindow::widthChanged, this, resized),
+        connect(&window, &QWindow::heightChanged, this, resized),
+        // Emitted on the render thread: read on this one.
+        connect(&window, &QQuickWindow::frameSwapped, this,
+                [w, watch] {
+                    if (!w) {
+                        return;
+                    }
+                    watch->shown = w->size();
+                    if (watch->shown == watch->placedFor) {
+                        watch->end();
+                    }
+                }),
+        connect(&window, &QWindow::visibleChanged, this,
+                [watch](bool visible) {
+                    if (!visible) {
+                        watch->end();
+                    }
+                }),
+    };
 }
 
 void TorvaneApp::placeOverMainWindow(QQuickWindow& window) const {
@@ -547,6 +605,14 @@ void TorvaneApp::placeOverMainWindow(QQuickWindow& window) const {
         return;
     }
     window.setTransientParent(main);
+    centreOverMainWindow(window);
+}
+
+void TorvaneApp::centreOverMainWindow(QQuickWindow& window) const {
+    QQuickWindow* main = this->window(QLatin1String(mainWindow));
+    if (!main || !main->isVisible() || window.transientParent() != main) {
+        return;
+    }
     QScreen* screen = main->screen();
     if (!screen) {
         return;

@@ -119,6 +119,9 @@ private:
     void checkForUpdatesIn(const char* surface);
     // Gives a secondary window the main window as its parent and centres it over it.
     void placeOverMainWindow(QQuickWindow& window) const;
+    void centreOverMainWindow(QQuickWindow& window) const;
+    // Centres an opening secondary window again on each size it takes before it is seen.
+    void keepCentredWhileOpening(QQuickWindow& window);
 
     AppDelegate& delegate_;
     QQmlEngine& engine_;

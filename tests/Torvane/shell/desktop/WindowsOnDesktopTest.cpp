@@ -131,16 +131,18 @@ protected:
     QRect settledFrame(AppHarness& a) {
         auto* main = a.app->window("main");
         EXPECT_TRUE(main);
-        if (!main) {
-            return {};
-        }
+        return main ? settledFrame(*main) : QRect();
+    }
+    // A window's frame once the window manager has framed and placed it at the size its content
+    // asked for (a window may take its size only after it shows), the same for twenty looks.
+    QRect settledFrame(QQuickWindow& w) {
+        const auto id = std::uint32_t(w.winId());
         QRect frame;
         QRect last;
         int same = 0;
         spinUntil([&] {
-            frame = viewable(x, std::uint32_t(main->winId()))
-                        ? frameOnScreen(x, std::uint32_t(main->winId()))
-                        : QRect();
+            frame = viewable(x, id) && x.frameOf(id).size() == w.size() ? frameOnScreen(x, id)
+                                                                        : QRect();
             same = !frame.isEmpty() && frame == last ? same + 1 : 0;
             last = frame;
             return same >= 20;
@@ -250,11 +252,12 @@ TEST_F(WindowsOnDesktop, SecondaryWindowsOpenCentredOverTheMainWindowAndCloseFro
         auto* w = a->app->window(QString::fromLatin1(c.id));
         ASSERT_TRUE(w);
         auto id = std::uint32_t(w->winId());
-        QRect frame;
-        ASSERT_TRUE(spinUntil([&] {
-            frame = viewable(x, id) ? frameOnScreen(x, id) : QRect();
-            return !frame.isEmpty();
-        })) << "the window manager never framed it";
+        // Read once the window has its content's size: the feedback form is made only when its
+        // window shows, and a window placed for its empty size grows down from that corner.
+        const QRect frame = settledFrame(*w);
+        ASSERT_FALSE(frame.isEmpty())
+            << "the window manager never framed it at " << w->width() << "×" << w->height()
+            << " (its X window " << rect(x.frameOf(id)).toStdString() << ")";
         EXPECT_EQ(transientFor(x, id), std::uint32_t(main->winId()));
         EXPECT_EQ(x.nameOf(id), c.title);
         // Centred over the main window, to a pixel either way.
