@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -95,10 +96,15 @@ struct XInputEventSource::Listener {
     XRecordButtons buttons;
     bool leftDown = false;
     bool motionSelected = false;
+    // Whether the server took the selection of motion while the left button was still down:
+    // from then on every motion of the drag comes as a raw event.
+    bool dragFollowed = false;
     std::int64_t eventCounter = 0;
     struct Press {
         std::int64_t number = 0;
         std::int64_t clicks = 0;
+        double x = 0;
+        double y = 0;
     };
     std::array<Press, 2> presses; // left, right
     struct LastClick {
@@ -194,6 +200,45 @@ struct XInputEventSource::Listener {
         motionSelected = on;
         xcb_discard_reply(conn, selectRawEvents(on).sequence);
         xcb_flush(conn);
+    }
+
+    struct Point {
+        double x = 0;
+        double y = 0;
+    };
+
+    // The server takes the selection of motion some time after the press (once this thread has
+    // read the press, and when the server gets round to this connection), and motion before that
+    // raises no raw event: under load a drag's start, or a quick drag as a whole, would go
+    // unreported. The pointer asked for after the selection is where that motion took it.
+    // `pointer` is a query sent after the selection.
+    void catchUpDrag(xcb_query_pointer_cookie_t pointer,
+                     const xcb_input_raw_key_press_event_t& raw) {
+        auto* reply = xcb_query_pointer_reply(conn, pointer, nullptr);
+        if (!reply) {
+            return;
+        }
+        const Point at{double(reply->root_x), double(reply->root_y)};
+        dragFollowed = reply->mask & XCB_KEY_BUT_MASK_BUTTON_1;
+        free(reply);
+        if (dragFollowed && (at.x != presses[0].x || at.y != presses[0].y)) {
+            dragged(raw, at);
+        }
+    }
+
+    // A motion of the left button's drag, to `to` or else where the pointer is now.
+    void dragged(const xcb_input_raw_key_press_event_t& raw, std::optional<Point> to = {}) {
+        InputEvent e;
+        e.type = InputEventType::leftMouseDragged;
+        e.buttonNumber = 0;
+        e.eventNumber = presses[0].number;
+        e.clickCount = presses[0].clicks;
+        e.pressure = 1;
+        if (to) {
+            e.x = to->x;
+            e.y = to->y;
+        }
+        send(e, raw, !to);
     }
 
     bool loadKeymap() {
@@ -303,13 +348,7 @@ struct XInputEventSource::Listener {
             break;
         case XCB_INPUT_RAW_MOTION:
             if (leftDown) {
-                InputEvent e;
-                e.type = InputEventType::leftMouseDragged;
-                e.buttonNumber = 0;
-                e.eventNumber = presses[0].number;
-                e.clickCount = presses[0].clicks;
-                e.pressure = 1;
-                send(e, *raw);
+                dragged(*raw);
             }
             break;
         default:
@@ -381,15 +420,32 @@ struct XInputEventSource::Listener {
                                std::abs(e.x - lastClick.x) <= doubleClickDistance &&
                                std::abs(e.y - lastClick.y) <= doubleClickDistance;
             lastClick = {raw.detail, t, e.x, e.y, again ? lastClick.count + 1 : 1};
-            held = {++eventCounter, lastClick.count};
+            held = {++eventCounter, lastClick.count, e.x, e.y};
         }
         e.eventNumber = held.number;
         e.clickCount = held.clicks;
         e.pressure = press ? 1 : 0;
-        if (left) {
-            leftDown = press;
-            followDrags(press);
+        if (!left) {
+            send(e, raw, false);
+            return;
         }
+        const bool wasDown = leftDown;
+        leftDown = press;
+        if (press) {
+            followDrags(true);
+            const auto pointer = xcb_query_pointer(conn, root);
+            xcb_flush(conn);
+            send(e, raw, false);
+            catchUpDrag(pointer, raw);
+            return;
+        }
+        // A drag over before the server took the selection of motion moved the pointer unseen
+        // from the press to the release.
+        if (wasDown && !dragFollowed && (e.x != held.x || e.y != held.y)) {
+            dragged(raw, Point{e.x, e.y});
+        }
+        dragFollowed = false;
+        followDrags(false);
         send(e, raw, false);
     }
 

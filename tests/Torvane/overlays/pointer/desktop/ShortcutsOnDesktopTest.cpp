@@ -5,7 +5,8 @@
 // of the overlays' harness (double taps of the logo key and Alt, Escape held, a left click, a
 // right click that opens the card and never reaches the app). The desktop's touch devices report
 // no contacts, so no three-finger gesture arrives. The listener's thread wakes for pointer
-// motion only while the left button drags.
+// motion only while the left button drags, and a drag the server ran before it took the
+// listener's selection of motion is still reported.
 
 #include "Torvane/capture/TrackpadInputMonitor.h"
 #include "Torvane/overlays/pointer/CursorInteractionMonitor.h"
@@ -19,10 +20,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -92,6 +99,17 @@ public:
     }
     void ungrabRightButton() {
         xcb_ungrab_button(conn_, 3, root_, XCB_MOD_MASK_ANY);
+        sync();
+    }
+
+    // Holds the server for this connection alone: the server takes no other client's request
+    // (it still sends every client its events) until `release`.
+    void holdServer() {
+        xcb_grab_server(conn_);
+        sync();
+    }
+    void releaseServer() {
+        xcb_ungrab_server(conn_);
         sync();
     }
 
@@ -370,16 +388,129 @@ TEST(InputListenerOnDesktop, WakesForPointerMotionOnlyWhileTheLeftButtonDrags) {
     a.user.move(300, 250);
     a.user.button(1, true);
     ASSERT_TRUE(waitUntil([&] { return downs == 1; }));
-    for (int i = 0; i < 20; ++i) {
+    // Once the drag's first motion is reported the server has the listener's selection of
+    // motion, so every motion after it raises an event of its own.
+    a.user.move(304, 250);
+    ASSERT_TRUE(waitUntil([&] { return drags >= 1; })) << "the drag's start was not reported";
+    const int first = drags;
+    for (int i = 2; i <= 20; ++i) {
         a.user.move(300 + i * 4, 250);
     }
     a.user.button(1, false);
     ASSERT_TRUE(waitUntil([&] { return ups == 1; }));
-    EXPECT_GE(drags, 10) << "the drag's motions were not reported";
+    EXPECT_GE(drags - first, 19) << "the drag's motions were not reported (" << first
+                                 << " drags before them, " << drags << " in all)";
 
     const int dragged = drags;
     movesWithoutAButton();
     EXPECT_EQ(drags, dragged) << "motion after the release was reported as a drag";
+    listener.stop();
+}
+
+// The listener selects motion only once it has read the press, and the server may run the drag
+// before it takes that selection (it orders no two clients' requests; here another client holds
+// the server meanwhile). The drag is still reported, to where the pointer went: as one motion
+// when the button is still down by then, else just before the release.
+TEST(InputListenerOnDesktop, ReportsADragTheServerRanBeforeTakingTheSelectionOfMotion) {
+    App a;
+    platform::input::XInputEventSource listener;
+    std::mutex mutex;
+    std::vector<platform::input::InputEvent> heard;
+    using platform::input::InputEventType;
+    ASSERT_TRUE(listener.start([&](platform::input::InputEvent&& e) {
+        std::lock_guard lock(mutex);
+        heard.push_back(std::move(e));
+    })) << listener.lastError();
+    auto count = [&](InputEventType type) {
+        std::lock_guard lock(mutex);
+        return std::count_if(heard.begin(), heard.end(),
+                             [&](const auto& e) { return e.type == type; });
+    };
+    auto lastDragAt = [&](double x, double y) {
+        std::lock_guard lock(mutex);
+        const auto drag = std::find_if(heard.rbegin(), heard.rend(), [](const auto& e) {
+            return e.type == InputEventType::leftMouseDragged;
+        });
+        return drag != heard.rend() && drag->x == x && drag->y == y;
+    };
+    // The held server is let go also when a step fails.
+    struct Held {
+        User& user;
+        bool on = false;
+        void hold() {
+            user.holdServer();
+            on = true;
+        }
+        void release() {
+            if (std::exchange(on, false)) {
+                user.releaseServer();
+            }
+        }
+        ~Held() { release(); }
+    };
+    // The listener's recording of the buttons starts when the server gets round to it; until
+    // then a press is placed where the pointer is once the press is read. A press made while the
+    // server is held, and moved away from, shows which placed it.
+    auto recording = [&] {
+        Held held{a.user};
+        held.hold();
+        a.user.move(300, 250);
+        a.user.button(1, true);
+        a.user.move(330, 250);
+        a.user.button(1, false);
+        held.release();
+        const bool heardUp = waitUntil([&] { return count(InputEventType::leftMouseUp) == 1; });
+        std::lock_guard lock(mutex);
+        const bool placed = heardUp && heard.front().type == InputEventType::leftMouseDown &&
+                            heard.front().x == 300;
+        heard.clear();
+        return placed;
+    };
+    ASSERT_TRUE(waitUntil(recording)) << "the server never placed the listener's presses";
+
+    for (const bool releasedWhileHeld : {false, true}) {
+        SCOPED_TRACE(releasedWhileHeld ? "the drag is over when the server is let go"
+                                       : "the button is down when the server is let go");
+        a.user.move(300, 250);
+        Held held{a.user};
+        held.hold();
+        a.user.button(1, true);
+        // Whenever the listener reads the press and asks for motion, the server takes that only
+        // once it is let go, after the drag.
+        for (int i = 1; i <= 10; ++i) {
+            a.user.move(300 + i * 4, 250);
+        }
+        if (releasedWhileHeld) {
+            a.user.button(1, false);
+        }
+        held.release();
+        if (!releasedWhileHeld) {
+            EXPECT_TRUE(waitUntil([&] { return lastDragAt(340, 250); }))
+                << "the drag made before the selection was not reported while the button was down";
+            a.user.button(1, false);
+        }
+        ASSERT_TRUE(waitUntil([&] { return count(InputEventType::leftMouseUp) == 1; }));
+
+        std::lock_guard lock(mutex);
+        std::string kinds;
+        for (const auto& e : heard) {
+            kinds += e.type == InputEventType::leftMouseDown      ? "down"
+                     : e.type == InputEventType::leftMouseDragged ? " drag"
+                     : e.type == InputEventType::leftMouseUp      ? " up"
+                                                                  : " other";
+        }
+        EXPECT_TRUE(std::regex_match(kinds, std::regex("down( drag)+ up"))) << "heard: " << kinds;
+        if (heard.size() >= 3) {
+            const auto& up = heard.back();
+            const auto& lastDrag = heard[heard.size() - 2];
+            EXPECT_EQ(up.x, 340);
+            EXPECT_EQ(lastDrag.x, 340) << "the drag did not end where the pointer went";
+            EXPECT_EQ(lastDrag.y, 250);
+            EXPECT_EQ(lastDrag.eventNumber, heard.front().eventNumber);
+            EXPECT_EQ(lastDrag.pressure, 1);
+        }
+        heard.clear();
+    }
     listener.stop();
 }
 
