@@ -16,6 +16,7 @@
 #include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "Torvane/kit/AppStyle.h"
+#include "Torvane/overlays/dock/CardCollapse.h"
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/windows/DisplayScreens.h"
@@ -35,6 +36,7 @@
 #include <iostream>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <xcb/xcb.h>
 
 using namespace torvane;
@@ -274,6 +276,40 @@ protected:
     }
     std::string name(const char* what) const {
         return std::string(what) + (GetParam() ? "-composited" : "");
+    }
+    // What the overlay and the card know of the pointer, for a failure to tell.
+    std::string pointerState(std::uint64_t motionsBefore, const QRect& frame) {
+        auto& state = overlay().state();
+        const auto text = [](const std::optional<std::string>& id) {
+            return id ? *id : std::string("none");
+        };
+        std::ostringstream out;
+        const QRect now = x.frameOf(editorWindow);
+        out << "Mousepad's frame read at " << frame.x() << "," << frame.y() << " " << frame.width()
+            << "x" << frame.height() << ", now at " << now.x() << "," << now.y() << " "
+            << now.width() << "x" << now.height() << " (pixels); ";
+        const QPointF at = QCursor::pos();
+        out << "open " << text(state.openID()) << ", mark hover " << text(state.markHoverID())
+            << ", note hover " << text(state.hoveredID()) << ", pointer at " << at.x() << ","
+            << at.y() << " (X child 0x" << std::hex << x.underPointer() << std::dec << "), "
+            << platform::desktopBackends().pointerMotion->notices() - motionsBefore
+            << " motion notices since the move";
+        for (const auto& [id, note] : overlay().notes()) {
+            const QRect f = note->geometry();
+            out << "; note " << id << " 0x" << std::hex << note->winId() << std::dec << " at "
+                << f.x() << "," << f.y() << " " << f.width() << "x" << f.height()
+                << (note->isVisible() ? "" : " hidden");
+            if (auto* view = note->view()) {
+                for (auto* child : view->findChildren<QObject*>()) {
+                    if (child->inherits("QQuickHoverHandler")) {
+                        out << (child->property("hovered").toBool() ? " hovered" : " not hovered");
+                    }
+                }
+            }
+        }
+        const auto collapsing = state.collapse().id();
+        out << "; collapsing " << (collapsing ? collapsing->toStdString() : "none");
+        return out.str();
     }
     // The real pointer (XTEST, in pixels) to a point.
     void pointTo(QPointF at) {
@@ -693,10 +729,23 @@ TEST_P(InSituOnDesktop, MarksNotesAndCardsOverMousepad) {
     acts.clear();
     EXPECT_EQ(x.active(), editorWindow);
 
-    // Away from the mark and the card: it closes.
-    x.movePointer(frame.right() - 10, frame.bottom() - 10);
+    // Away from the mark and the card: it closes. Mousepad's top-right corner: at the screen's
+    // scale 2 the card, which hangs below the pointer, overhangs Mousepad's bottom-right corner,
+    // where the pointer would come onto the card and rightly keep it open.
+    const QPointF away = points(frame).topRight() + QPointF(-10, 10);
+    for (const auto& [id, note] : overlay().notes()) {
+        ASSERT_FALSE(note->frame().contains(away))
+            << "the point away lies on the note of " << id << ": " << pointerState(0, frame);
+    }
+    for (const auto& mark : {one, two}) {
+        const auto reach = insitu::InSituOverlay::hoverReach;
+        ASSERT_FALSE(mark.adjusted(-reach, -reach, reach, reach).contains(away))
+            << "the point away lies on a mark";
+    }
+    const auto motions = platform::desktopBackends().pointerMotion->notices();
+    pointTo(away);
     EXPECT_TRUE(spinUntil([&] { return !overlay().state().openID(); }))
-        << "the card stayed open with the pointer away";
+        << "the card stayed open with the pointer away: " << pointerState(motions, frame);
 
     // A fast stroke of the real pointer down across both marks sweeps them away: their notes
     // fade, then both are minimised.
