@@ -315,6 +315,9 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window,
             whole.push_back(toQt(l));
         }
         follower_.follow(marks[i].id, a.anchor, toQt(a.bounds), whole, drawn);
+        // A followed mark is on its words: put away no more (an overtaken refind may have put it
+        // away while this pass placed it).
+        putAway_.erase(marks[i].id);
         // The bus's boxes are the display server's pixels; the overlay draws in points.
         for (auto& line : drawn) {
             line = platform::windows::pointsFromPixels(line);
@@ -441,11 +444,7 @@ QCoro::Task<bool> InSituMarker::bringBack(Marked mark, std::vector<InSituElement
     auto attaching =
         attach(id, mark.suggestion.annotation.quote, pieces[chosen], window, generation_);
     const auto attached = co_await attaching;
-    if (!self || attached.kind != Attached::Kind::attached) {
-        co_return false;
-    }
-    putAway_.erase(id);
-    co_return true;
+    co_return self&& attached.kind == Attached::Kind::attached;
 }
 
 // ---- refinding, restoring and forgetting --------------------------------------------------------
@@ -466,9 +465,29 @@ identity::AppTask<void> InSituMarker::refind(QPointer<InSituMarker> self, ID id,
         co_return;
     }
     const auto generation = self->generation_;
+    // The follower has let the mark go, and nothing but a refind or a pass's look at the marks
+    // put away brings it back. A refind a newer pass overtook stops, and that pass keeps the mark
+    // among those it did not place: left as it is, it would stay listed but never drawn again.
+    // So it is put away for the passes to find its words; unless a forget or a pass on another
+    // window dropped it, or the newer pass placed it again.
+    auto overtaken = [&self, &id, &find] {
+        const auto still = find();
+        if (!still || still->inPage || self->follower_.anchors().count(id)) {
+            return;
+        }
+        self->putAway_.insert(id);
+        self->justInTime_.event("a newer pass began while a mark's words were looked for: it's "
+                                "put away till they're back");
+        InSituDebug::note("a mark's refind was overtaken: put away",
+                          json::object{{"id", id}, {"label", still->suggestion.shortLabel}});
+    };
     auto reading = InSituText::read(*target, self->deps_.desktop);
     const auto read = co_await reading;
-    if (!self || self->generation_ != generation) {
+    if (!self) {
+        co_return;
+    }
+    if (self->generation_ != generation) {
+        overtaken();
         co_return;
     }
     const auto again = find();
@@ -492,8 +511,8 @@ identity::AppTask<void> InSituMarker::refind(QPointer<InSituMarker> self, ID id,
         InSituDebug::note("a mark's words moved to another element: moved with them", about);
         co_return;
     }
-    // A newer pass or a forget puts nothing away.
     if (self->generation_ != generation) {
+        overtaken();
         co_return;
     }
     self->putAway_.insert(id);

@@ -8,13 +8,16 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
 
 using namespace torvane;
 using namespace torvane::insitu;
 using namespace torvane::insitu::simulated;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -232,13 +235,13 @@ TEST_F(MarkerTest, AMarkPutAwayComesBackWhenItsWordsShowAgain) {
     EXPECT_THAT(placements(logs().back()), ElementsAre("found again on screen, put back"));
 }
 
-TEST_F(MarkerTest, ARefindOvertakenByANewerGenerationPutsNothingAway) {
+TEST_F(MarkerTest, ARefindOvertakenByAForgetPutsNothingAway) {
     load({"Please send the quarterly report"});
     answers = {answer({suggestion("a", 0, "quarterly report")})};
     pass();
     setText(0, "Something else entirely");
     follower->onMoved("a", std::nullopt);
-    // A new pass (or a forget) raises the generation before the refind's reading returns.
+    // A forget raises the generation before the refind's reading returns.
     const auto before = marker->generation();
     marker->forget();
     EXPECT_GT(marker->generation(), before);
@@ -247,6 +250,62 @@ TEST_F(MarkerTest, ARefindOvertakenByANewerGenerationPutsNothingAway) {
     while (settle.elapsed() < 300) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
+    EXPECT_TRUE(marker->putAway().empty());
+}
+
+TEST_F(MarkerTest, ARefindOvertakenByANewerPassPutsItsMarkAwayTillItsWordsShowAgain) {
+    load({"Please send the quarterly report"});
+    answers = {answer({suggestion("a", 0, "quarterly report")})};
+    pass();
+    setText(0, "Something else entirely");
+    // The text queue is held, so that the refind's read is still out when a newer pass begins
+    // (the pass finds the window on the other queue and raises the generation before it reads).
+    std::promise<void> holding;
+    std::promise<void> letGo;
+    std::thread holder([this, &holding, released = letGo.get_future().share()] {
+        sim.text->runAndWait([&](const platform::ax::Accessibility*) {
+            holding.set_value();
+            released.wait();
+        });
+    });
+    holding.get_future().wait();
+    // As the follower does when the words under the anchor changed: it lets the mark go first.
+    follower->release("a");
+    follower->onMoved("a", std::nullopt);
+    const auto before = marker->generation();
+    answers = {answer({})};
+    auto newer = marker->mark(app(), "7 Doc", "ambient: the window changed", false);
+    runLoopUntil([&] { return marker->generation() > before; });
+    letGo.set_value();
+    holder.join();
+    finish(std::move(newer));
+    // The mark is neither drawn nor followed, but put away, not left listed for nothing to find.
+    runLoopUntil([&] { return marker->putAway().count("a") > 0; });
+    EXPECT_THAT(markedIDs(), ElementsAre("a"));
+    EXPECT_EQ(follower->anchors().count("a"), 0u);
+    EXPECT_EQ(overlay->placedLines().count("a"), 0u);
+    EXPECT_THAT(justInTime.diagnostics().events, Contains(HasSubstr("a newer pass began")));
+    // Its words back, the next pass draws it again.
+    setText(0, "Please send the quarterly report");
+    pass();
+    EXPECT_TRUE(marker->putAway().empty());
+    EXPECT_EQ(follower->anchors().count("a"), 1u);
+    EXPECT_THAT(placements(logs().back()), ElementsAre("found again on screen, put back"));
+}
+
+TEST_F(MarkerTest, AMarkPutAwayThatAPassPlacesAgainIsPutAwayNoMore) {
+    load({"Please send the report"});
+    answers = {answer({suggestion("a", 0, "report")})};
+    pass();
+    setText(0, "Something else entirely");
+    follower->onMoved("a", std::nullopt);
+    runLoopUntil([&] { return marker->putAway().count("a") > 0; });
+    // A short quote in a text of other words is not looked for among the marks put away; the
+    // host answers it again, and the pass places it.
+    setText(0, "Send the report now");
+    pass();
+    EXPECT_EQ(follower->anchors().count("a"), 1u);
+    EXPECT_EQ(overlay->placedLines().count("a"), 1u);
     EXPECT_TRUE(marker->putAway().empty());
 }
 

@@ -212,6 +212,8 @@ TEST_F(MarkingOnDesktop, MousepadIsMarkedFollowedAndItsMarksComeBack) {
 
     // A marked word replaced: the mark's words are gone from the screen, and the mark is put
     // away until they are back.
+    const auto asksBefore = asks();
+    const auto generationBefore = session->inSituMarker()->generation();
     setText("Please send the yearly report today\nLine number 1 of the notes\n");
     EXPECT_TRUE(spinUntil(
         [&] { return !drawn("s1") && session->inSituMarker()->putAway().count("s1") > 0; },
@@ -220,7 +222,9 @@ TEST_F(MarkingOnDesktop, MousepadIsMarkedFollowedAndItsMarksComeBack) {
         << drawn("s1").has_value() << ", put away "
         << session->inSituMarker()->putAway().count("s1") << ", followed "
         << session->inSituFollower()->anchors().count("s1") << ", marked " << marked("s1")
-        << ", its anchor still on its words " << wordsNow().has_value();
+        << ", its anchor still on its words " << wordsNow().has_value() << "; asks " << asksBefore
+        << " before the words went, " << asks() << " now; passes begun since "
+        << session->inSituMarker()->generation() - generationBefore;
 }
 
 TEST_F(MarkingOnDesktop, AnExcludedAppIsNeverReadOrAskedAbout) {
