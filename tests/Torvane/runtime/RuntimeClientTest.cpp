@@ -643,19 +643,47 @@ TEST_F(RuntimeClientTest, AStopAfterTheOutputEndedStillClosesTheHostsInput) {
 
 TEST_F(RuntimeClientTest, AStopIsNotHeldUpByAWriteToAHostThatNoLongerReads) {
     client->start(launch("stubborn-host.json"));
+    // The host ignores the terminate signal only once its script runs. One that is still
+    // starting (slow on a loaded machine) is ended by that signal, the stop's own after its
+    // first wait included, and its end would read here as a stop that went wrong.
+    ASSERT_FALSE(await(client->call("test.echo")).error);
     // The host hangs, so a line bigger than the pipe can hold never gets written out.
     auto hung = watch(client->call<JSONValue>("test.run", actions(R"([{"spin":60000}])")));
     auto big = watch(client->call<JSONValue>("test.echo", JSONValue(std::string(8 << 20, 'a'))));
     auto stopping = watch(client->stop());
+    // What each side is in, for a failure.
+    const auto state = [&] {
+        std::string out = "big: " + std::string(big->done ? big->errorText() : "waiting");
+        out += "; hung: " + std::string(hung->done ? hung->errorText() : "waiting");
+        out += "; stop: " + std::string(stopping->done ? "done" : "waiting");
+        out += "; running: " + std::to_string(client->isRunning());
+        out +=
+            "; pid: " + (client->processIdentifier() ? std::to_string(*client->processIdentifier())
+                                                     : std::string("none"));
+        out += "; last status: " + (client->lastTerminationStatus()
+                                        ? std::to_string(*client->lastTerminationStatus())
+                                        : std::string("none"));
+        out += "; timers: " + std::to_string(timers->pendingCount());
+        out += "; unexpected exits: " + std::to_string(exits.size());
+        for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::ifstream wchan(task.path() / "wchan");
+            std::string name, where;
+            std::getline(comm, name);
+            std::getline(wchan, where);
+            out.append("\n thread ").append(name).append(": ").append(where);
+        }
+        return out + "\njournal:\n" + journal() + "log:\n" + allLog();
+    };
     // The input closes although the write had no room: the stop goes on to its waits.
-    ASSERT_TRUE(spinUntil([&] { return timers->pendingCount() == 1; }));
-    ASSERT_TRUE(spinUntil([&] { return big->done; }));
+    ASSERT_TRUE(spinUntil([&] { return timers->pendingCount() == 1; })) << state();
+    ASSERT_TRUE(spinUntil([&] { return big->done; })) << state();
     EXPECT_EQ(big->errorText(), "The local runtime is not running.");
     timers->advance(130s);
-    ASSERT_TRUE(spinUntil([&] { return timers->pendingCount() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return timers->pendingCount() == 1; })) << state();
     timers->advance(1s);
-    ASSERT_TRUE(spinUntil([&] { return stopping->done && hung->done; }));
-    EXPECT_EQ(hung->errorText(), "The local runtime exited with status -1.");
+    ASSERT_TRUE(spinUntil([&] { return stopping->done && hung->done; })) << state();
+    EXPECT_EQ(hung->errorText(), "The local runtime exited with status -1.") << state();
     EXPECT_FALSE(client->processIdentifier());
     // A new host starts and is written to as before.
     client->start(launch());
