@@ -49,6 +49,7 @@
 #include <optional>
 #include <poll.h>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/prctl.h>
@@ -91,6 +92,13 @@ struct Service {
     std::string name;
     pid_t pid = -1;
 };
+
+// The children reaped already: a service among them is gone, and its number may already be
+// another process's, which a signal sent to it would hit.
+std::set<pid_t>& reaped() {
+    static std::set<pid_t> pids;
+    return pids;
+}
 
 class Environment {
 public:
@@ -224,6 +232,7 @@ bool waitFor(const std::function<bool()>& ready, const std::vector<Service>& ser
         for (auto& s : services) {
             int status;
             if (::waitpid(s.pid, &status, WNOHANG) == s.pid) {
+                reaped().insert(s.pid);
                 std::fprintf(stderr, "torvane-test-desktop: %s exited early\n", s.name.c_str());
                 return false;
             }
@@ -292,13 +301,17 @@ std::vector<pid_t> children() {
 
 void reapAll() {
     int status;
-    while (::waitpid(-1, &status, WNOHANG) > 0) {
+    for (pid_t pid; (pid = ::waitpid(-1, &status, WNOHANG)) > 0;) {
+        reaped().insert(pid);
     }
 }
 
 // Stops the services newest first, then every process left under this program.
 void tearDown(std::vector<Service>& services) {
     for (auto it = services.rbegin(); it != services.rend(); ++it) {
+        if (reaped().count(it->pid) != 0) {
+            continue;
+        }
         ::kill(it->pid, SIGTERM);
         auto deadline = Clock::now() + std::chrono::seconds(5);
         int status;
@@ -339,6 +352,9 @@ int runCommand(std::vector<std::string> command, const Environment& env) {
         pid_t done = ::waitpid(-1, &status, 0);
         if (done == pid) {
             break;
+        }
+        if (done > 0) {
+            reaped().insert(done);
         }
         if (done < 0 && errno != EINTR) {
             break;
