@@ -35,6 +35,7 @@
 #include "tests/desktop/TopLevelWindow.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -675,6 +676,48 @@ struct Walk {
         app.session().handOff()->view().send(0);
         return movedOn(Moment::select, 5);
     }
+    // What each side holds of the pointer over the dock: the display's pointer and the rail
+    // window's frame, the toolkit's frame of it and the row's hover, the dock's model.
+    std::string dockState(const std::string& thread) const {
+        auto* dock = app.session().dock();
+        std::string s = "pointer at " + [] {
+            const auto p = QCursor::pos();
+            return std::to_string(p.x()) + "," + std::to_string(p.y());
+        }();
+        auto* w = qobject_cast<QQuickWindow*>(onboarding::anchors::FirstSuggestionAnchor::window(
+            onboarding::anchors::FirstSuggestionTarget::dockRow(thread)));
+        if (w) {
+            const auto g = w->geometry();
+            const auto f = x.frameOf(std::uint32_t(w->winId()));
+            const auto m = w->mask().boundingRect();
+            s += "; rail window (toolkit) " + std::to_string(g.x()) + "," + std::to_string(g.y()) +
+                 " " + std::to_string(g.width()) + "x" + std::to_string(g.height()) +
+                 " (display) " + std::to_string(f.x()) + "," + std::to_string(f.y()) + " " +
+                 std::to_string(f.width()) + "x" + std::to_string(f.height()) + " mask " +
+                 std::to_string(m.x()) + "," + std::to_string(m.y()) + " " +
+                 std::to_string(m.width()) + "x" + std::to_string(m.height()) +
+                 (w->flags().testFlag(Qt::WindowTransparentForInput) ? " ignoring the mouse" : "");
+            if (auto* row = w->contentItem()->findChild<QQuickItem*>(
+                    QString::fromStdString("dockItem-" + thread))) {
+                const auto r = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+                s += "; row in the window " + std::to_string(int(r.x())) + "," +
+                     std::to_string(int(r.y())) + " " + std::to_string(int(r.width())) + "x" +
+                     std::to_string(int(r.height())) +
+                     (row->property("pointerOn").toBool() ? " hovered" : " not hovered");
+            } else {
+                s += "; no row item";
+            }
+        }
+        if (dock) {
+            s += "; dock: hovered \"" + dock->hoveredItemIDText().toStdString() + "\" pinned \"" +
+                 dock->pinnedItemIDText().toStdString() + "\" open \"" +
+                 dock->openItemIDText().toStdString() + "\" walkthrough \"" +
+                 dock->walkthroughItemIDText().toStdString() + "\"" +
+                 (dock->isRailHovered() ? " rail hovered" : "") +
+                 (dock->isRepositioning() ? " repositioning" : "");
+        }
+        return s;
+    }
     bool hoverTheTasksRow() const {
         const auto thread = tour().handedThreadID();
         std::optional<QRectF> row;
@@ -689,7 +732,33 @@ struct Walk {
         }
         // The pointer follows the row while the rail still settles, as a user's hand would.
         QPoint at;
+        // What moved meanwhile, told when no card opens: the pointer, the rail window's frame
+        // and the dock's hovered item.
+        std::string moves;
+        double clockNow = 0;
+        auto* railWindow = onboarding::anchors::FirstSuggestionAnchor::window(
+            onboarding::anchors::FirstSuggestionTarget::dockRow(*thread));
+        QObject probe;
+        auto logFrame = [&] {
+            const auto g = railWindow->geometry();
+            moves += " [win " + std::to_string(g.x()) + "," + std::to_string(g.y()) + " " +
+                     std::to_string(g.width()) + "x" + std::to_string(g.height()) + " at " +
+                     std::to_string(int(clockNow * 1000)) + "]";
+        };
+        if (railWindow) {
+            logFrame();
+            QObject::connect(railWindow, &QWindow::xChanged, &probe, logFrame);
+            QObject::connect(railWindow, &QWindow::yChanged, &probe, logFrame);
+            QObject::connect(railWindow, &QWindow::widthChanged, &probe, logFrame);
+            QObject::connect(railWindow, &QWindow::heightChanged, &probe, logFrame);
+        }
+        QObject::connect(
+            app.session().dock(), &overlays::AmbientDockModel::hoveredItemIDChanged, &probe, [&] {
+                moves += " [hovered '" + app.session().dock()->hoveredItemIDText().toStdString() +
+                         "' at " + std::to_string(int(clockNow * 1000)) + "]";
+            });
         for (double spent = 0; spent < 5 && tour().moment() == Moment::hoverRow; spent += 0.1) {
+            clockNow = spent;
             if (const auto now = onboarding::anchors::FirstSuggestionAnchor::screenFrame(
                     onboarding::anchors::FirstSuggestionTarget::dockRow(*thread))) {
                 row = now;
@@ -698,6 +767,18 @@ struct Walk {
                 at = row->center().toPoint();
                 x.movePointer(at.x(), at.y());
                 x.sync();
+                moves += " [pointer to " + std::to_string(at.x()) + "," + std::to_string(at.y()) +
+                         " at " + std::to_string(int(spent * 1000)) + "]";
+                // The motion comes through the display server and the toolkit's reader on
+                // the wall clock, which a loaded machine holds back while the session's clock
+                // runs on by hand: the row is given the time to hear the pointer before the
+                // clock moves on without it.
+                auto* dock = app.session().dock();
+                const auto id = QString::fromStdString(*thread);
+                if (!spinUntil([&] { return dock->hoveredItemIDText() == id; },
+                               std::chrono::seconds(10))) {
+                    moves += " [no hover heard within 10 s]";
+                }
             }
             advance(0.1);
         }
@@ -711,16 +792,18 @@ struct Walk {
                 return w ? std::to_string(w->winId()) + " " + w->title().toStdString()
                          : std::string("none");
             }()
-            << "; our windows:" << [] {
-                   std::string all;
-                   for (auto* w : QGuiApplication::topLevelWindows()) {
-                       if (w->isVisible()) {
-                           all += " " + std::to_string(w->winId()) + " \"" +
-                                  w->title().toStdString() + "\"";
-                       }
-                   }
-                   return all;
-               }();
+            << "; our windows:" <<
+            [] {
+                std::string all;
+                for (auto* w : QGuiApplication::topLevelWindows()) {
+                    if (w->isVisible()) {
+                        all += " " + std::to_string(w->winId()) + " \"" + w->title().toStdString() +
+                               "\"";
+                    }
+                }
+                return all;
+            }()
+            << "; meanwhile (ms of the clock):" << moves << "; " << dockState(*thread);
         return tour().moment() != Moment::hoverRow;
     }
 };
