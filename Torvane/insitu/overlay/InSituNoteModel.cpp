@@ -187,8 +187,12 @@ void InSituNoteModel::markHoverChanged() {
     if (hovered) {
         setOpen(true);
     } else if (isOpen() && !pointerInside_) {
+        // A pointer that went from the mark straight onto the card may be read here before the
+        // card hears it enter (the motion comes on the overlay's own connection, the enter on
+        // Qt's): while the pointer is on the card, the card waits for its enter as a note without
+        // a mark does, and closes only if none comes.
         const auto* i = item();
-        if (i && !i->lines.empty()) {
+        if (i && !i->lines.empty() && !overlay_.pointerOnNote(id_)) {
             close();
         } else {
             closeSoon();

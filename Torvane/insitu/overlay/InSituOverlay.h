@@ -243,6 +243,8 @@ public:
     void updateNoteMouse();
     // Where the card of `id` opens and which way it grows; none without its item.
     std::optional<Opening> opening(const ID& id) const;
+    // The pointer is on the shown note panel of `id`, or within a few points of it.
+    bool pointerOnNote(const ID& id) const;
     // The user chose an action on a card (or a swipe minimised it).
     void choose(const contracts::JustInTimeSuggestion& suggestion,
                 const suggestions::JustInTimeAction& action);
@@ -362,7 +364,6 @@ private:
     void hover(QPointF at);
     bool isTargetWindow(QPointF at);
     void updateHoverZones();
-    bool pointerOnNote(const ID& id) const;
     void watchPageHover(const ID& id);
     void pageOverlay(const ID& id, bool open);
     double seconds() const;

@@ -310,6 +310,43 @@ TEST_F(InSituNoteTest, HoveringTheMarkOpensTheCardOnceAndLeavingClosesIt) {
     EXPECT_EQ(h.overlay->openOverlayID(), std::nullopt);
 }
 
+TEST_F(InSituNoteTest, ACardThePointerMovedOntoFromItsMarkWaitsForThePointersEnter) {
+    // The pointer's motion reaches the overlay on its own connection, the card's enter on Qt's:
+    // the hover of the mark can end while the pointer is already on the card, before its enter.
+    const auto note = h.overlay->notes().find("a");
+    ASSERT_NE(note, h.overlay->notes().end());
+    struct Case {
+        const char* what;
+        std::optional<QPointF> pointer; // none: on the open card
+        bool enters;
+        bool openAtOnce;
+        bool openAfterWait;
+    };
+    const Case cases[] = {
+        {"onto the card, its enter comes", std::nullopt, true, true, true},
+        {"onto the card under another window: no enter", std::nullopt, false, true, false},
+        {"away from mark and card", QPointF(900, 700), false, false, false},
+    };
+    for (const auto& c : cases) {
+        h.pointer = QPointF(250, 207);
+        h.state().setMarkHoverID("a");
+        ASSERT_TRUE(a.isOpen()) << c.what;
+        ASSERT_TRUE(note->second->isVisible()) << c.what;
+        h.pointer = c.pointer.value_or(note->second->frame().center());
+        h.state().setMarkHoverID(std::nullopt);
+        EXPECT_EQ(a.isOpen(), c.openAtOnce) << c.what;
+        if (c.enters) {
+            a.hovered(true);
+        }
+        h.timers->advance(InSituNoteModel::closeWait);
+        EXPECT_EQ(a.isOpen(), c.openAfterWait) << c.what;
+        if (c.enters) {
+            a.hovered(false);
+        }
+        a.setOpen(false);
+    }
+}
+
 TEST_F(InSituNoteTest, TypedInstructionsKeepTheCardOpen) {
     a.setOpen(true);
     a.draft()->setText("shorter");
