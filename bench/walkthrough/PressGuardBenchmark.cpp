@@ -38,6 +38,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <numeric>
 #include <thread>
 #include <vector>
 #include <xcb/xcb.h>
@@ -412,6 +413,14 @@ void guardedPress(benchmark::State& state, bool published, std::chrono::microsec
         // The whole press, and what the guard adds to a press without it, in round trips.
         state.counters["x_bare"] = guarded / bareSeconds;
         state.counters["added_x_bare"] = (guarded - unguardedSeconds) / bareSeconds;
+        // The guard's own part against the same tight loop's mean. Back-to-back round trips keep
+        // the client and the server waking each other at once, which a lone press never has:
+        // the paired figure above is the one set against the goal; this one is printed beside.
+        const auto& own = decidedAndReplayed.presses;
+        if (!own.empty()) {
+            const double mean = std::accumulate(own.begin(), own.end(), 0.0) / double(own.size());
+            state.counters["decided_replayed_x_bare"] = mean / bareSeconds;
+        }
     }
     // The same by the paired medians: what the guard adds to the press, and what it adds to the
     // least a synchronous grab costs.
