@@ -19,7 +19,8 @@
 // the guard, the same for any guard; the same press with no guard; the least any guard on a
 // synchronous grab can cost, a grab whose thread replays each press as it reads it, timed step
 // by step; for comparison, the press asked on this (GUI) thread, as while no rules are
-// published; and both while the GUI thread draws (4 ms of other work each turn).
+// published; and the press with no guard and both guarded ones while the GUI thread draws (4 ms
+// of other work each turn).
 //
 // The window is read on a thread of its own that sleeps in the connection's wait, as another
 // program's main loop does, and the round trip sleeps in the same wait for its reply: each side
@@ -58,6 +59,7 @@ using Clock = std::chrono::steady_clock;
 double bareSeconds = 0;
 double unguardedSeconds = 0;
 double unguardedRatio = 0;
+double unguardedDrawingRatio = 0;
 double floorRatio = 0;
 // The floor's grab's own part of a press, from its read to the window's receipt, paired.
 double floorReadToWindowRatio = 0;
@@ -247,11 +249,14 @@ void BM_BareRoundTrip(benchmark::State& state) {
     bareSeconds = meanSeconds(state, clock);
 }
 
-void BM_PressWithoutGuard(benchmark::State& state) {
+// A press with no guard, at rest or while the GUI thread draws `drawing` of each turn; returns
+// its paired ratio.
+double unguardedPress(benchmark::State& state, std::chrono::microseconds drawing) {
     Desk desk;
+    desk.drawing = drawing;
     if (!desk.ok) {
         state.SkipWithError("no X11 display");
-        return;
+        return 0;
     }
     double pressed = 0;
     Paired paired;
@@ -260,10 +265,26 @@ void BM_PressWithoutGuard(benchmark::State& state) {
         pressed += press;
         paired.add(press, desk.roundTrip(state));
     }
-    unguardedSeconds = state.iterations() ? pressed / double(state.iterations()) : 0;
-    unguardedRatio = paired.ratio();
-    state.counters["median_x_paired_bare"] = unguardedRatio;
+    if (drawing.count() == 0) {
+        unguardedSeconds = state.iterations() ? pressed / double(state.iterations()) : 0;
+    }
+    const double ratio = paired.ratio();
+    state.counters["median_x_paired_bare"] = ratio;
     paired.print(state);
+    return ratio;
+}
+
+void BM_PressWithoutGuard(benchmark::State& state) {
+    unguardedRatio = unguardedPress(state, {});
+}
+
+// The GUI thread's drawing in the benchmarks that draw: 4 ms of each turn of its loop.
+constexpr std::chrono::microseconds aFrame{4000};
+
+// The same while the GUI thread draws: the floor of the guarded presses while it draws, whose
+// receiver (and, with a guard, the guard's thread) wakes beside a busy thread of this process.
+void BM_PressWithoutGuardWhileTheGuiDraws(benchmark::State& state) {
+    unguardedDrawingRatio = unguardedPress(state, aFrame);
 }
 
 // The least a guard on a synchronous grab can cost: the press crosses the server to the grab's
@@ -403,10 +424,11 @@ void guardedPress(benchmark::State& state, bool published, std::chrono::microsec
     state.counters["step2_decision_us"] = median(deciding) * 1e6;
     state.counters["step3_replay_us"] = median(replaying) * 1e6;
     state.counters["unstamped"] = unstamped;
-    // Beside it, the same part of the floor's grab, and the whole press without a guard and
-    // through the floor's grab.
+    // Beside it, the same part of the floor's grab, and the whole press without a guard (while
+    // the GUI thread draws as here) and through the floor's grab.
     state.counters["floor_read_to_window_x_paired_bare"] = floorReadToWindowRatio;
-    state.counters["unguarded_median_x_paired_bare"] = unguardedRatio;
+    state.counters["unguarded_median_x_paired_bare"] =
+        drawing.count() ? unguardedDrawingRatio : unguardedRatio;
     state.counters["floor_median_x_paired_bare"] = floorRatio;
     const double guarded = state.iterations() ? pressed / double(state.iterations()) : 0;
     if (bareSeconds > 0) {
@@ -445,7 +467,6 @@ void BM_PressAskedOnTheGuiThreadAndReplayed(benchmark::State& state) {
 }
 
 // The same two while the GUI thread draws, 4 ms of each turn of its loop.
-constexpr std::chrono::microseconds aFrame{4000};
 void BM_PressDecidedOnTheGuardsThreadWhileTheGuiDraws(benchmark::State& state) {
     guardedPress(state, true, aFrame);
 }
@@ -489,6 +510,7 @@ xcb_void_cookie_t __wrap_xcb_allow_events(xcb_connection_t* c, std::uint8_t mode
 
 BENCHMARK(BM_BareRoundTrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PressWithoutGuard)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_PressWithoutGuardWhileTheGuiDraws)->Unit(benchmark::kMicrosecond)->Iterations(100);
 BENCHMARK(BM_PressReplayedByABareGrab)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_PressDecidedOnTheGuardsThreadAndReplayed)
     ->Unit(benchmark::kMicrosecond)
