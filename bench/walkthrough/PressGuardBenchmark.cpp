@@ -415,6 +415,12 @@ void guardedPress(benchmark::State& state, bool published, std::chrono::microsec
         replaying.push_back(secondsBetween(answered, received));
     }
     guard.ungrab();
+    if (decidedAndReplayed.presses.empty()) {
+        // The wrappers never ran (the guard built apart from this program, say): no figure
+        // rather than a zero that would read as within the goal.
+        state.SkipWithError("the guard's reads and answers were not stamped");
+        return;
+    }
     const double ratio = paired.ratio();
     state.counters["median_x_paired_bare"] = ratio;
     paired.print(state);
