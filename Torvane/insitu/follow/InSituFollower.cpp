@@ -706,7 +706,7 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
             shape = Shape{drawnShape, drawnShape};
         }
         if (moved && anchor.range()) {
-            if (const auto whole = bounds(shape.whole);
+            if (const auto& whole = shape.wholeBounds;
                 whole && (std::abs(words.width() - whole->width()) > shapeReport ||
                           std::abs(words.height() - whole->height()) > shapeReport)) {
                 const auto message = "a mark's words measure " +
@@ -724,30 +724,36 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
                 }
             }
         }
+        // The placed shape and its pieces are written over the scratch lists' entries: the same
+        // counts of lines from mark to mark resize nothing.
         Lines& placedShape = placedScratch_;
-        placedShape.clear();
-        for (const auto& r : shape.whole) {
-            placedShape.push_back(r.translated(placed.topLeft()));
+        placedShape.resize(shape.whole.size());
+        for (std::size_t n = 0; n < placedShape.size(); ++n) {
+            placedShape[n] = shape.whole[n].translated(placed.topLeft());
         }
         if (!anchor.range() && mark.visible) {
             clip = mark.visible;
         }
         const Lines* pieces = &placedShape;
         if (clip) {
-            piecesScratch_.clear();
+            piecesScratch_.resize(placedShape.size());
+            std::size_t kept = 0;
+            // The pieces' size, summed as size() sums it; the placed shape's is the whole's.
+            double piecesSize = 0;
             for (const auto& r : placedShape) {
                 if (auto cut = overlap(r, *clip); cut && cut->width() >= 1 && cut->height() >= 1) {
-                    piecesScratch_.push_back(*cut);
+                    piecesScratch_[kept++] = *cut;
+                    piecesSize += cut->width() * cut->height();
                 }
             }
+            piecesScratch_.resize(kept);
             // A mark inside its scroll area cut below 60 % by its element's frame is reported
             // (that frame is likely wrong); the share is asked first, as it is the cheaper test.
-            if (mark.area && size(piecesScratch_) < cutReport * size(placedShape)) {
+            if (mark.area && piecesSize < cutReport * shape.wholeSize) {
                 const QRectF grown = mark.area->adjusted(-areaGrow, -areaGrow, areaGrow, areaGrow);
                 if (std::all_of(placedShape.begin(), placedShape.end(),
                                 [&](const QRectF& r) { return grown.contains(r); })) {
-                    const int share =
-                        int(size(piecesScratch_) / std::max(size(placedShape), 1.0) * 100);
+                    const int share = int(piecesSize / std::max(shape.wholeSize, 1.0) * 100);
                     boost::json::object more;
                     more["uncut"] = InSituDebug::rects(toAx(placedShape));
                     more["cut"] = InSituDebug::rects(toAx(piecesScratch_));

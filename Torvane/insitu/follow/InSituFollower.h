@@ -105,6 +105,17 @@ public:
     struct Shape {
         Lines whole;
         Lines drawn;
+        // The bounds and the size (the sum of the lines' areas) of `whole`, kept beside it: a frame
+        // tests every mark's words against them, and a shape moved as it stands keeps both.
+        std::optional<QRectF> wholeBounds;
+        double wholeSize = 0;
+
+        Shape() = default;
+        Shape(Lines w, Lines d)
+            : whole(std::move(w))
+            , drawn(std::move(d))
+            , wholeBounds(bounds(whole))
+            , wholeSize(size(whole)) {}
     };
     struct Occluder {
         platform::ax::Element element;
