@@ -77,16 +77,19 @@ void fromCornerInto(const InSituFollower::Lines& lines, InSituFollower::Lines& o
 template <class Map, class Value>
 void putInOrder(Map& map, typename Map::iterator& slot, const InSituFollower::ID& id,
                 const Value& value) {
-    int order = -1;
-    while (slot != map.end() && (order = slot->first.compare(id)) < 0) {
+    // The same id first, the usual case from frame to frame.
+    while (slot != map.end()) {
+        if (slot->first == id) {
+            slot->second = value;
+            ++slot;
+            return;
+        }
+        if (id < slot->first) {
+            break;
+        }
         slot = map.erase(slot);
     }
-    if (slot != map.end() && order == 0) {
-        slot->second = value;
-        ++slot;
-    } else {
-        map.emplace_hint(slot, id, value);
-    }
+    map.emplace_hint(slot, id, value);
 }
 
 // The follower reads where words are over the bus, in the display server's pixels; the overlay
@@ -604,13 +607,12 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
             visible = toQt(*reading.visible)
                           .adjusted(-visibleGrow, -visibleGrow, visibleGrow, visibleGrow);
         }
-        const Sample fresh{t, words, visible};
-        const Sample& previous = mark.reported ? *mark.reported : fresh;
-        const bool moved = std::abs(previous.rect.x() - words.x()) > moveThreshold ||
-                           std::abs(previous.rect.y() - words.y()) > moveThreshold;
-        // Moved words have a sample already: without one the previous sample is the fresh one.
+        // Without a sample the previous one is the fresh one, so the words have not moved.
+        const bool moved =
+            mark.reported && (std::abs(mark.reported->rect.x() - words.x()) > moveThreshold ||
+                              std::abs(mark.reported->rect.y() - words.y()) > moveThreshold);
         if (!mark.reported || moved) {
-            mark.reported = fresh;
+            mark.reported = Sample{t, words, visible};
         } else {
             mark.reported->visible = visible;
         }
