@@ -42,8 +42,8 @@ inline std::optional<QRectF> overlap(const QRectF& a, const QRectF& b) {
 
 // Whether two sets of lines, each seen from its own corner, have one shape (every edge within
 // 1 pt), as sameShape finds it of the lines moved to their corners: compared without a copy.
-inline bool sameShapeFrom(const InSituFollower::Lines& a, QPointF aCorner, const InSituFollower::Lines& b,
-                   QPointF bCorner) {
+inline bool sameShapeFrom(const InSituFollower::Lines& a, QPointF aCorner,
+                          const InSituFollower::Lines& b, QPointF bCorner) {
     if (a.size() != b.size()) {
         return false;
     }

@@ -33,8 +33,8 @@
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
-#include <boost/json/object.hpp>
 #include <algorithm>
+#include <boost/json/object.hpp>
 #include <functional>
 #include <map>
 #include <memory>

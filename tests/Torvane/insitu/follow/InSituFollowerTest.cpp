@@ -348,11 +348,7 @@ TEST(InSituFollower, LinesAreClippedToTheElementsFrameAndHandedAsAMoveOrAReshape
         std::vector<std::string> events;
     };
     const std::vector<Case> cases = {
-        {"inside: moved whole",
-         120,
-         {{140, 120, 200, 16}, {140, 136, 80, 16}},
-         false,
-         {shapeOff}},
+        {"inside: moved whole", 120, {{140, 120, 200, 16}, {140, 136, 80, 16}}, false, {shapeOff}},
         {"the second line cut, 80 % left",
          240,
          {{140, 240, 200, 16}, {140, 256, 80, 5}},
