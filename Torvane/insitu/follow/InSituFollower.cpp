@@ -29,7 +29,7 @@ using follow::toQt;
 namespace {
 
 // The intersection when the two overlap (a touching edge gives an empty one); none otherwise.
-std::optional<QRectF> overlap(const QRectF& a, const QRectF& b) {
+inline std::optional<QRectF> overlap(const QRectF& a, const QRectF& b) {
     const double x = std::max(a.left(), b.left());
     const double y = std::max(a.top(), b.top());
     const double r = std::min(a.right(), b.right());
@@ -42,8 +42,8 @@ std::optional<QRectF> overlap(const QRectF& a, const QRectF& b) {
 
 // Whether two sets of lines, each seen from its own corner, have one shape (every edge within
 // 1 pt), as sameShape finds it of the lines moved to their corners: compared without a copy.
-bool sameShapeFrom(const InSituFollower::Lines& a, QPointF aCorner, const InSituFollower::Lines& b,
-                   QPointF bCorner) {
+inline bool sameShapeFrom(const InSituFollower::Lines& a, QPointF aCorner,
+                          const InSituFollower::Lines& b, QPointF bCorner) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -77,16 +77,19 @@ void fromCornerInto(const InSituFollower::Lines& lines, InSituFollower::Lines& o
 template <class Map, class Value>
 void putInOrder(Map& map, typename Map::iterator& slot, const InSituFollower::ID& id,
                 const Value& value) {
-    int order = -1;
-    while (slot != map.end() && (order = slot->first.compare(id)) < 0) {
+    // The same id first, the usual case from frame to frame.
+    while (slot != map.end()) {
+        if (slot->first == id) {
+            slot->second = value;
+            ++slot;
+            return;
+        }
+        if (id < slot->first) {
+            break;
+        }
         slot = map.erase(slot);
     }
-    if (slot != map.end() && order == 0) {
-        slot->second = value;
-        ++slot;
-    } else {
-        map.emplace_hint(slot, id, value);
-    }
+    map.emplace_hint(slot, id, value);
 }
 
 // The follower reads where words are over the bus, in the display server's pixels; the overlay
@@ -286,6 +289,7 @@ void InSituFollower::end() {
     occluders_.clear();
     seeThrough_.clear();
     unclassified_.clear();
+    checkScratch_.clear();
     // A running check stops at its next step; its turn goes with it.
     ++generation_;
     coverCheck_ = false;
@@ -439,24 +443,6 @@ std::optional<std::string> InSituFollower::whyHidden(const ID& id) const {
 
 // ---- helpers ----
 
-std::optional<QRectF> InSituFollower::bounds(const Lines& lines) {
-    if (lines.empty()) {
-        return std::nullopt;
-    }
-    double left = lines.front().left();
-    double top = lines.front().top();
-    double right = lines.front().right();
-    double bottom = lines.front().bottom();
-    for (std::size_t k = 1; k < lines.size(); ++k) {
-        const QRectF& r = lines[k];
-        left = std::min(left, r.left());
-        top = std::min(top, r.top());
-        right = std::max(right, r.right());
-        bottom = std::max(bottom, r.bottom());
-    }
-    return QRectF(left, top, right - left, bottom - top);
-}
-
 InSituFollower::Lines InSituFollower::fromCorner(const Lines& lines) {
     Lines out;
     out.reserve(lines.size());
@@ -478,30 +464,6 @@ bool InSituFollower::sameShape(const Lines& a, const Lines& b) {
 
 InSituFollower::Glide InSituFollower::spring(Glide state, QPointF target, double dt) {
     return spring(state, target, dt, std::exp(-springRate * dt));
-}
-
-InSituFollower::Glide InSituFollower::spring(Glide state, QPointF target, double dt, double e) {
-    auto axis = [&](double p, double v, double goal, double& outP, double& outV) {
-        const double d = p - goal;
-        const double c = v + springRate * d;
-        outP = goal + e * (d + dt * c);
-        outV = e * (v - dt * springRate * c);
-    };
-    Glide next;
-    double px = 0, py = 0, vx = 0, vy = 0;
-    axis(state.point.x(), state.speed.x(), target.x(), px, vx);
-    axis(state.point.y(), state.speed.y(), target.y(), py, vy);
-    next.point = {px, py};
-    next.speed = {vx, vy};
-    // Squared lengths against squared limits: the same test without two square roots a mark.
-    const double dx = px - target.x();
-    const double dy = py - target.y();
-    if (dx * dx + dy * dy < snapDistance * snapDistance &&
-        vx * vx + vy * vy < snapSpeed * snapSpeed) {
-        next.point = target;
-        next.speed = {};
-    }
-    return next;
 }
 
 // ---- one frame ----
@@ -645,13 +607,12 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
             visible = toQt(*reading.visible)
                           .adjusted(-visibleGrow, -visibleGrow, visibleGrow, visibleGrow);
         }
-        const Sample fresh{t, words, visible};
-        const Sample& previous = mark.reported ? *mark.reported : fresh;
-        const bool moved = std::abs(previous.rect.x() - words.x()) > moveThreshold ||
-                           std::abs(previous.rect.y() - words.y()) > moveThreshold;
-        // Moved words have a sample already: without one the previous sample is the fresh one.
+        // Without a sample the previous one is the fresh one, so the words have not moved.
+        const bool moved =
+            mark.reported && (std::abs(mark.reported->rect.x() - words.x()) > moveThreshold ||
+                              std::abs(mark.reported->rect.y() - words.y()) > moveThreshold);
         if (!mark.reported || moved) {
-            mark.reported = fresh;
+            mark.reported = Sample{t, words, visible};
         } else {
             mark.reported->visible = visible;
         }
@@ -706,58 +667,49 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
             shape = Shape{drawnShape, drawnShape};
         }
         if (moved && anchor.range()) {
-            if (const auto whole = bounds(shape.whole);
+            if (const auto& whole = shape.wholeBounds;
                 whole && (std::abs(words.width() - whole->width()) > shapeReport ||
                           std::abs(words.height() - whole->height()) > shapeReport)) {
-                const auto message = "a mark's words measure " +
-                                     std::to_string(int(words.width())) + "×" +
-                                     std::to_string(int(words.height())) + " pt, its shape " +
-                                     std::to_string(int(whole->width())) + "×" +
-                                     std::to_string(int(whole->height())) + " pt";
                 const ID current = id;
-                const auto edits = edits_;
-                snapshot("shape-off", message, current, {});
                 // Its listener followed or released marks: the walk goes on after this one.
-                if (edits_ != edits) {
+                if (reportShape(current, words, *whole)) {
                     goOnAfter(current);
                     continue;
                 }
             }
         }
+        // The placed shape and its pieces are written over the scratch lists' entries: the same
+        // counts of lines from mark to mark resize nothing.
         Lines& placedShape = placedScratch_;
-        placedShape.clear();
-        for (const auto& r : shape.whole) {
-            placedShape.push_back(r.translated(placed.topLeft()));
+        placedShape.resize(shape.whole.size());
+        for (std::size_t n = 0; n < placedShape.size(); ++n) {
+            placedShape[n] = shape.whole[n].translated(placed.topLeft());
         }
         if (!anchor.range() && mark.visible) {
             clip = mark.visible;
         }
         const Lines* pieces = &placedShape;
         if (clip) {
-            piecesScratch_.clear();
+            piecesScratch_.resize(placedShape.size());
+            std::size_t kept = 0;
+            // The pieces' size, summed as size() sums it; the placed shape's is the whole's.
+            double piecesSize = 0;
             for (const auto& r : placedShape) {
                 if (auto cut = overlap(r, *clip); cut && cut->width() >= 1 && cut->height() >= 1) {
-                    piecesScratch_.push_back(*cut);
+                    piecesScratch_[kept++] = *cut;
+                    piecesSize += cut->width() * cut->height();
                 }
             }
+            piecesScratch_.resize(kept);
             // A mark inside its scroll area cut below 60 % by its element's frame is reported
             // (that frame is likely wrong); the share is asked first, as it is the cheaper test.
-            if (mark.area && size(piecesScratch_) < cutReport * size(placedShape)) {
+            if (mark.area && piecesSize < cutReport * shape.wholeSize) {
                 const QRectF grown = mark.area->adjusted(-areaGrow, -areaGrow, areaGrow, areaGrow);
                 if (std::all_of(placedShape.begin(), placedShape.end(),
                                 [&](const QRectF& r) { return grown.contains(r); })) {
-                    const int share =
-                        int(size(piecesScratch_) / std::max(size(placedShape), 1.0) * 100);
-                    boost::json::object more;
-                    more["uncut"] = InSituDebug::rects(toAx(placedShape));
-                    more["cut"] = InSituDebug::rects(toAx(piecesScratch_));
+                    const int share = int(piecesSize / std::max(shape.wholeSize, 1.0) * 100);
                     const ID current = id;
-                    const auto edits = edits_;
-                    snapshot("cut-off",
-                             "a mark was cut to " + std::to_string(share) +
-                                 "% by its element's frame inside its scroll area",
-                             current, more);
-                    if (edits_ != edits) {
+                    if (reportCut(current, share, placedShape, piecesScratch_)) {
                         goOnAfter(current);
                         continue;
                     }
@@ -800,6 +752,28 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
         lastCoverCheck_ = t;
         updateCovered();
     }
+}
+
+bool InSituFollower::reportShape(const ID& id, const QRectF& words, const QRectF& whole) {
+    const auto message = "a mark's words measure " + std::to_string(int(words.width())) + "×" +
+                         std::to_string(int(words.height())) + " pt, its shape " +
+                         std::to_string(int(whole.width())) + "×" +
+                         std::to_string(int(whole.height())) + " pt";
+    const auto edits = edits_;
+    snapshot("shape-off", message, id, {});
+    return edits_ != edits;
+}
+
+bool InSituFollower::reportCut(const ID& id, int share, const Lines& uncut, const Lines& cut) {
+    boost::json::object more;
+    more["uncut"] = InSituDebug::rects(toAx(uncut));
+    more["cut"] = InSituDebug::rects(toAx(cut));
+    const auto edits = edits_;
+    snapshot("cut-off",
+             "a mark was cut to " + std::to_string(share) +
+                 "% by its element's frame inside its scroll area",
+             id, more);
+    return edits_ != edits;
 }
 
 void InSituFollower::snapshot(const std::string& kind, const std::string& message, const ID& id,

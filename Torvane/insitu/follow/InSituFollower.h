@@ -33,6 +33,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
+#include <algorithm>
 #include <boost/json/object.hpp>
 #include <functional>
 #include <map>
@@ -105,6 +106,17 @@ public:
     struct Shape {
         Lines whole;
         Lines drawn;
+        // The bounds and the size (the sum of the lines' areas) of `whole`, kept beside it: a frame
+        // tests every mark's words against them, and a shape moved as it stands keeps both.
+        std::optional<QRectF> wholeBounds;
+        double wholeSize = 0;
+
+        Shape() = default;
+        Shape(Lines w, Lines d)
+            : whole(std::move(w))
+            , drawn(std::move(d))
+            , wholeBounds(bounds(whole))
+            , wholeSize(size(whole)) {}
     };
     struct Occluder {
         platform::ax::Element element;
@@ -201,7 +213,24 @@ public:
     void updateCovered();
 
     // ---- helpers (static for the tables) ----
-    static std::optional<QRectF> bounds(const Lines& lines);
+    // Defined here, as every frame takes the bounds of each mark's lines a few times.
+    static std::optional<QRectF> bounds(const Lines& lines) {
+        if (lines.empty()) {
+            return std::nullopt;
+        }
+        double left = lines.front().left();
+        double top = lines.front().top();
+        double right = lines.front().right();
+        double bottom = lines.front().bottom();
+        for (std::size_t k = 1; k < lines.size(); ++k) {
+            const QRectF& r = lines[k];
+            left = std::min(left, r.left());
+            top = std::min(top, r.top());
+            right = std::max(right, r.right());
+            bottom = std::max(bottom, r.bottom());
+        }
+        return QRectF(left, top, right - left, bottom - top);
+    }
     static Lines fromCorner(const Lines& lines);
     static double size(const Lines& lines);
     static bool sameShape(const Lines& a, const Lines& b);
@@ -213,7 +242,30 @@ public:
     // The spring's step: position and speed after dt towards target, snapped when close.
     static Glide spring(Glide state, QPointF target, double dt);
     // The same with the decay over dt, exp(-springRate × dt), given.
-    static Glide spring(Glide state, QPointF target, double dt, double decay);
+    // Defined here: every frame steps each mark's spring.
+    static Glide spring(Glide state, QPointF target, double dt, double decay) {
+        auto axis = [&](double p, double v, double goal, double& outP, double& outV) {
+            const double d = p - goal;
+            const double c = v + springRate * d;
+            outP = goal + decay * (d + dt * c);
+            outV = decay * (v - dt * springRate * c);
+        };
+        Glide next;
+        double px = 0, py = 0, vx = 0, vy = 0;
+        axis(state.point.x(), state.speed.x(), target.x(), px, vx);
+        axis(state.point.y(), state.speed.y(), target.y(), py, vy);
+        next.point = {px, py};
+        next.speed = {vx, vy};
+        // Squared lengths against squared limits: the same test without two square roots a mark.
+        const double dx = px - target.x();
+        const double dy = py - target.y();
+        if (dx * dx + dy * dy < snapDistance * snapDistance &&
+            vx * vx + vy * vy < snapSpeed * snapSpeed) {
+            next.point = target;
+            next.speed = {};
+        }
+        return next;
+    }
 
     double now() const;
 
@@ -227,6 +279,11 @@ private:
     // One diagnostic dump of a mark, once per kind until end(), and its line.
     void snapshot(const std::string& kind, const std::string& message, const ID& id,
                   const boost::json::object& more);
+    // A frame's reports of a mark (its words measure otherwise than its shape; its element's frame
+    // cut it below 60 % inside its scroll area), kept out of the frame's walk: whether the
+    // listener followed or released marks meanwhile.
+    bool reportShape(const ID& id, const QRectF& words, const QRectF& whole);
+    bool reportCut(const ID& id, int share, const Lines& uncut, const Lines& cut);
     void refreshOccluders();
     void classifyStationary();
     void updateUnderOccluders();
@@ -294,6 +351,8 @@ private:
     std::vector<Mark> followed_;
     // Raised whenever a mark is added or released: a walk of the marks sees its listeners' edits.
     std::uint64_t edits_ = 0;
+    // A window and screen check's drawn marks with their bounds (reused from check to check).
+    std::vector<std::pair<const Mark*, QRectF>> checkScratch_;
     // The anchors as the reader and anchors() take them.
     std::map<ID, InSituAnchor> anchors_;
     // The reader's latest readings (its buffers trade places at every frame that finds new

@@ -302,11 +302,10 @@ void InSituFollower::updateCovered() {
                                 [&](const Mark& m) { return m.key == entry.first; });
         });
     }
-    // The drawn marks beside their records, both in id order.
-    std::vector<std::pair<ID, QRectF>> toCheck;
-    std::vector<const Mark*> checked;
-    toCheck.reserve(followed_.size());
-    checked.reserve(followed_.size());
+    // The drawn marks beside their records, both in id order, with their bounds; the list keeps
+    // its storage from check to check, and the ids are copied only for a check in the app.
+    auto& checked = checkScratch_;
+    checked.clear();
     const auto& placed = marks_.placedLines();
     auto lines = placed.begin();
     for (const auto& mark : followed_) {
@@ -315,8 +314,7 @@ void InSituFollower::updateCovered() {
             continue;
         }
         if (auto b = bounds(*drawn)) {
-            toCheck.emplace_back(mark.id, *b);
-            checked.push_back(&mark);
+            checked.emplace_back(&mark, *b);
         }
     }
     const double t = now();
@@ -324,7 +322,12 @@ void InSituFollower::updateCovered() {
                      (t - lastActivity_ > idleAfter && lastHitCheck_ < lastActivity_);
     if (due) {
         lastHitCheck_ = t;
-        if (!toCheck.empty()) {
+        if (!checked.empty()) {
+            std::vector<std::pair<ID, QRectF>> toCheck;
+            toCheck.reserve(checked.size());
+            for (const auto& [mark, b] : checked) {
+                toCheck.emplace_back(mark->id, b);
+            }
             coverCheck_ = true;
             // Runs on by itself; it clears coverCheck_ on every way out.
             [[maybe_unused]] auto check = inAppCheck(std::move(toCheck), around, app_, generation_);
@@ -335,14 +338,12 @@ void InSituFollower::updateCovered() {
         return;
     }
     std::map<ID, std::string> result;
-    for (std::size_t k = 0; k < toCheck.size(); ++k) {
-        const auto& [id, b] = toCheck[k];
-        const Mark& mark = *checked[k];
-        if (const auto r = region(mark.area, mark.anchor); r && !holds(*r, b.center())) {
+    for (const auto& [mark, b] : checked) {
+        if (const auto r = region(mark->area, mark->anchor); r && !holds(*r, b.center())) {
             continue;
         }
         if (auto reason = outsideCover(b, around)) {
-            result.emplace_hint(result.end(), id, *reason);
+            result.emplace_hint(result.end(), mark->id, *reason);
         }
     }
     for (const auto& mark : followed_) {

@@ -36,11 +36,15 @@ template <class Map>
 const typename Map::mapped_type* take(const Map& map, typename Map::const_iterator& from,
                                       const std::string& id) {
     for (; from != map.end(); ++from) {
-        if (const int order = from->first.compare(id); order >= 0) {
-            if (order > 0) {
-                return nullptr;
-            }
+        // The same id first, the usual case of maps walked beside the marks: one comparison of
+        // the characters and no ordering.
+        const std::string& key = from->first;
+        if (key.size() == id.size() &&
+            std::char_traits<char>::compare(key.data(), id.data(), id.size()) == 0) {
             return &(from++)->second;
+        }
+        if (id < key) {
+            return nullptr;
         }
     }
     return nullptr;

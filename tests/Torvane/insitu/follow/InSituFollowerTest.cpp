@@ -333,3 +333,61 @@ TEST(InSituFollower, TheFrameTimerRunsWhileMarksAreFollowedAndEndStopsEverything
     EXPECT_TRUE(h.timers->pending.empty());
     EXPECT_TRUE(h.follower->anchors().empty());
 }
+
+// A mark of two lines (200 and 80 pt wide) whose words move inside, across and out of their
+// element's frame (100–260, grown by 1 pt): what is drawn after the frame, whether it went as a
+// move or a reshape, and the reports. Chromium's marks take their words' place at once (no glide),
+// so each frame lands where the words are.
+TEST(InSituFollower, LinesAreClippedToTheElementsFrameAndHandedAsAMoveOrAReshapeWithTheirReports) {
+    const std::string shapeOff = "a mark's words measure 48×16 pt, its shape 200×32 pt";
+    struct Case {
+        const char* why;
+        double y;
+        InSituFollower::Lines drawn;
+        bool reshaped;
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases = {
+        {"inside: moved whole", 120, {{140, 120, 200, 16}, {140, 136, 80, 16}}, false, {shapeOff}},
+        {"the second line cut, 80 % left",
+         240,
+         {{140, 240, 200, 16}, {140, 256, 80, 5}},
+         true,
+         {shapeOff}},
+        {"the second line gone, 49 % left",
+         250,
+         {{140, 250, 200, 11}},
+         true,
+         {shapeOff, "a mark was cut to 49% by its element's frame inside its scroll area"}},
+        {"out of the element: drawn whole where the words are",
+         300,
+         {{140, 300, 200, 16}, {140, 316, 80, 16}},
+         false,
+         {shapeOff}},
+    };
+    for (const auto& c : cases) {
+        FollowerHarness h;
+        h.chromium = true;
+        h.begin();
+        const InSituFollower::Lines lines{{140, 100, 200, 16}, {140, 116, 80, 16}};
+        h.marks.lines["a"] = lines;
+        h.readings["a"] = {InSituAnchor::At{{140, 100, 48, 16}},
+                           torvane::platform::ax::Rect{100, 100, 400, 160},
+                           torvane::platform::ax::Rect{0, 0, 800, 600}};
+        h.follower->follow("a", h.anchor(), {140, 100, 200, 32}, lines, lines);
+        h.step();
+        EXPECT_EQ(h.marks.moves, 0) << c.why;
+        h.wordsAt("a", 140, c.y);
+        h.step();
+        EXPECT_EQ(h.marks.lines.at("a"), c.drawn) << c.why;
+        ASSERT_EQ(h.marks.moved.size(), 1u) << c.why;
+        EXPECT_EQ(h.marks.moved.front().contains("a"), !c.reshaped) << c.why;
+        EXPECT_EQ(h.events, c.events) << c.why;
+        EXPECT_EQ(h.follower->isOutOfView("a"), c.y == 300) << c.why;
+        // The same place again: nothing more is handed over or reported, and a cut stays cut.
+        h.step(0.3);
+        EXPECT_EQ(h.marks.moved.size(), 1u) << c.why;
+        EXPECT_EQ(h.marks.lines.at("a"), c.drawn) << c.why;
+        EXPECT_EQ(h.events, c.events) << c.why;
+    }
+}
