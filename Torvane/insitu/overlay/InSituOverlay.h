@@ -334,6 +334,7 @@ private:
     std::vector<contracts::JustInTimeSuggestion> suggestions() const;
     void layout();
     void render();
+    void placeNote(InSituPanel& panel, const InSituItem& item, std::optional<QSizeF> size);
     void setHidden(bool hidden);
     void hide();
     std::unique_ptr<InSituPanel> makeCanvas(const platform::windows::DisplayScreen& screen);

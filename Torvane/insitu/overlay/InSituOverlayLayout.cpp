@@ -143,12 +143,20 @@ void InSituOverlay::render() {
         shapeCanvas(*canvas, w.items);
     }
 
-    std::set<ID> ids;
+    // The items' ids in order, walked beside the notes (kept in the same order) to find the notes
+    // whose items went: no set of ids is built at every move.
+    std::vector<const ID*> ids;
+    ids.reserve(state_->items().size());
     for (const auto& item : state_->items()) {
-        ids.insert(item.suggestion.id);
+        ids.push_back(&item.suggestion.id);
     }
+    std::sort(ids.begin(), ids.end(), [](const ID* a, const ID* b) { return *a < *b; });
+    auto kept = ids.begin();
     for (auto it = notes_.begin(); it != notes_.end();) {
-        if (ids.count(it->first)) {
+        while (kept != ids.end() && **kept < it->first) {
+            ++kept;
+        }
+        if (kept != ids.end() && **kept == it->first) {
             ++it;
             continue;
         }
@@ -168,7 +176,7 @@ void InSituOverlay::render() {
         if (!note) {
             note = makeNote(item.suggestion.id);
         }
-        placeNote(item);
+        placeNote(*note, item, std::nullopt);
     }
     updateNoteMouse();
     if (!state_->isHidden()) {
@@ -188,7 +196,11 @@ void InSituOverlay::placeNote(const InSituItem& item, std::optional<QSizeF> size
     if (it == notes_.end() || !it->second) {
         return;
     }
-    auto& panel = *it->second;
+    placeNote(*it->second, item, size);
+}
+
+void InSituOverlay::placeNote(InSituPanel& panel, const InSituItem& item,
+                              std::optional<QSizeF> size) {
     const QRectF r = item.noteFrame;
     const QSizeF current = panel.frame().size();
     const QSizeF s = size ? *size : current.width() > 0 ? current : r.size();
