@@ -8,7 +8,11 @@
 // frame is one the user sees, so none of them can be left out. Beside that, the same moves
 // made bare: as many plain windows as there are note panels, each set to its panel's new frame,
 // so that the share the windows' own moves take of a move can be read beside the bare pass.
+// Last, the same moves with a note model on each note, as the app's note views have: what the
+// notes are told of moves that change nothing they show (nothing, as the goal), and the move
+// with them beside the bare pass.
 
+#include "Torvane/insitu/overlay/InSituNoteModel.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "tests/Torvane/insitu/InSituHarness.h"
 
@@ -220,6 +224,49 @@ void BM_AMoveThatChangesNoFrame(benchmark::State& state) {
     state.counters["calls_goal"] = 0;
 }
 BENCHMARK(BM_AMoveThatChangesNoFrame)->MinTime(0.5);
+
+void BM_ThirtyNotesToldOfAHundredMoves(benchmark::State& state) {
+    Marked m;
+    const auto screens = m.h.screens.screens();
+    const auto main = m.h.screens.mainScreen();
+    std::map<std::string, std::string> labels;
+    std::vector<std::unique_ptr<InSituNoteModel>> notes;
+    std::int64_t told = 0;
+    for (int i = 0; i < markCount; ++i) {
+        labels[idOf(i)] = "Note " + idOf(i);
+        auto& note = notes.emplace_back(std::make_unique<InSituNoteModel>(*m.h.overlay, idOf(i)));
+        for (auto signal : {&InSituNoteModel::itemChanged, &InSituNoteModel::opacityChanged}) {
+            QObject::connect(note.get(), signal, [&told] { ++told; });
+        }
+    }
+    Seconds work{}, bare{};
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < moves; ++i) {
+            const QPointF by(i % 2 == 0 ? 3 : -3, i % 2 == 0 ? 2 : -2);
+            const auto offsets = m.allBy(by);
+            const auto t0 = Clock::now();
+            m.h.overlay->move(offsets);
+            const auto t1 = Clock::now();
+            const auto placed = m.h.overlay->placedLines();
+            const auto t2 = Clock::now();
+            benchmark::DoNotOptimize(bareFrames(placed, screens, main, labels));
+            const auto t3 = Clock::now();
+            work += t1 - t0;
+            bare += t3 - t2;
+            ++n;
+        }
+        QCoreApplication::processEvents();
+    }
+    state.counters["notes"] = double(notes.size());
+    state.counters["notices_per_move"] = double(told) / double(n);
+    state.counters["notices_goal"] = 0;
+    state.counters["move_us"] = work.count() * 1e6 / double(n);
+    state.counters["bare_us"] = bare.count() * 1e6 / double(n);
+    state.counters["ratio"] = work.count() / bare.count();
+    state.counters["goal"] = moveGoal;
+}
+BENCHMARK(BM_ThirtyNotesToldOfAHundredMoves)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
