@@ -331,7 +331,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::vector<contracts::JustInTimeSuggestion> suggestions() const;
+    // The suggestions whose marks are drawn here, read where they are kept (valid until the model
+    // or the mock changes).
+    std::vector<const contracts::JustInTimeSuggestion*> drawnSuggestions() const;
     void layout();
     void render();
     void placeNote(InSituPanel& panel, const InSituItem& item, std::optional<QSizeF> size);
@@ -385,6 +387,8 @@ private:
     // False from `letKeptWindowsGo` until the retired panels have closed.
     bool keepRetired_ = true;
     std::map<ID, Lines> places_;
+    // The items of the layout before the last, whose storage the next layout fills again.
+    std::vector<InSituItem> spareItems_;
     std::set<ID> covered_;
     // The made-up suggestions while mock marks show.
     std::optional<std::vector<contracts::JustInTimeSuggestion>> mock_;

@@ -540,6 +540,69 @@ TEST_F(InSituOverlayTest, MovingRemovingAndCoveringChangeOnlyWhatTheyName) {
     EXPECT_FALSE(h.state().tints().count("b"));
 }
 
+// Each layout fills the items of an earlier one again: what it gives depends only on the marks
+// and suggestions of now, never on the items before (fewer, more, other texts or lines).
+TEST_F(InSituOverlayTest, ALayoutGivesWhatAFreshOverlayGivesForTheSameMarks) {
+    const auto marked = [](InSituHarness& at,
+                           const std::vector<std::pair<std::string, std::string>>& labels) {
+        std::vector<suggestions::JustInTimeModel::Marked> list;
+        for (const auto& [id, label] : labels) {
+            auto s = suggestion(id, label);
+            s.title = "Title of " + label + " long enough to be kept on the heap";
+            list.push_back({s, "anchor-" + id, false});
+        }
+        at.justInTime.mark(std::move(list), markedNumber);
+        at.overlay->update();
+    };
+    beginAsked();
+    marked(h, {{"a", "Note a"}, {"b", "Note b"}, {"c", "Note c"}});
+    h.overlay->place("a", {QRectF(200, 200, 100, 14), QRectF(200, 216, 60, 14)});
+    h.overlay->place("b", {QRectF(200, 300, 100, 14)});
+    h.overlay->place("c", {QRectF(200, 400, 100, 14)});
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps{
+        {"all moved",
+         [&] {
+             h.overlay->move({{"a", {4, 4}}, {"b", {4, 4}}, {"c", {4, 4}}});
+         }},
+        {"one gone", [&] { h.overlay->remove("b"); }},
+        {"one relabelled, a longer label",
+         [&] {
+             marked(h, {{"a", "A much longer note for a"}, {"c", "Note c"}});
+         }},
+        {"a mark reshaped to one line",
+         [&] {
+             h.overlay->move({}, {{"a", {QRectF(210, 220, 40, 14)}}});
+         }},
+        {"two more",
+         [&] {
+             marked(h, {{"a", "A"}, {"c", "Note c"}, {"d", "Note d"}, {"e", "Note e"}});
+             h.overlay->place("d", {QRectF(220, 232, 90, 14), QRectF(220, 248, 90, 14)});
+             h.overlay->place("e", {QRectF(200, 500, 10, 14)});
+         }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        InSituHarness fresh;
+        fresh.windows.stacking = {10, markedNumber, 12};
+        fresh.justInTime.setAsked(true);
+        fresh.overlay->begin(fresh.target);
+        std::vector<std::pair<std::string, std::string>> labels;
+        for (const auto& m : h.justInTime.marked()) {
+            labels.emplace_back(m.suggestion.id, m.suggestion.shortLabel);
+        }
+        marked(fresh, labels);
+        for (const auto& [id, lines] : h.overlay->placedLines()) {
+            fresh.overlay->place(id, lines);
+        }
+        EXPECT_EQ(h.state().items(), fresh.state().items()) << step.what;
+        EXPECT_EQ(h.itemIDs(), fresh.itemIDs()) << step.what;
+    }
+}
+
 TEST_F(InSituOverlayTest, ANoteTakesTheMouseByItsVisibilityOrAnOpenCard) {
     h.marks.setIsOn(true);
     h.marks.setNoteMode(InSituNoteMode::withMark);
