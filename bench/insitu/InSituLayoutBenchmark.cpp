@@ -128,14 +128,42 @@ double bareFrames(const std::map<std::string, InSituOverlay::Lines>& placed,
     return sum;
 }
 
+// The bare pass beside each move, over the marks as the move left them, with the notes' labels.
+struct BarePass {
+    explicit BarePass(const Marked& m)
+        : screens(m.h.screens.screens())
+        , main(m.h.screens.mainScreen()) {
+        for (int i = 0; i < markCount; ++i) {
+            labels[idOf(i)] = "Note " + idOf(i);
+        }
+    }
+    Seconds time(const Marked& m) const {
+        const auto placed = m.h.overlay->placedLines();
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(bareFrames(placed, screens, main, labels));
+        return Clock::now() - t0;
+    }
+
+    std::vector<platform::windows::DisplayScreen> screens;
+    std::optional<platform::windows::DisplayScreen> main;
+    std::map<std::string, std::string> labels;
+};
+
+// Move i of a hundred: there and back by a few points.
+QPointF step(int i) {
+    return i % 2 == 0 ? QPointF(3, 2) : QPointF(-3, -2);
+}
+
+void reportMoves(benchmark::State& state, Seconds work, Seconds bare, std::int64_t n) {
+    state.counters["move_us"] = work.count() * 1e6 / double(n);
+    state.counters["bare_us"] = bare.count() * 1e6 / double(n);
+    state.counters["ratio"] = work.count() / bare.count();
+    state.counters["goal"] = moveGoal;
+}
+
 void BM_ThirtyMarksMovedAHundredTimes(benchmark::State& state) {
     Marked m;
-    const auto screens = m.h.screens.screens();
-    const auto main = m.h.screens.mainScreen();
-    std::map<std::string, std::string> labels;
-    for (int i = 0; i < markCount; ++i) {
-        labels[idOf(i)] = "Note " + idOf(i);
-    }
+    const BarePass barePass(m);
     Seconds work{}, bare{};
     std::int64_t n = 0;
     std::int64_t shownMoved = 0;
@@ -153,8 +181,7 @@ void BM_ThirtyMarksMovedAHundredTimes(benchmark::State& state) {
     Seconds windowMoves{};
     for (auto _ : state) {
         for (int i = 0; i < moves; ++i) {
-            const QPointF by(i % 2 == 0 ? 3 : -3, i % 2 == 0 ? 2 : -2);
-            const auto offsets = m.allBy(by);
+            const auto offsets = m.allBy(step(i));
             before.clear();
             for (const auto& [id, note] : m.h.overlay->notes()) {
                 before[note.get()] = note->frame();
@@ -174,12 +201,8 @@ void BM_ThirtyMarksMovedAHundredTimes(benchmark::State& state) {
                 plain[k]->setGeometry(frames[k]);
             }
             windowMoves += Clock::now() - t4;
-            const auto placed = m.h.overlay->placedLines();
-            const auto t2 = Clock::now();
-            benchmark::DoNotOptimize(bareFrames(placed, screens, main, labels));
-            const auto t3 = Clock::now();
+            bare += barePass.time(m);
             work += t1 - t0;
-            bare += t3 - t2;
             ++n;
         }
         QCoreApplication::processEvents();
@@ -193,10 +216,7 @@ void BM_ThirtyMarksMovedAHundredTimes(benchmark::State& state) {
         return;
     }
     state.counters["marks"] = markCount;
-    state.counters["move_us"] = work.count() * 1e6 / double(n);
-    state.counters["bare_us"] = bare.count() * 1e6 / double(n);
-    state.counters["ratio"] = work.count() / bare.count();
-    state.counters["goal"] = moveGoal;
+    reportMoves(state, work, bare, n);
     state.counters["bare_window_moves_us"] = windowMoves.count() * 1e6 / double(n);
     state.counters["ratio_to_bare_and_window_moves"] =
         work.count() / (bare.count() + windowMoves.count());
@@ -227,13 +247,10 @@ BENCHMARK(BM_AMoveThatChangesNoFrame)->MinTime(0.5);
 
 void BM_ThirtyNotesToldOfAHundredMoves(benchmark::State& state) {
     Marked m;
-    const auto screens = m.h.screens.screens();
-    const auto main = m.h.screens.mainScreen();
-    std::map<std::string, std::string> labels;
+    const BarePass barePass(m);
     std::vector<std::unique_ptr<InSituNoteModel>> notes;
     std::int64_t told = 0;
     for (int i = 0; i < markCount; ++i) {
-        labels[idOf(i)] = "Note " + idOf(i);
         auto& note = notes.emplace_back(std::make_unique<InSituNoteModel>(*m.h.overlay, idOf(i)));
         for (auto signal : {&InSituNoteModel::itemChanged, &InSituNoteModel::opacityChanged}) {
             QObject::connect(note.get(), signal, [&told] { ++told; });
@@ -243,17 +260,11 @@ void BM_ThirtyNotesToldOfAHundredMoves(benchmark::State& state) {
     std::int64_t n = 0;
     for (auto _ : state) {
         for (int i = 0; i < moves; ++i) {
-            const QPointF by(i % 2 == 0 ? 3 : -3, i % 2 == 0 ? 2 : -2);
-            const auto offsets = m.allBy(by);
+            const auto offsets = m.allBy(step(i));
             const auto t0 = Clock::now();
             m.h.overlay->move(offsets);
-            const auto t1 = Clock::now();
-            const auto placed = m.h.overlay->placedLines();
-            const auto t2 = Clock::now();
-            benchmark::DoNotOptimize(bareFrames(placed, screens, main, labels));
-            const auto t3 = Clock::now();
-            work += t1 - t0;
-            bare += t3 - t2;
+            work += Clock::now() - t0;
+            bare += barePass.time(m);
             ++n;
         }
         QCoreApplication::processEvents();
@@ -261,10 +272,7 @@ void BM_ThirtyNotesToldOfAHundredMoves(benchmark::State& state) {
     state.counters["notes"] = double(notes.size());
     state.counters["notices_per_move"] = double(told) / double(n);
     state.counters["notices_goal"] = 0;
-    state.counters["move_us"] = work.count() * 1e6 / double(n);
-    state.counters["bare_us"] = bare.count() * 1e6 / double(n);
-    state.counters["ratio"] = work.count() / bare.count();
-    state.counters["goal"] = moveGoal;
+    reportMoves(state, work, bare, n);
 }
 BENCHMARK(BM_ThirtyNotesToldOfAHundredMoves)->Iterations(5)->Unit(benchmark::kMillisecond);
 
