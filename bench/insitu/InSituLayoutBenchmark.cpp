@@ -8,9 +8,11 @@
 // frame is one the user sees, so none of them can be left out. Beside that, the same moves
 // made bare: as many plain windows as there are note panels, each set to its panel's new frame,
 // so that the share the windows' own moves take of a move can be read beside the bare pass.
-// Last, the same moves with a note model on each note, as the app's note views have: what the
+// Then the same moves with a note model on each note, as the app's note views have: what the
 // notes are told of moves that change nothing they show (nothing, as the goal), and the move
-// with them beside the bare pass.
+// with them beside the bare pass. Last, the same moves with the notes measured as the app
+// measures them (in the theme's face) rather than by the bare pass's formula, beside the bare
+// pass.
 
 #include "Torvane/insitu/overlay/InSituNoteModel.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
@@ -44,7 +46,9 @@ std::string idOf(int i) {
 // 30 marks in two columns of the marked window, a few of them two lines long, notes measured as
 // the harness measures them.
 struct Marked {
-    Marked() {
+    // `ownNoteMeasure`: the notes measured as the app measures them, in the theme's face.
+    explicit Marked(bool ownNoteMeasure = false)
+        : h(true, ownNoteMeasure) {
         h.setWindow({100, 100, 800, 650});
         h.windows.stacking = {10, markedNumber, 12};
         h.target.frame = {100, 100, 800, 650};
@@ -245,17 +249,9 @@ void BM_AMoveThatChangesNoFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_AMoveThatChangesNoFrame)->MinTime(0.5);
 
-void BM_ThirtyNotesToldOfAHundredMoves(benchmark::State& state) {
-    Marked m;
+// A hundred moves of the marks, each timed beside the bare pass and reported; the moves made.
+std::int64_t timeMoves(benchmark::State& state, Marked& m) {
     const BarePass barePass(m);
-    std::vector<std::unique_ptr<InSituNoteModel>> notes;
-    std::int64_t told = 0;
-    for (int i = 0; i < markCount; ++i) {
-        auto& note = notes.emplace_back(std::make_unique<InSituNoteModel>(*m.h.overlay, idOf(i)));
-        for (auto signal : {&InSituNoteModel::itemChanged, &InSituNoteModel::opacityChanged}) {
-            QObject::connect(note.get(), signal, [&told] { ++told; });
-        }
-    }
     Seconds work{}, bare{};
     std::int64_t n = 0;
     for (auto _ : state) {
@@ -269,12 +265,34 @@ void BM_ThirtyNotesToldOfAHundredMoves(benchmark::State& state) {
         }
         QCoreApplication::processEvents();
     }
+    reportMoves(state, work, bare, n);
+    return n;
+}
+
+void BM_ThirtyNotesToldOfAHundredMoves(benchmark::State& state) {
+    Marked m;
+    std::vector<std::unique_ptr<InSituNoteModel>> notes;
+    std::int64_t told = 0;
+    for (int i = 0; i < markCount; ++i) {
+        auto& note = notes.emplace_back(std::make_unique<InSituNoteModel>(*m.h.overlay, idOf(i)));
+        for (auto signal : {&InSituNoteModel::itemChanged, &InSituNoteModel::opacityChanged}) {
+            QObject::connect(note.get(), signal, [&told] { ++told; });
+        }
+    }
+    const auto n = timeMoves(state, m);
     state.counters["notes"] = double(notes.size());
     state.counters["notices_per_move"] = double(told) / double(n);
     state.counters["notices_goal"] = 0;
-    reportMoves(state, work, bare, n);
 }
 BENCHMARK(BM_ThirtyNotesToldOfAHundredMoves)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_ThirtyMarksMeasuredAsTheAppDoesMovedAHundredTimes(benchmark::State& state) {
+    Marked m(true);
+    timeMoves(state, m);
+}
+BENCHMARK(BM_ThirtyMarksMeasuredAsTheAppDoesMovedAHundredTimes)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

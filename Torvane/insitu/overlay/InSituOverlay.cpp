@@ -173,6 +173,7 @@ void InSituOverlay::end() {
     pageNotes_.clear();
     state_->setItems({});
     spareItems_.clear();
+    noteSizes_.clear();
     render();
     if (mocked) {
         emit mockChanged();

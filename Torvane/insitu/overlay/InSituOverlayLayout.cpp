@@ -84,7 +84,7 @@ void InSituOverlay::layout() {
     auto item = items.begin();
     for (auto& k : kept) {
         const QRectF mark = markBounds(unionOf(*k.lines));
-        const QSizeF size = deps_.noteSize(k.suggestion->shortLabel);
+        const QSizeF size = measuredNote(k.suggestion->shortLabel);
         QRectF f = noteFrame(size, mark, screens, main);
         // Below the earlier note it would touch, from the first one again each time it moved.
         for (std::size_t i = 0; i < placed.size();) {
@@ -120,6 +120,14 @@ void InSituOverlay::layout() {
         state_->keepDismissing(ids);
     }
     render();
+}
+
+QSizeF InSituOverlay::measuredNote(const std::string& label) {
+    auto it = noteSizes_.find(label);
+    if (it == noteSizes_.end()) {
+        it = noteSizes_.emplace(label, deps_.noteSize(label)).first;
+    }
+    return it->second;
 }
 
 void InSituOverlay::render() {

@@ -5,6 +5,7 @@
 // mouse-moved monitor, and what `end` clears and keeps.
 
 #include "Torvane/insitu/overlay/InSituCanvasLayers.h"
+#include "Torvane/insitu/overlay/InSituNoteSize.h"
 #include "Torvane/overlays/dock/DockHop.h"
 #include "tests/Torvane/insitu/InSituHarness.h"
 
@@ -601,6 +602,41 @@ TEST_F(InSituOverlayTest, ALayoutGivesWhatAFreshOverlayGivesForTheSameMarks) {
         EXPECT_EQ(h.state().items(), fresh.state().items()) << step.what;
         EXPECT_EQ(h.itemIDs(), fresh.itemIDs()) << step.what;
     }
+}
+
+// Every move lays the notes out again; shaping a label's text each time cost a move far more
+// than the rest of it. A label is measured once a marking.
+TEST_F(InSituOverlayTest, ANoteIsMeasuredOnceAMarkingWhateverMovesIt) {
+    beginAsked();
+    h.markInModel({"a", "b"});
+    h.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    h.overlay->place("b", {QRectF(200, 300, 100, 14)});
+    EXPECT_EQ(h.noteMeasures, 2);
+    for (int i = 0; i < 5; ++i) {
+        h.overlay->move({{"a", {1, 1}}, {"b", {1, 1}}});
+    }
+    h.overlay->remove("b");
+    h.overlay->place("b", {QRectF(200, 300, 100, 14)});
+    EXPECT_EQ(h.noteMeasures, 2) << "moves and a mark placed again measure nothing";
+    h.justInTime.mark({{suggestion("a", "Longer note a"), "anchor-a", false},
+                       {suggestion("b", "Note b"), "anchor-b", false}},
+                      markedNumber);
+    h.overlay->update();
+    EXPECT_EQ(h.noteMeasures, 3) << "a new label is measured";
+    EXPECT_EQ(h.item("a")->noteFrame.width(), 7 * 13 + 34);
+    h.overlay->end();
+    h.overlay->begin(h.target);
+    h.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    EXPECT_EQ(h.noteMeasures, 4) << "a new marking measures again";
+
+    // Without a measure given, the notes are measured in the theme's face.
+    InSituHarness own(true, true);
+    own.justInTime.setAsked(true);
+    own.overlay->begin(own.target);
+    own.markInModel({"a"});
+    own.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    ASSERT_TRUE(own.item("a"));
+    EXPECT_EQ(own.item("a")->noteFrame.size(), noteSize(std::string("Note a")));
 }
 
 TEST_F(InSituOverlayTest, ANoteTakesTheMouseByItsVisibilityOrAnOpenCard) {
