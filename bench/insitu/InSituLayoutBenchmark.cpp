@@ -8,7 +8,13 @@
 // frame is one the user sees, so none of them can be left out. Beside that, the same moves
 // made bare: as many plain windows as there are note panels, each set to its panel's new frame,
 // so that the share the windows' own moves take of a move can be read beside the bare pass.
+// Then the same moves with a note model on each note, as the app's note views have: what the
+// notes are told of moves that change nothing they show (nothing, as the goal), and the move
+// with them beside the bare pass. Last, the same moves with the notes measured as the app
+// measures them (in the theme's face) rather than by the bare pass's formula, beside the bare
+// pass.
 
+#include "Torvane/insitu/overlay/InSituNoteModel.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "tests/Torvane/insitu/InSituHarness.h"
 
@@ -40,7 +46,9 @@ std::string idOf(int i) {
 // 30 marks in two columns of the marked window, a few of them two lines long, notes measured as
 // the harness measures them.
 struct Marked {
-    Marked() {
+    // `ownNoteMeasure`: the notes measured as the app measures them, in the theme's face.
+    explicit Marked(bool ownNoteMeasure = false)
+        : h(true, ownNoteMeasure) {
         h.setWindow({100, 100, 800, 650});
         h.windows.stacking = {10, markedNumber, 12};
         h.target.frame = {100, 100, 800, 650};
@@ -124,14 +132,42 @@ double bareFrames(const std::map<std::string, InSituOverlay::Lines>& placed,
     return sum;
 }
 
+// The bare pass beside each move, over the marks as the move left them, with the notes' labels.
+struct BarePass {
+    explicit BarePass(const Marked& m)
+        : screens(m.h.screens.screens())
+        , main(m.h.screens.mainScreen()) {
+        for (int i = 0; i < markCount; ++i) {
+            labels[idOf(i)] = "Note " + idOf(i);
+        }
+    }
+    Seconds time(const Marked& m) const {
+        const auto placed = m.h.overlay->placedLines();
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(bareFrames(placed, screens, main, labels));
+        return Clock::now() - t0;
+    }
+
+    std::vector<platform::windows::DisplayScreen> screens;
+    std::optional<platform::windows::DisplayScreen> main;
+    std::map<std::string, std::string> labels;
+};
+
+// Move i of a hundred: there and back by a few points.
+QPointF step(int i) {
+    return i % 2 == 0 ? QPointF(3, 2) : QPointF(-3, -2);
+}
+
+void reportMoves(benchmark::State& state, Seconds work, Seconds bare, std::int64_t n) {
+    state.counters["move_us"] = work.count() * 1e6 / double(n);
+    state.counters["bare_us"] = bare.count() * 1e6 / double(n);
+    state.counters["ratio"] = work.count() / bare.count();
+    state.counters["goal"] = moveGoal;
+}
+
 void BM_ThirtyMarksMovedAHundredTimes(benchmark::State& state) {
     Marked m;
-    const auto screens = m.h.screens.screens();
-    const auto main = m.h.screens.mainScreen();
-    std::map<std::string, std::string> labels;
-    for (int i = 0; i < markCount; ++i) {
-        labels[idOf(i)] = "Note " + idOf(i);
-    }
+    const BarePass barePass(m);
     Seconds work{}, bare{};
     std::int64_t n = 0;
     std::int64_t shownMoved = 0;
@@ -149,8 +185,7 @@ void BM_ThirtyMarksMovedAHundredTimes(benchmark::State& state) {
     Seconds windowMoves{};
     for (auto _ : state) {
         for (int i = 0; i < moves; ++i) {
-            const QPointF by(i % 2 == 0 ? 3 : -3, i % 2 == 0 ? 2 : -2);
-            const auto offsets = m.allBy(by);
+            const auto offsets = m.allBy(step(i));
             before.clear();
             for (const auto& [id, note] : m.h.overlay->notes()) {
                 before[note.get()] = note->frame();
@@ -170,12 +205,8 @@ void BM_ThirtyMarksMovedAHundredTimes(benchmark::State& state) {
                 plain[k]->setGeometry(frames[k]);
             }
             windowMoves += Clock::now() - t4;
-            const auto placed = m.h.overlay->placedLines();
-            const auto t2 = Clock::now();
-            benchmark::DoNotOptimize(bareFrames(placed, screens, main, labels));
-            const auto t3 = Clock::now();
+            bare += barePass.time(m);
             work += t1 - t0;
-            bare += t3 - t2;
             ++n;
         }
         QCoreApplication::processEvents();
@@ -189,10 +220,7 @@ void BM_ThirtyMarksMovedAHundredTimes(benchmark::State& state) {
         return;
     }
     state.counters["marks"] = markCount;
-    state.counters["move_us"] = work.count() * 1e6 / double(n);
-    state.counters["bare_us"] = bare.count() * 1e6 / double(n);
-    state.counters["ratio"] = work.count() / bare.count();
-    state.counters["goal"] = moveGoal;
+    reportMoves(state, work, bare, n);
     state.counters["bare_window_moves_us"] = windowMoves.count() * 1e6 / double(n);
     state.counters["ratio_to_bare_and_window_moves"] =
         work.count() / (bare.count() + windowMoves.count());
@@ -220,6 +248,51 @@ void BM_AMoveThatChangesNoFrame(benchmark::State& state) {
     state.counters["calls_goal"] = 0;
 }
 BENCHMARK(BM_AMoveThatChangesNoFrame)->MinTime(0.5);
+
+// A hundred moves of the marks, each timed beside the bare pass and reported; the moves made.
+std::int64_t timeMoves(benchmark::State& state, Marked& m) {
+    const BarePass barePass(m);
+    Seconds work{}, bare{};
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < moves; ++i) {
+            const auto offsets = m.allBy(step(i));
+            const auto t0 = Clock::now();
+            m.h.overlay->move(offsets);
+            work += Clock::now() - t0;
+            bare += barePass.time(m);
+            ++n;
+        }
+        QCoreApplication::processEvents();
+    }
+    reportMoves(state, work, bare, n);
+    return n;
+}
+
+void BM_ThirtyNotesToldOfAHundredMoves(benchmark::State& state) {
+    Marked m;
+    std::vector<std::unique_ptr<InSituNoteModel>> notes;
+    std::int64_t told = 0;
+    for (int i = 0; i < markCount; ++i) {
+        auto& note = notes.emplace_back(std::make_unique<InSituNoteModel>(*m.h.overlay, idOf(i)));
+        for (auto signal : {&InSituNoteModel::itemChanged, &InSituNoteModel::opacityChanged}) {
+            QObject::connect(note.get(), signal, [&told] { ++told; });
+        }
+    }
+    const auto n = timeMoves(state, m);
+    state.counters["notes"] = double(notes.size());
+    state.counters["notices_per_move"] = double(told) / double(n);
+    state.counters["notices_goal"] = 0;
+}
+BENCHMARK(BM_ThirtyNotesToldOfAHundredMoves)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_ThirtyMarksMeasuredAsTheAppDoesMovedAHundredTimes(benchmark::State& state) {
+    Marked m(true);
+    timeMoves(state, m);
+}
+BENCHMARK(BM_ThirtyMarksMeasuredAsTheAppDoesMovedAHundredTimes)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

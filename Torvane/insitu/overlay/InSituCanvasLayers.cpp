@@ -491,8 +491,14 @@ std::vector<QRectF> InSituCanvasLayers::solidArea(InSituMarkStyle style,
                                                   const std::vector<QRectF>& lines, double gap,
                                                   double weight) {
     std::vector<QRectF> out;
+    addSolidArea(style, lines, gap, weight, out);
+    return out;
+}
+
+void InSituCanvasLayers::addSolidArea(InSituMarkStyle style, const std::vector<QRectF>& lines,
+                                      double gap, double weight, std::vector<QRectF>& out) {
     if (lines.empty()) {
-        return out;
+        return;
     }
     // The hovered widths, so that hover never needs a new cut.
     switch (style) {
@@ -525,7 +531,6 @@ std::vector<QRectF> InSituCanvasLayers::solidArea(InSituMarkStyle style,
         break;
     }
     }
-    return out;
 }
 
 // A squiggle stroked on a thread of the pool: its picture on whole device pixels, so that it is

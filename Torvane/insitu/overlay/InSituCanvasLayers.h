@@ -181,6 +181,9 @@ public:
     // What a mark draws without a compositor, in the canvas's coordinates: the panel is cut to it.
     static std::vector<QRectF> solidArea(InSituMarkStyle style, const std::vector<QRectF>& lines,
                                          double gap, double weight);
+    // The same, added to `out`: one list for all the marks of a canvas.
+    static void addSolidArea(InSituMarkStyle style, const std::vector<QRectF>& lines, double gap,
+                             double weight, std::vector<QRectF>& out);
 
 signals:
     void stateChanged();

@@ -58,13 +58,14 @@ InSituNoteModel::InSituNoteModel(InSituOverlay& overlay, std::string id, QObject
     connect(environment_, &overlays::OverlayEnvironment::dismissed, this, &InSituNoteModel::reject);
     lastOpen_ = isOpen();
     lastMarkHovered_ = isMarkHovered();
-    connect(&state, &InSituState::itemsChanged, this, &InSituNoteModel::itemChanged);
-    connect(&state, &InSituState::itemsChanged, this, &InSituNoteModel::opacityChanged);
-    connect(&state, &InSituState::isHiddenChanged, this, &InSituNoteModel::opacityChanged);
-    connect(&state, &InSituState::levelsChanged, this, &InSituNoteModel::opacityChanged);
-    connect(&state, &InSituState::peekingChanged, this, &InSituNoteModel::opacityChanged);
-    connect(&state, &InSituState::askedChanged, this, &InSituNoteModel::opacityChanged);
-    connect(&state, &InSituState::dismissingChanged, this, &InSituNoteModel::opacityChanged);
+    toldItem_ = shownItem();
+    toldOpacity_ = targetOpacity();
+    connect(&state, &InSituState::itemsChanged, this, &InSituNoteModel::itemsLaidOut);
+    for (auto signal :
+         {&InSituState::isHiddenChanged, &InSituState::levelsChanged, &InSituState::peekingChanged,
+          &InSituState::askedChanged, &InSituState::dismissingChanged}) {
+        connect(&state, signal, this, &InSituNoteModel::tellOpacity);
+    }
     connect(&state, &InSituState::openIDChanged, this, &InSituNoteModel::openIDChanged);
     connect(&state, &InSituState::markHoverIDChanged, this, &InSituNoteModel::markHoverChanged);
     connect(&state, &InSituState::pageHoverIDChanged, this, &InSituNoteModel::markHoverChanged);
@@ -74,7 +75,7 @@ InSituNoteModel::InSituNoteModel(InSituOverlay& overlay, std::string id, QObject
         connect(&jit, signal, this, [this] {
             environment_->setDismissalDisabled(isBusy());
             emit runChanged();
-            emit opacityChanged();
+            tellOpacity();
         });
     }
     connect(&jit, &suggestions::JustInTimeModel::draftsChanged, draft_,
@@ -82,7 +83,7 @@ InSituNoteModel::InSituNoteModel(InSituOverlay& overlay, std::string id, QObject
     connect(&state.collapse(), &overlays::CardCollapse::idChanged, this, [this] {
         environment_->setDismissalDisabled(isBusy());
         emit runChanged();
-        emit opacityChanged();
+        tellOpacity();
     });
 }
 
@@ -166,7 +167,7 @@ void InSituNoteModel::openIDChanged() {
     }
     lastOpen_ = open;
     emit openChanged();
-    emit opacityChanged();
+    tellOpacity();
     overlay_.noteOpened(id_, open);
 }
 
@@ -198,6 +199,35 @@ void InSituNoteModel::markHoverChanged() {
             closeSoon();
         }
     }
+}
+
+std::optional<InSituNoteModel::Shown> InSituNoteModel::shownItem() const {
+    const auto* i = item();
+    if (!i) {
+        return std::nullopt;
+    }
+    return Shown{i->note, i->suggestion.title, i->suggestion.message};
+}
+
+void InSituNoteModel::itemsLaidOut() {
+    // Most layouts only move the marks: the view is told only of what it shows differently.
+    const auto* i = item();
+    const bool same = i ? toldItem_ && toldItem_->note == i->note &&
+                              toldItem_->title == i->suggestion.title &&
+                              toldItem_->message == i->suggestion.message
+                        : !toldItem_;
+    if (!same) {
+        toldItem_ = shownItem();
+        emit itemChanged();
+    }
+    if (targetOpacity() != toldOpacity_) {
+        tellOpacity();
+    }
+}
+
+void InSituNoteModel::tellOpacity() {
+    toldOpacity_ = targetOpacity();
+    emit opacityChanged();
 }
 
 double InSituNoteModel::targetOpacity() const {

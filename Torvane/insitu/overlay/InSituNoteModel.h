@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <string>
 
 namespace torvane::insitu {
 
@@ -126,6 +128,17 @@ signals:
     void runChanged();
 
 private:
+    // What the view shows of the item (its label, title and message); none without an item.
+    struct Shown {
+        std::string note;
+        std::string title;
+        std::string message;
+    };
+    std::optional<Shown> shownItem() const;
+    // A layout: tells the view of a changed item or opacity, and of nothing else.
+    void itemsLaidOut();
+    // Every notice of the opacity goes through here, so that a layout knows what the view has.
+    void tellOpacity();
     // A card action, reported as the user's action on the card.
     void cardAction(const suggestions::JustInTimeAction& action);
     void markHoverChanged();
@@ -138,6 +151,9 @@ private:
     bool pointerInside_ = false;
     bool lastOpen_ = false;
     bool lastMarkHovered_ = false;
+    // What the view was last told.
+    std::optional<Shown> toldItem_;
+    double toldOpacity_ = 0;
     InSituNoteDraft* draft_ = nullptr;
     overlays::OverlayEnvironment* environment_ = nullptr;
 };

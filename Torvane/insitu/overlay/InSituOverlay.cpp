@@ -172,6 +172,8 @@ void InSituOverlay::end() {
     state_->setDismissing({});
     pageNotes_.clear();
     state_->setItems({});
+    spareItems_.clear();
+    noteSizes_.clear();
     render();
     if (mocked) {
         emit mockChanged();
@@ -186,8 +188,8 @@ void InSituOverlay::setTarget(std::optional<InSituWindow> target) {
 
 void InSituOverlay::update() {
     std::set<ID> drawable;
-    for (const auto& s : suggestions()) {
-        drawable.insert(s.id);
+    for (const auto* s : drawnSuggestions()) {
+        drawable.insert(s->id);
     }
     for (auto it = places_.begin(); it != places_.end();) {
         if (drawable.count(it->first)) {

@@ -97,7 +97,8 @@ public:
         std::shared_ptr<runtime::TimerSource> timers;
         // The global pointer position; QCursor::pos() when none is given.
         std::function<QPointF()> pointer;
-        // The size of a note of a text; the notes' own measure when none is given.
+        // The size of a note of a text (the same for the same text); the notes' own measure when
+        // none is given.
         std::function<QSizeF(const std::string&)> noteSize;
         // The content of a new canvas (given the display's top-left corner) and of a new note
         // panel (given its id); the panels stay empty without them.
@@ -333,9 +334,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::vector<contracts::JustInTimeSuggestion> suggestions() const;
+    // The suggestions whose marks are drawn here, read where they are kept (valid until the model
+    // or the mock changes).
+    std::vector<const contracts::JustInTimeSuggestion*> drawnSuggestions() const;
     void layout();
     void render();
+    // The size of a note of that label, measured once a marking: every move lays the notes out
+    // again, and shaping a label's text costs a move more than all the rest of it.
+    QSizeF measuredNote(const std::string& label);
+    void placeNote(InSituPanel& panel, const InSituItem& item, std::optional<QSizeF> size);
     void setHidden(bool hidden);
     void hide();
     std::unique_ptr<InSituPanel> makeCanvas(const platform::windows::DisplayScreen& screen);
@@ -385,6 +392,10 @@ private:
     // False from `letKeptWindowsGo` until the retired panels have closed.
     bool keepRetired_ = true;
     std::map<ID, Lines> places_;
+    // The items of the layout before the last, whose storage the next layout fills again.
+    std::vector<InSituItem> spareItems_;
+    // Each label's note size, for the marking.
+    std::map<std::string, QSizeF> noteSizes_;
     std::set<ID> covered_;
     // The made-up suggestions while mock marks show.
     std::optional<std::vector<contracts::JustInTimeSuggestion>> mock_;

@@ -12,15 +12,27 @@
 
 namespace torvane::insitu {
 
-std::vector<contracts::JustInTimeSuggestion> InSituOverlay::suggestions() const {
+std::vector<const contracts::JustInTimeSuggestion*> InSituOverlay::drawnSuggestions() const {
+    std::vector<const contracts::JustInTimeSuggestion*> out;
     if (mock_) {
-        return *mock_;
+        out.reserve(mock_->size());
+        for (const auto& s : *mock_) {
+            out.push_back(&s);
+        }
+        return out;
     }
     // Marks a browser page draws itself are not drawn here; only their notes come, as page notes.
-    auto all = justInTime_.suggestions();
-    const auto inPage = justInTime_.inPage();
-    std::erase_if(all, [&](const auto& s) { return inPage.count(s.id) > 0; });
-    return all;
+    const auto& marked = justInTime_.marked();
+    const bool anyInPage =
+        std::any_of(marked.begin(), marked.end(), [](const auto& m) { return m.inPage; });
+    const auto inPage = anyInPage ? justInTime_.inPage() : std::set<std::string>{};
+    out.reserve(marked.size());
+    for (const auto& m : marked) {
+        if (!inPage.count(m.suggestion.id)) {
+            out.push_back(&m.suggestion);
+        }
+    }
+    return out;
 }
 
 bool InSituOverlay::isInside(const Lines& lines) const {
@@ -34,19 +46,19 @@ bool InSituOverlay::isInside(const Lines& lines) const {
 }
 
 void InSituOverlay::layout() {
-    // The suggestions stay where they are while the kept marks are sorted: each is moved once,
-    // into its item, rather than at every step of the sort.
+    // The suggestions are read where they are kept while the kept marks are sorted: each is
+    // copied once, into its item.
     struct Kept {
-        contracts::JustInTimeSuggestion* suggestion;
+        const contracts::JustInTimeSuggestion* suggestion;
         const Lines* lines;
         double top;
     };
-    auto all = suggestions();
+    const auto all = drawnSuggestions();
     std::vector<Kept> kept;
     kept.reserve(all.size());
-    for (auto& s : all) {
-        const auto it = places_.find(s.id);
-        if (it == places_.end() || it->second.empty() || covered_.count(s.id) ||
+    for (const auto* s : all) {
+        const auto it = places_.find(s->id);
+        if (it == places_.end() || it->second.empty() || covered_.count(s->id) ||
             !isInside(it->second)) {
             continue;
         }
@@ -54,7 +66,7 @@ void InSituOverlay::layout() {
         for (const auto& line : it->second) {
             top = std::min(top, line.top());
         }
-        kept.push_back({&s, &it->second, top});
+        kept.push_back({s, &it->second, top});
     }
     // By the marks' tops; marks with the same top keep the model's order.
     std::stable_sort(kept.begin(), kept.end(),
@@ -63,11 +75,16 @@ void InSituOverlay::layout() {
     const auto screens = screenList();
     const auto main = mainScreen();
     std::vector<QRectF> placed;
-    std::vector<InSituItem> items;
+    placed.reserve(kept.size());
+    // The last layout's items are filled again, every field of each, so that a move allocates
+    // no new texts or lines.
+    std::vector<InSituItem> items = std::move(spareItems_);
+    items.resize(kept.size());
     items.reserve(kept.size() + pageNotes_.size());
+    auto item = items.begin();
     for (auto& k : kept) {
         const QRectF mark = markBounds(unionOf(*k.lines));
-        const QSizeF size = deps_.noteSize(k.suggestion->shortLabel);
+        const QSizeF size = measuredNote(k.suggestion->shortLabel);
         QRectF f = noteFrame(size, mark, screens, main);
         // Below the earlier note it would touch, from the first one again each time it moved.
         for (std::size_t i = 0; i < placed.size();) {
@@ -81,12 +98,11 @@ void InSituOverlay::layout() {
             ++i;
         }
         placed.push_back(f);
-        InSituItem item;
-        item.note = k.suggestion->shortLabel;
-        item.suggestion = std::move(*k.suggestion);
-        item.lines = *k.lines;
-        item.noteFrame = f;
-        items.push_back(std::move(item));
+        item->suggestion = *k.suggestion;
+        item->note = k.suggestion->shortLabel;
+        item->lines = *k.lines;
+        item->noteFrame = f;
+        ++item;
     }
     for (const auto& [id, note] : pageNotes_) {
         items.push_back(note);
@@ -98,12 +114,20 @@ void InSituOverlay::layout() {
             ids.insert(item.suggestion.id);
         }
     }
-    state_->setItems(std::move(items));
+    spareItems_ = state_->exchangeItems(std::move(items));
     if (!std::includes(ids.begin(), ids.end(), state_->dismissing().begin(),
                        state_->dismissing().end())) {
         state_->keepDismissing(ids);
     }
     render();
+}
+
+QSizeF InSituOverlay::measuredNote(const std::string& label) {
+    auto it = noteSizes_.find(label);
+    if (it == noteSizes_.end()) {
+        it = noteSizes_.emplace(label, deps_.noteSize(label)).first;
+    }
+    return it->second;
 }
 
 void InSituOverlay::render() {
@@ -143,15 +167,28 @@ void InSituOverlay::render() {
         shapeCanvas(*canvas, w.items);
     }
 
-    std::set<ID> ids;
-    for (const auto& item : state_->items()) {
-        ids.insert(item.suggestion.id);
+    // Each item's note, looked up once; the notes no item has are retired first (and as what is
+    // told of a retired note may change the notes, they are looked up again after one).
+    const auto& items = state_->items();
+    std::vector<decltype(notes_)::iterator> found;
+    found.reserve(items.size());
+    std::vector<const InSituPanel*> kept;
+    kept.reserve(items.size());
+    for (const auto& item : items) {
+        const auto it = notes_.find(item.suggestion.id);
+        found.push_back(it);
+        if (it != notes_.end()) {
+            kept.push_back(it->second.get());
+        }
     }
+    std::sort(kept.begin(), kept.end());
+    bool retired = false;
     for (auto it = notes_.begin(); it != notes_.end();) {
-        if (ids.count(it->first)) {
+        if (std::binary_search(kept.begin(), kept.end(), it->second.get())) {
             ++it;
             continue;
         }
+        retired = true;
         const ID id = it->first;
         retire(std::move(it->second));
         it = notes_.erase(it);
@@ -163,12 +200,16 @@ void InSituOverlay::render() {
             state_->setOpenID(std::nullopt);
         }
     }
-    for (const auto& item : state_->items()) {
-        auto& note = notes_[item.suggestion.id];
-        if (!note) {
-            note = makeNote(item.suggestion.id);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items[i];
+        auto it = retired || i >= found.size() ? notes_.find(item.suggestion.id) : found[i];
+        if (it == notes_.end()) {
+            it = notes_.try_emplace(item.suggestion.id).first;
+            if (!it->second) {
+                it->second = makeNote(item.suggestion.id);
+            }
         }
-        placeNote(item);
+        placeNote(*it->second, item, std::nullopt);
     }
     updateNoteMouse();
     if (!state_->isHidden()) {
@@ -188,7 +229,11 @@ void InSituOverlay::placeNote(const InSituItem& item, std::optional<QSizeF> size
     if (it == notes_.end() || !it->second) {
         return;
     }
-    auto& panel = *it->second;
+    placeNote(*it->second, item, size);
+}
+
+void InSituOverlay::placeNote(InSituPanel& panel, const InSituItem& item,
+                              std::optional<QSizeF> size) {
     const QRectF r = item.noteFrame;
     const QSizeF current = panel.frame().size();
     const QSizeF s = size ? *size : current.width() > 0 ? current : r.size();
@@ -324,14 +369,18 @@ void InSituOverlay::closeRetired() {
 void InSituOverlay::shapeCanvas(InSituPanel& canvas, const std::vector<const InSituItem*>& items) {
     // Made from the marks' rectangles, never from an image of the display.
     const QPointF origin = canvas.frame().topLeft();
-    std::vector<QRect> parts;
     // What each mark draws in its style, solid: the words between stay uncovered.
     const auto style = state_->style();
+    const double weight = state_->isAskedFor() ? 1.0 : marks_.weight();
+    std::vector<QRectF> areas;
+    areas.reserve(items.size());
     for (const auto* item : items) {
-        for (const auto& area : InSituCanvasLayers::solidArea(
-                 style, item->lines, marks_.gap(), state_->isAskedFor() ? 1.0 : marks_.weight())) {
-            parts.push_back(area.translated(-origin).toAlignedRect());
-        }
+        InSituCanvasLayers::addSolidArea(style, item->lines, marks_.gap(), weight, areas);
+    }
+    std::vector<QRect> parts;
+    parts.reserve(areas.size());
+    for (const auto& area : areas) {
+        parts.push_back(area.translated(-origin).toAlignedRect());
     }
     canvas.setDrawnRects(std::move(parts));
 }

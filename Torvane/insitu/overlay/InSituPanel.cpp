@@ -38,10 +38,9 @@ void InSituPanel::setFrame(const QRectF& frame) {
         return;
     }
     unsized_ = false;
+    // Nothing is drawn again for a move: the display server shows the same content where the
+    // window went; a new size lays the content out again through the content item's size.
     setGeometry(whole);
-    if (contentItem()) {
-        contentItem()->update();
-    }
 }
 
 void InSituPanel::setView(QQuickItem* view) {

@@ -43,8 +43,8 @@ public:
     ~InSituPanel() override;
 
     Kind kind() const { return kind_; }
-    // The frame in global points; set only when it differs, and then drawn again. Empty until
-    // it is first set, and again once the panel is cleared.
+    // The frame in global points; set only when it differs. Empty until it is first set, and
+    // again once the panel is cleared.
     QRectF frame() const { return unsized_ ? QRectF() : QRectF(geometry()); }
     void setFrame(const QRectF& frame);
     // The content: made to fill the panel, owned by it.

@@ -44,9 +44,14 @@ void InSituState::assign(T& field, T value, void (InSituState::*changed)()) {
 }
 
 void InSituState::setItems(std::vector<InSituItem> items) {
+    exchangeItems(std::move(items));
+}
+
+std::vector<InSituItem> InSituState::exchangeItems(std::vector<InSituItem> items) {
     // Every layout tells its views, whether or not the list differs.
-    items_ = std::move(items);
+    std::swap(items_, items);
     emit itemsChanged();
+    return items;
 }
 
 void InSituState::setHidden(bool hidden) {

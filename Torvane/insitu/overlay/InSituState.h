@@ -92,6 +92,9 @@ public:
     // then the notes of page-drawn marks.
     const std::vector<InSituItem>& items() const { return items_; }
     void setItems(std::vector<InSituItem> items);
+    // The same, handing back the items it held (their storage is filled again by the next
+    // layout rather than freed and allocated anew).
+    std::vector<InSituItem> exchangeItems(std::vector<InSituItem> items);
 
     bool isHidden() const { return isHidden_; }
     void setHidden(bool hidden);

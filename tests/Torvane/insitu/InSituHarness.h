@@ -48,7 +48,8 @@ inline DisplayScreen display(std::uint32_t number, platform::ax::Rect frame,
 constexpr std::uint32_t markedNumber = 77;
 
 struct InSituHarness : identity::test::KeptAnalytics {
-    explicit InSituHarness(bool withNumber = true)
+    // `ownNoteMeasure`: the notes are measured as the app measures them, in the theme's face.
+    explicit InSituHarness(bool withNumber = true, bool ownNoteMeasure = false)
         : marks(defaults)
         , screens({display(1, {0, 0, 1000, 800}, platform::ax::Rect{0, 30, 1000, 770}),
                    display(2, {1000, 0, 800, 600})})
@@ -69,9 +70,12 @@ struct InSituHarness : identity::test::KeptAnalytics {
         d.motion = &motion;
         d.timers = timers;
         d.pointer = [this] { return pointer; };
-        d.noteSize = [](const std::string& text) {
-            return QSizeF(7.0 * double(text.size()) + 34, 26);
-        };
+        if (!ownNoteMeasure) {
+            d.noteSize = [this](const std::string& text) {
+                ++noteMeasures;
+                return QSizeF(7.0 * double(text.size()) + 34, 26);
+            };
+        }
         d.analytics = &analytics;
         d.capture = [this](std::uint32_t) -> std::optional<QImage> {
             ++captures;
@@ -162,6 +166,8 @@ struct InSituHarness : identity::test::KeptAnalytics {
     // The marked window's picture, and how often it was taken.
     std::optional<QImage> picture;
     std::atomic<int> captures{0};
+    // How often a note was measured.
+    int noteMeasures = 0;
     double cardZoom = 1;
     InSituWindow target;
     std::unique_ptr<InSituOverlay> overlay;

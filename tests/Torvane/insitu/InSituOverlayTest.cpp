@@ -5,6 +5,7 @@
 // mouse-moved monitor, and what `end` clears and keeps.
 
 #include "Torvane/insitu/overlay/InSituCanvasLayers.h"
+#include "Torvane/insitu/overlay/InSituNoteSize.h"
 #include "Torvane/overlays/dock/DockHop.h"
 #include "tests/Torvane/insitu/InSituHarness.h"
 
@@ -538,6 +539,104 @@ TEST_F(InSituOverlayTest, MovingRemovingAndCoveringChangeOnlyWhatTheyName) {
     h.overlay->update();
     EXPECT_TRUE(h.overlay->placedLines().empty());
     EXPECT_FALSE(h.state().tints().count("b"));
+}
+
+// Each layout fills the items of an earlier one again: what it gives depends only on the marks
+// and suggestions of now, never on the items before (fewer, more, other texts or lines).
+TEST_F(InSituOverlayTest, ALayoutGivesWhatAFreshOverlayGivesForTheSameMarks) {
+    const auto marked = [](InSituHarness& at,
+                           const std::vector<std::pair<std::string, std::string>>& labels) {
+        std::vector<suggestions::JustInTimeModel::Marked> list;
+        for (const auto& [id, label] : labels) {
+            auto s = suggestion(id, label);
+            s.title = "Title of " + label + " long enough to be kept on the heap";
+            list.push_back({s, "anchor-" + id, false});
+        }
+        at.justInTime.mark(std::move(list), markedNumber);
+        at.overlay->update();
+    };
+    beginAsked();
+    marked(h, {{"a", "Note a"}, {"b", "Note b"}, {"c", "Note c"}});
+    h.overlay->place("a", {QRectF(200, 200, 100, 14), QRectF(200, 216, 60, 14)});
+    h.overlay->place("b", {QRectF(200, 300, 100, 14)});
+    h.overlay->place("c", {QRectF(200, 400, 100, 14)});
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps{
+        {"all moved",
+         [&] {
+             h.overlay->move({{"a", {4, 4}}, {"b", {4, 4}}, {"c", {4, 4}}});
+         }},
+        {"one gone", [&] { h.overlay->remove("b"); }},
+        {"one relabelled, a longer label",
+         [&] {
+             marked(h, {{"a", "A much longer note for a"}, {"c", "Note c"}});
+         }},
+        {"a mark reshaped to one line",
+         [&] {
+             h.overlay->move({}, {{"a", {QRectF(210, 220, 40, 14)}}});
+         }},
+        {"two more",
+         [&] {
+             marked(h, {{"a", "A"}, {"c", "Note c"}, {"d", "Note d"}, {"e", "Note e"}});
+             h.overlay->place("d", {QRectF(220, 232, 90, 14), QRectF(220, 248, 90, 14)});
+             h.overlay->place("e", {QRectF(200, 500, 10, 14)});
+         }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        InSituHarness fresh;
+        fresh.windows.stacking = {10, markedNumber, 12};
+        fresh.justInTime.setAsked(true);
+        fresh.overlay->begin(fresh.target);
+        std::vector<std::pair<std::string, std::string>> labels;
+        for (const auto& m : h.justInTime.marked()) {
+            labels.emplace_back(m.suggestion.id, m.suggestion.shortLabel);
+        }
+        marked(fresh, labels);
+        for (const auto& [id, lines] : h.overlay->placedLines()) {
+            fresh.overlay->place(id, lines);
+        }
+        EXPECT_EQ(h.state().items(), fresh.state().items()) << step.what;
+        EXPECT_EQ(h.itemIDs(), fresh.itemIDs()) << step.what;
+    }
+}
+
+// Every move lays the notes out again; shaping a label's text each time cost a move far more
+// than the rest of it. A label is measured once a marking.
+TEST_F(InSituOverlayTest, ANoteIsMeasuredOnceAMarkingWhateverMovesIt) {
+    beginAsked();
+    h.markInModel({"a", "b"});
+    h.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    h.overlay->place("b", {QRectF(200, 300, 100, 14)});
+    EXPECT_EQ(h.noteMeasures, 2);
+    for (int i = 0; i < 5; ++i) {
+        h.overlay->move({{"a", {1, 1}}, {"b", {1, 1}}});
+    }
+    h.overlay->remove("b");
+    h.overlay->place("b", {QRectF(200, 300, 100, 14)});
+    EXPECT_EQ(h.noteMeasures, 2) << "moves and a mark placed again measure nothing";
+    h.justInTime.mark({{suggestion("a", "Longer note a"), "anchor-a", false},
+                       {suggestion("b", "Note b"), "anchor-b", false}},
+                      markedNumber);
+    h.overlay->update();
+    EXPECT_EQ(h.noteMeasures, 3) << "a new label is measured";
+    EXPECT_EQ(h.item("a")->noteFrame.width(), 7 * 13 + 34);
+    h.overlay->end();
+    h.overlay->begin(h.target);
+    h.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    EXPECT_EQ(h.noteMeasures, 4) << "a new marking measures again";
+
+    // Without a measure given, the notes are measured in the theme's face.
+    InSituHarness own(true, true);
+    own.justInTime.setAsked(true);
+    own.overlay->begin(own.target);
+    own.markInModel({"a"});
+    own.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    ASSERT_TRUE(own.item("a"));
+    EXPECT_EQ(own.item("a")->noteFrame.size(), noteSize(std::string("Note a")));
 }
 
 TEST_F(InSituOverlayTest, ANoteTakesTheMouseByItsVisibilityOrAnOpenCard) {

@@ -392,6 +392,58 @@ TEST_F(InSituNoteTest, TheCollapsedNoteIsNeverAnEmptyButton) {
     EXPECT_EQ(a.note(), "NOTE A");
 }
 
+// A note's view re-reads what it shows at every notice, and every move of the marks lays them
+// out: a layout tells each note only of a change in what it shows (its label, title, message or
+// item) or in its opacity, which comes through the next layout as before.
+TEST_F(InSituNoteTest, ALayoutTellsANoteOnlyWhatItShowsDifferently) {
+    std::map<std::string, int> told;
+    for (auto* note : {&a, &b}) {
+        QObject::connect(note, &InSituNoteModel::itemChanged,
+                         [&told, note] { ++told[note->id() + " item"]; });
+        QObject::connect(note, &InSituNoteModel::opacityChanged,
+                         [&told, note] { ++told[note->id() + " opacity"]; });
+    }
+    const auto relabel = [this](const std::string& label) {
+        h.justInTime.mark({{suggestion("a", label), "anchor-a", false},
+                           {suggestion("b", "Note b"), "anchor-b", false}},
+                          markedNumber);
+        h.overlay->update();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::map<std::string, int> told;
+    };
+    const std::vector<Step> steps{
+        {"both marks moved",
+         [&] {
+             h.overlay->move({{"a", {5, 3}}, {"b", {5, 3}}});
+         },
+         {}},
+        {"laid out again unchanged", [&] { h.overlay->update(); }, {}},
+        {"a relabelled", [&] { relabel("Other a"); }, {{"a item", 1}}},
+        {"the note mode changed, then a move",
+         [&] {
+             h.marks.setNoteMode(InSituNoteMode::onHover);
+             h.overlay->move({{"a", {1, 0}}});
+         },
+         {{"a opacity", 1}, {"b opacity", 1}}},
+        {"a's mark removed", [&] { h.overlay->remove("a"); }, {{"a item", 1}}},
+        {"a placed again",
+         [&] { h.overlay->place("a", {QRectF(200, 200, 100, 14)}); },
+         {{"a item", 1}}},
+    };
+    for (const auto& step : steps) {
+        told.clear();
+        step.change();
+        std::erase_if(told, [](const auto& entry) { return entry.second == 0; });
+        EXPECT_EQ(told, step.told) << step.what;
+    }
+    EXPECT_EQ(a.note(), "OTHER A");
+    EXPECT_TRUE(a.hasItem());
+    EXPECT_EQ(a.targetOpacity(), 0) << "a note shown on hover only";
+}
+
 TEST_F(InSituNoteTest, HiddenAndStartedNotesAreInvisibleAndTheOpenOneWhole) {
     h.state().setLevels({{"a", 0.3}, {"b", 1}});
     h.marks.setNoteMode(InSituNoteMode::withMark);
