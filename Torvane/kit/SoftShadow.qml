@@ -5,7 +5,8 @@ import Torvane.Kit
 // translucent rounded rectangles, each a step wider than the one above it, whose stacked
 // opacity adds up to `strength` under the shape and fades out toward its rim `blurRadius`
 // beyond the shape's edge. Fill it to the shape; the shape is drawn over it. The steps are
-// drawn once into a picture kept until the shadow's size or look changes (SoftShadowPicture).
+// drawn once into a picture of its corners kept until the shadow's look changes
+// (SoftShadowPicture).
 Item {
     id: shadow
 

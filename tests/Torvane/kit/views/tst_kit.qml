@@ -412,13 +412,16 @@ Item {
     }
 
     // A card with its shadow beside the same card over the steps drawn as stacked rectangles, as
-    // the shadow was drawn before it kept a picture of them.
+    // the shadow was drawn before it kept a picture of them; the card is `cardWidth` by
+    // `cardHeight`, on a ground 70 wider and 60 taller.
     Component {
         id: shadowedCard
         Rectangle {
             id: ground
-            width: 160
-            height: 120
+            property real cardWidth: 90
+            property real cardHeight: 60
+            width: Math.ceil(cardWidth) + 70
+            height: Math.ceil(cardHeight) + 60
             color: "white"
             property alias shadow: shadow
             property alias card: card
@@ -426,8 +429,8 @@ Item {
                 id: card
                 x: 30
                 y: 24
-                width: 90
-                height: 60
+                width: ground.cardWidth
+                height: ground.cardHeight
                 SoftShadow {
                     id: shadow
                     anchors.fill: parent
@@ -443,8 +446,11 @@ Item {
     Component {
         id: stackedSteps
         Rectangle {
-            width: 160
-            height: 120
+            id: ground
+            property real cardWidth: 90
+            property real cardHeight: 60
+            width: Math.ceil(cardWidth) + 70
+            height: Math.ceil(cardHeight) + 60
             color: "white"
             Repeater {
                 model: 6
@@ -452,9 +458,9 @@ Item {
                     readonly property real spread: (index + 1) * 12 / 6
                     x: 30 - spread
                     y: 24 + 4 - spread
-                    width: 90 + 2 * spread
-                    height: 60 + 2 * spread
-                    radius: 9 + spread
+                    width: ground.cardWidth + 2 * spread
+                    height: ground.cardHeight + 2 * spread
+                    radius: Math.min(9 + spread, Math.min(width, height) / 2)
                     color: Qt.rgba(0, 0, 0, 0.3 / 6)
                 }
             }
@@ -465,30 +471,65 @@ Item {
         name: "SoftShadow"
         when: windowShown
 
-        function test_looksAsItsStepsStackedDo() {
+        // A card the size of the corners and less, an ordinary one, a wide one and a tall one:
+        // each shadow looks as its steps stacked do. (Whole pixels: the stacked rectangles
+        // round their own fractional edges apart from any painted shape's.)
+        function test_looksAsItsStepsStackedDo_data() {
+            return [
+                {tag: "smaller than its corners", width: 14, height: 10},
+                {tag: "a card", width: 90, height: 60},
+                {tag: "wide", width: 420, height: 61},
+                {tag: "tall", width: 48, height: 330}
+            ]
+        }
+        function test_looksAsItsStepsStackedDo(data) {
+            const size = {cardWidth: data.width, cardHeight: data.height}
             // One after the other at the same place, so that both grabs read the same pixels
             // of the window at any zoom.
-            const shadowed = createTemporaryObject(shadowedCard, root)
+            const shadowed = createTemporaryObject(shadowedCard, root, size)
             waitForRendering(shadowed)
             const a = grabImage(shadowed)
+            const w = shadowed.width
+            const h = shadowed.height
             shadowed.destroy()
-            const stacked = createTemporaryObject(stackedSteps, root)
+            const stacked = createTemporaryObject(stackedSteps, root, size)
             waitForRendering(stacked)
             const b = grabImage(stacked)
             let worst = 0
+            let where = ""
             let shaded = 0
-            for (let y = 0; y < 120; y += 2) {
-                for (let x = 0; x < 160; x += 2) {
+            for (let y = 0; y < h; ++y) {
+                for (let x = 0; x < w; ++x) {
                     const p = a.pixel(x, y)
                     const q = b.pixel(x, y)
-                    worst = Math.max(worst, Math.abs(p.r - q.r), Math.abs(p.g - q.g),
-                                     Math.abs(p.b - q.b))
+                    const d = Math.max(Math.abs(p.r - q.r), Math.abs(p.g - q.g),
+                                       Math.abs(p.b - q.b))
+                    if (d > worst) {
+                        worst = d
+                        where = x + "," + y
+                    }
                     shaded += q.r < 0.99 ? 1 : 0
                 }
             }
-            verify(shaded > 500, "the steps shade the ground: " + shaded)
+            verify(shaded > 4 * (w + h), "the steps shade the ground: " + shaded)
             // A channel within 3 of 255 anywhere: the rims' smoothing may round apart.
-            verify(worst <= 3 / 255, "the largest difference is " + worst * 255 + " of 255")
+            verify(worst <= 3 / 255,
+                   "the largest difference is " + worst * 255 + " of 255, at " + where)
+        }
+
+        function test_keepsAPictureOfItsCornersWhateverTheSize() {
+            const shadowed = createTemporaryObject(shadowedCard, root,
+                                                   {cardWidth: 420, cardHeight: 320})
+            const picture = findChild(shadowed.shadow, "softShadowPicture")
+            tryVerify(() => picture.paints === 1, 5000)
+            // The corners reach 21 points in (the corner radius and the reach): two of them, a
+            // pixel clear of each, and the row or column stretched between, in the screen's
+            // pixels.
+            const most = 2 * (Math.ceil(21 * Screen.devicePixelRatio) + 1) + 1
+            verify(picture.pictureSize.width <= most && picture.pictureSize.height <= most,
+                   "a picture of " + picture.pictureSize.width + " by "
+                   + picture.pictureSize.height + " for a shadow of " + picture.width + " by "
+                   + picture.height)
         }
 
         function test_drawsItsPictureOnceWhileWhatIsAroundItChanges() {
@@ -505,8 +546,12 @@ Item {
                 waitForRendering(shadowed)
             }
             compare(picture.paints, 1)
-            // A new size or look draws it again.
-            shadowed.card.width = 100
+            // A size of whole pixels more only moves the picture's pieces; a fraction of a pixel
+            // more draws it again (a fraction at any scale), and so does a new look.
+            shadowed.cardWidth = 100
+            waitForRendering(shadowed)
+            compare(picture.paints, 1)
+            shadowed.cardWidth = 100.3
             tryVerify(() => picture.paints === 2, 5000)
             shadowed.shadow.strength = 0.2
             tryVerify(() => picture.paints === 3, 5000)
