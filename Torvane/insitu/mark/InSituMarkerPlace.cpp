@@ -647,18 +647,30 @@ std::string InSituMarker::asSent(const std::vector<contracts::JustInTimeElement>
                                      [](const auto& e) { return e.region.has_value(); });
     const std::string base = regions ? "\t" : "";
     const auto count = std::int64_t(groups.size());
-    std::vector<std::string> lines;
+    // The lines are written straight into the text, one after another.
+    std::string out;
+    auto line = [&out] {
+        if (!out.empty()) {
+            out += '\n';
+        }
+    };
+    std::vector<std::int64_t> path;
     std::vector<std::int64_t> written;
     std::optional<std::string> region;
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const auto& e = elements[i];
         if (regions && (i == 0 || e.region != region)) {
-            lines.push_back(std::string(i == 0 ? "" : "\n") + "In " +
-                            e.region.value_or("the rest of the window") + ":");
+            line();
+            if (i != 0) {
+                out += '\n';
+            }
+            out += "In ";
+            out += e.region.value_or("the rest of the window");
+            out += ':';
             written.clear();
         }
         region = e.region;
-        std::vector<std::int64_t> path;
+        path.clear();
         for (auto g = e.group; g && *g >= 0 && *g < count && path.size() < 50;) {
             path.push_back(*g);
             g = groups[std::size_t(*g)].parent;
@@ -673,19 +685,29 @@ std::string InSituMarker::asSent(const std::vector<contracts::JustInTimeElement>
         }
         for (std::size_t depth = same; depth < path.size(); ++depth) {
             const auto& g = groups[std::size_t(path[depth])];
-            lines.push_back(base + std::string(depth, '\t') + g.kind +
-                            (g.name ? " \u201c" + *g.name + "\u201d" : std::string()) + ":");
+            line();
+            out += base;
+            out.append(depth, '\t');
+            out += g.kind;
+            if (g.name) {
+                out += " \u201c";
+                out += *g.name;
+                out += "\u201d";
+            }
+            out += ':';
         }
-        written = path;
-        lines.push_back(base + std::string(path.size(), '\t') + "[" + std::to_string(i) + "]" +
-                        (marked.count(i) ? " (marked)" : "") + " " + e.text);
-    }
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i) {
-            out += '\n';
+        written.assign(path.begin(), path.end());
+        line();
+        out += base;
+        out.append(path.size(), '\t');
+        out += '[';
+        out += std::to_string(i);
+        out += ']';
+        if (marked.count(i)) {
+            out += " (marked)";
         }
-        out += lines[i];
+        out += ' ';
+        out += e.text;
     }
     return out;
 }
