@@ -2,8 +2,9 @@
 // on the simulated desktop, each figure beside its baseline in one run: the stalls of the GUI
 // thread over 16 ms during the pass (counted, goal 0); the GUI thread's own work during the pass
 // (converting, placing, reporting, and the loop's turns between the awaits: the GUI thread's CPU
-// time) beside a bare conversion of the same pieces to elements (goal 3×); and the process's
-// resident memory after 20 passes beside its level after the first (goal within 2 MB).
+// time) beside a bare conversion of the same pieces to elements on the same clock (goal 3×; the
+// conversion's wall time and the ratio to it, as this figure was first taken, beside); and the
+// process's resident memory after 20 passes beside its level after the first (goal within 2 MB).
 //
 // Beside the ratio, the same run times what 30 note windows made and closed bare would cost (each
 // shown note is a window of its own, and those alone weigh about as much as the conversion
@@ -97,7 +98,7 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state)
         e.rect = {20, double(20 * i), 300, 16};
         read.push_back(std::move(e));
     }
-    Seconds own{}, bare{}, notes{};
+    Seconds own{}, bare{}, bareWall{}, notes{};
     int stalls = 0;
     int made = 0;
     double marks = 0;
@@ -119,13 +120,17 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state)
             made += note->property("shownByAPass").toBool() ? 0 : 1;
             note->setProperty("shownByAPass", true);
         }
+        // The bare conversion on the same clock as the pass: the thread's CPU time (its wall time,
+        // which a loaded machine stretches while the pass's CPU time is not, is printed beside).
         const auto t0 = Clock::now();
+        const auto bare0 = threadCPU();
         std::vector<contracts::JustInTimeElement> elements;
         for (const auto& e : read) {
             elements.push_back(InSituSuggestionInput::element(e, windowFrame));
         }
         benchmark::DoNotOptimize(elements);
-        bare += Clock::now() - t0;
+        bare += threadCPU() - bare0;
+        bareWall += Clock::now() - t0;
         marks = double(w.h.justInTime.marked().size());
         w.h.marker->forget();
         // The pass's note windows, made and closed bare.
@@ -147,6 +152,9 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state)
     state.counters["bare_conversion_ms"] = bare.count() * 1000 / n;
     state.counters["ratio"] = own.count() / std::max(bare.count(), 1e-9);
     state.counters["ratio_goal"] = 3;
+    state.counters["bare_conversion_wall_ms"] = bareWall.count() * 1000 / n;
+    state.counters["ratio_beside_wall_clock_conversion"] =
+        own.count() / std::max(bareWall.count(), 1e-9);
     state.counters["note_windows_ms"] = notes.count() * 1000 / n;
     state.counters["note_windows_made_per_pass"] = double(made) / n;
     state.counters["ratio_beside_conversion_and_note_windows"] =

@@ -235,23 +235,35 @@ std::size_t InSituFollower::after(const ID& id) const {
 
 void InSituFollower::follow(const ID& id, InSituAnchor anchor, QRectF placedAt, const Lines& whole,
                             const Lines& drawn) {
-    auto at = std::lower_bound(followed_.begin(), followed_.end(), id,
-                               [](const Mark& m, const ID& k) { return m.id < k; });
-    if (at == followed_.end() || at->id != id) {
-        at = followed_.insert(at, Mark{});
-        at->id = id;
-        ++edits_;
-    } else {
-        // A new anchor of a followed id: the old one's last reading is none of its own.
-        forgotten_.push_back(id);
+    std::vector<Following> one;
+    one.push_back(Following{id, std::move(anchor), placedAt, whole, drawn});
+    follow(std::move(one));
+}
+
+void InSituFollower::follow(std::vector<Following> marks) {
+    if (marks.empty()) {
+        return;
     }
-    Mark& mark = *at;
-    mark.area = anchor.clip() ? std::optional(toQt(*anchor.clip())) : std::nullopt;
-    mark.key = InSituElementKey::of(anchor.element());
-    mark.anchor = anchor;
-    mark.placedAt = placedAt;
-    mark.shape = Shape{fromCorner(whole), fromCorner(drawn)};
-    anchors_.insert_or_assign(id, std::move(anchor));
+    for (auto& f : marks) {
+        const auto& id = f.id;
+        auto at = std::lower_bound(followed_.begin(), followed_.end(), id,
+                                   [](const Mark& m, const ID& k) { return m.id < k; });
+        if (at == followed_.end() || at->id != id) {
+            at = followed_.insert(at, Mark{});
+            at->id = id;
+            ++edits_;
+        } else {
+            // A new anchor of a followed id: the old one's last reading is none of its own.
+            forgotten_.push_back(id);
+        }
+        Mark& mark = *at;
+        mark.area = f.anchor.clip() ? std::optional(toQt(*f.anchor.clip())) : std::nullopt;
+        mark.key = InSituElementKey::of(f.anchor.element());
+        mark.anchor = f.anchor;
+        mark.placedAt = f.placedAt;
+        mark.shape = Shape{fromCorner(f.whole), fromCorner(f.drawn)};
+        anchors_.insert_or_assign(id, std::move(f.anchor));
+    }
     reader_.follow(anchors_, window_ ? deps_.refreshRate(*window_) : 60.0);
     start();
 }

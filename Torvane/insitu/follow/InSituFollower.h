@@ -178,6 +178,15 @@ public:
     // Follows a placed mark: its anchor, where its words stood, its whole and drawn lines.
     void follow(const ID& id, InSituAnchor anchor, QRectF placedAt, const Lines& whole,
                 const Lines& drawn);
+    struct Following {
+        ID id;
+        InSituAnchor anchor;
+        QRectF placedAt;
+        Lines whole;
+        Lines drawn;
+    };
+    // Follows the marks a pass placed together: the reader is handed the anchors once.
+    void follow(std::vector<Following> marks);
     void release(const ID& id);
     void end();
 

@@ -534,7 +534,7 @@ void InSituFollower::updateUnderOccluders() {
 QCoro::Task<std::vector<InSituElement>> InSituFollower::showing(InSituReading reading,
                                                                 InSituWindow window) {
     if (!window.id) {
-        co_return reading.elements;
+        co_return std::move(reading.elements);
     }
     QPointer<InSituFollower> self(this);
     const auto around = surroundings(*window.id);
@@ -549,7 +549,9 @@ QCoro::Task<std::vector<InSituElement>> InSituFollower::showing(InSituReading re
     const auto desktop = deps_.desktop;
     std::unordered_map<InSituElementKey, bool, InSituElementKeyHash> verdicts;
     std::vector<Occluder> found;
-    std::vector<InSituElement> kept;
+    // The pieces kept, by index: they are moved out of the reading once every one is judged, so
+    // that a way out on the way still gives the reading whole.
+    std::vector<std::size_t> kept;
     std::size_t leftOut = 0;
     {
         auto taking = turn_.take();
@@ -557,7 +559,8 @@ QCoro::Task<std::vector<InSituElement>> InSituFollower::showing(InSituReading re
         if (!self) {
             co_return reading.elements;
         }
-        for (const auto& piece : reading.elements) {
+        for (std::size_t index = 0; index < reading.elements.size(); ++index) {
+            const auto& piece = reading.elements[index];
             const QRectF rect = toQt(piece.rect);
             if (outsideCover(rect, around)) {
                 ++leftOut;
@@ -648,7 +651,7 @@ QCoro::Task<std::vector<InSituElement>> InSituFollower::showing(InSituReading re
             if (out) {
                 ++leftOut;
             } else {
-                kept.push_back(piece);
+                kept.push_back(index);
             }
         }
     }
@@ -683,7 +686,12 @@ QCoro::Task<std::vector<InSituElement>> InSituFollower::showing(InSituReading re
     if (leftOut > 0 && onEvent) {
         onEvent("left out " + std::to_string(leftOut) + " covered pieces of text");
     }
-    co_return kept;
+    std::vector<InSituElement> shown;
+    shown.reserve(kept.size());
+    for (const auto index : kept) {
+        shown.push_back(std::move(reading.elements[index]));
+    }
+    co_return shown;
 }
 
 QCoro::Task<void> InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> marks) {

@@ -278,6 +278,14 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window,
     if (!self) {
         co_return stale(0);
     }
+    // The marks attached are followed and placed together, once every one is known (and before
+    // any way out): the reader takes the anchors once and the overlay lays out once.
+    std::vector<InSituFollower::Following> following;
+    std::map<ID, InSituOverlay::Lines> placing;
+    auto handOver = [&] {
+        follower_.follow(std::move(following));
+        overlay_.place(std::move(placing));
+    };
     for (std::size_t k = 0; k < jobOf.size(); ++k) {
         const auto i = jobOf[k];
         auto& m = made[k];
@@ -296,6 +304,7 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window,
         }
         a.lines = std::move(m.lines);
         if (!current(generation)) {
+            handOver();
             co_return stale(i);
         }
         if (!piece.ax) {
@@ -314,7 +323,8 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window,
         for (const auto& l : a.anchor.range() ? a.found : a.lines) {
             whole.push_back(toQt(l));
         }
-        follower_.follow(marks[i].id, a.anchor, toQt(a.bounds), whole, drawn);
+        following.push_back(InSituFollower::Following{marks[i].id, a.anchor, toQt(a.bounds),
+                                                      std::move(whole), drawn});
         // A followed mark is on its words: put away no more (an overtaken refind may have put it
         // away while this pass placed it).
         putAway_.erase(marks[i].id);
@@ -322,7 +332,7 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window,
         for (auto& line : drawn) {
             line = platform::windows::pointsFromPixels(line);
         }
-        overlay_.place(marks[i].id, std::move(drawn));
+        placing.insert_or_assign(marks[i].id, std::move(drawn));
         going[i] = false;
         a.kind = Attached::Kind::attached;
         // The placement checked against where Accessibility says the anchored words are.
@@ -348,6 +358,7 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window,
             }
         }
     }
+    handOver();
     co_return out;
 }
 
@@ -541,7 +552,7 @@ identity::AppTask<void> InSituMarker::restore(std::vector<Marked> marks, capture
     if (!self || generation_ != generation || read.reading.excluded) {
         co_return;
     }
-    auto filtering = follower_.showing(read.reading, *window);
+    auto filtering = follower_.showing(std::move(read.reading), *window);
     const auto visible = co_await filtering;
     if (!self) {
         co_return;
@@ -636,18 +647,30 @@ std::string InSituMarker::asSent(const std::vector<contracts::JustInTimeElement>
                                      [](const auto& e) { return e.region.has_value(); });
     const std::string base = regions ? "\t" : "";
     const auto count = std::int64_t(groups.size());
-    std::vector<std::string> lines;
+    // The lines are written straight into the text, one after another.
+    std::string out;
+    auto line = [&out] {
+        if (!out.empty()) {
+            out += '\n';
+        }
+    };
+    std::vector<std::int64_t> path;
     std::vector<std::int64_t> written;
     std::optional<std::string> region;
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const auto& e = elements[i];
         if (regions && (i == 0 || e.region != region)) {
-            lines.push_back(std::string(i == 0 ? "" : "\n") + "In " +
-                            e.region.value_or("the rest of the window") + ":");
+            line();
+            if (i != 0) {
+                out += '\n';
+            }
+            out += "In ";
+            out += e.region.value_or("the rest of the window");
+            out += ':';
             written.clear();
         }
         region = e.region;
-        std::vector<std::int64_t> path;
+        path.clear();
         for (auto g = e.group; g && *g >= 0 && *g < count && path.size() < 50;) {
             path.push_back(*g);
             g = groups[std::size_t(*g)].parent;
@@ -662,19 +685,29 @@ std::string InSituMarker::asSent(const std::vector<contracts::JustInTimeElement>
         }
         for (std::size_t depth = same; depth < path.size(); ++depth) {
             const auto& g = groups[std::size_t(path[depth])];
-            lines.push_back(base + std::string(depth, '\t') + g.kind +
-                            (g.name ? " \u201c" + *g.name + "\u201d" : std::string()) + ":");
+            line();
+            out += base;
+            out.append(depth, '\t');
+            out += g.kind;
+            if (g.name) {
+                out += " \u201c";
+                out += *g.name;
+                out += "\u201d";
+            }
+            out += ':';
         }
-        written = path;
-        lines.push_back(base + std::string(path.size(), '\t') + "[" + std::to_string(i) + "]" +
-                        (marked.count(i) ? " (marked)" : "") + " " + e.text);
-    }
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i) {
-            out += '\n';
+        written.assign(path.begin(), path.end());
+        line();
+        out += base;
+        out.append(path.size(), '\t');
+        out += '[';
+        out += std::to_string(i);
+        out += ']';
+        if (marked.count(i)) {
+            out += " (marked)";
         }
-        out += lines[i];
+        out += ' ';
+        out += e.text;
     }
     return out;
 }

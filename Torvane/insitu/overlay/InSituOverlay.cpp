@@ -208,7 +208,18 @@ void InSituOverlay::update() {
 }
 
 void InSituOverlay::place(const ID& id, Lines lines) {
-    places_[id] = std::move(lines);
+    std::map<ID, Lines> one;
+    one.emplace(id, std::move(lines));
+    place(std::move(one));
+}
+
+void InSituOverlay::place(std::map<ID, Lines> placed) {
+    if (placed.empty()) {
+        return;
+    }
+    // The new lines replace a mark's earlier ones: the earlier marks not placed again join them.
+    placed.merge(places_);
+    places_ = std::move(placed);
     layout();
     // One picture for every mark placed in this turn of the loop.
     if (!tintPending_) {

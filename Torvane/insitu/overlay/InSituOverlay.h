@@ -195,6 +195,8 @@ public:
     // ---- placed marks ----
     // Stores the lines of a mark (replacing earlier ones), then lays out.
     void place(const ID& id, Lines lines);
+    // The same for the marks a pass placed together, laid out once.
+    void place(std::map<ID, Lines> placed);
     // Every placed mark that has at least one line.
     std::map<ID, Lines> placedLines() const;
     // Every placed mark as stored, those without lines too (read without a copy).

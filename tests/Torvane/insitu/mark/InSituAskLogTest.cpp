@@ -109,11 +109,19 @@ TEST_F(AskLogTest, TheThousandAndFirstFileRemovesTheOldest) {
 
 TEST_F(AskLogTest, NothingIsWrittenOutsideDeveloperMode) {
     InSituDebug::setDeveloperMode(false);
-    auto l = log(app);
+    // Nor is the clock read: each moment of local time looks the time zone up again.
+    int readings = 0;
+    InSituAskLog l("why", "7 Doc", app, [&] {
+        ++readings;
+        return moment;
+    });
     EXPECT_FALSE(l.keeps());
     l.set("read", boost::json::value(3));
+    l.lap("read");
     EXPECT_EQ(l.get("read"), std::nullopt);
+    EXPECT_TRUE(l.laps().empty());
     EXPECT_EQ(l.save(), std::nullopt);
+    EXPECT_EQ(readings, 0);
     // A log begun outside developer mode keeps nothing to write when it comes on meanwhile.
     InSituDebug::setDeveloperMode(true);
     EXPECT_EQ(l.save(), std::nullopt);

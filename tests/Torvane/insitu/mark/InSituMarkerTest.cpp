@@ -352,10 +352,14 @@ TEST_F(MarkerTest, APassLocatesEveryMarksWordsInOneWalkOfTheWindow) {
                         (i % 10 == 0 ? " asks for the quarterly report" : " is about the weather"));
     }
     load(texts);
+    // The overlay lays its marks out as often for twelve as for one: they are placed together.
+    int renders = 0;
+    QObject::connect(overlay.get(), &InSituOverlay::rendered, [&] { ++renders; });
     answers = {answer({suggestion("s0", 0, "quarterly report")})};
     sim.accessibility.resetCallCounts();
     pass();
     const auto one = sim.accessibility.calls();
+    const int rendersForOne = std::exchange(renders, 0);
     std::vector<contracts::JustInTimeSuggestion> twelve;
     twelve.reserve(12);
     for (int i = 0; i < 12; ++i) {
@@ -365,12 +369,15 @@ TEST_F(MarkerTest, APassLocatesEveryMarksWordsInOneWalkOfTheWindow) {
     answers = {answer(twelve)};
     marker->forget();
     sim.accessibility.resetCallCounts();
+    renders = 0;
     pass();
     const auto many = sim.accessibility.calls();
     // The window's elements are read as often for twelve marks as for one.
     EXPECT_EQ(many.severalElements, one.severalElements);
     EXPECT_EQ(many.elementsRead, one.elementsRead);
+    EXPECT_EQ(renders, rendersForOne);
     ASSERT_EQ(markedIDs().size(), 12u);
+    EXPECT_EQ(follower->anchors().size(), 12u);
     const auto placed = overlay->placedLines();
     for (int i = 0; i < 12; ++i) {
         const auto& lines = placed.at("s" + std::to_string(i));
