@@ -293,7 +293,11 @@ protected:
             << ", note hover " << text(state.hoveredID()) << ", pointer at " << at.x() << ","
             << at.y() << " (X child 0x" << std::hex << x.underPointer() << std::dec << "), "
             << platform::desktopBackends().pointerMotion->notices() - motionsBefore
-            << " motion notices since the move";
+            << " motion notices since the move; accepting "
+            << text(overlay().justInTime().acceptingID()) << "; levels";
+        for (const auto& [id, level] : state.levels()) {
+            out << " " << id << " " << level;
+        }
         for (const auto& [id, note] : overlay().notes()) {
             const QRect f = note->geometry();
             out << "; note " << id << " 0x" << std::hex << note->winId() << std::dec << " at "
@@ -712,6 +716,22 @@ TEST_P(InSituOnDesktop, MarksNotesAndCardsOverMousepad) {
     keep(QString::fromStdString(name("card")));
     EXPECT_EQ(x.active(), editorWindow) << "the card took the focus";
 
+    // Straight from the mark onto its card in one move: the card stays open, whether the app
+    // hears the pointer's motion or the card's enter first.
+    {
+        bool closed = false;
+        const auto watching =
+            QObject::connect(&overlay().state(), &insitu::InSituState::openIDChanged,
+                             [&] { closed |= !overlay().state().openID(); });
+        const auto motions = platform::desktopBackends().pointerMotion->notices();
+        pointTo(overlay().notes().at("s2")->frame().center());
+        EXPECT_TRUE(spinUntil([&] { return overlay().state().hoveredID() == "s2"; }))
+            << "the card never heard the pointer come in: " << pointerState(motions, frame);
+        QObject::disconnect(watching);
+        EXPECT_FALSE(closed) << "the card closed as the pointer came onto it";
+        ASSERT_EQ(overlay().state().openID(), "s2") << pointerState(motions, frame);
+    }
+
     // The card's controls, named and pressed over the bus.
     const auto run = reader.waitFor("Check the date", "AXButton", "Run suggestion");
     ASSERT_TRUE(run) << "the card's run control is not on the bus";
@@ -751,6 +771,10 @@ TEST_P(InSituOnDesktop, MarksNotesAndCardsOverMousepad) {
     // fade, then both are minimised.
     app->session().ambientMarks().setIsOn(true);
     ASSERT_TRUE(spinUntil([&] { return allMapped(); })) << "the marks left with ambient marks on";
+    // A loaded machine delivers the stroke's moves tens of milliseconds apart, far slower than a
+    // hand: the stroke is held to a speed it reaches there (the speed rule itself is tested on
+    // the hand-run clock).
+    app->session().ambientMarks().setSwipeSpeed(200);
     // Each move waits until the overlay's step has taken it as a sample, as the motion of a real
     // hand comes a sample at a time; the stroke first runs to and fro above the marks until the
     // meter has a measure, then down across both marks.
@@ -774,7 +798,7 @@ TEST_P(InSituOnDesktop, MarksNotesAndCardsOverMousepad) {
         ASSERT_TRUE(moveTo(y)) << "the pointer's step missed a move";
     }
     EXPECT_TRUE(spinUntil([&] { return acts.size() >= 2; }))
-        << "the stroke swept " << acts.size() << " marks away";
+        << "the stroke swept " << acts.size() << " marks away: " << pointerState(0, frame);
     std::set<std::string> swept;
     for (const auto& [id, action] : acts) {
         EXPECT_EQ(action, suggestions::JustInTimeAction::minimize()) << id;
