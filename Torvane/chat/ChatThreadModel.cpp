@@ -256,6 +256,9 @@ void ChatThreadModel::show(std::vector<ChatRow> next) {
         // An attachment that stays keeps the id its delegate knows it by.
         void carry(const ChatRow& shown, ChatRow& next) { keepAttachmentIDs(shown, next); }
     } steps{*this};
+    // Room for exactly the new rows: a long thread keeps every row, and the vector's own growth
+    // would leave up to as many again unused.
+    rows_.reserve(next.size());
     const auto done = kit::updateKeyedRows(
         rows_, next, [](const ChatRow& r) -> const std::string& { return r.id; }, steps);
     const auto touched = std::size_t(done.inserted) + std::size_t(done.removed) +

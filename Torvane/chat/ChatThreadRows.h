@@ -14,6 +14,7 @@
 #include "Torvane/chat/PendingChatMessage.h"
 #include "Torvane/contracts/ChatRecords.h"
 #include "Torvane/contracts/ExecutionRecords.h"
+#include "Torvane/core/HeapOptional.h"
 #include "Torvane/insitu/selection/InSituSelection.h"
 
 #include <cstddef>
@@ -54,8 +55,10 @@ struct ChatRow {
     bool isUser = false;
     std::string createdAt;
     std::optional<std::string> title;
-    std::optional<contracts::RevisionEntry> revision;
-    std::optional<ChatRowRun> execution;
+    // Kept apart from the row: most rows are messages, which have neither, and a long thread
+    // holds every row.
+    HeapOptional<contracts::RevisionEntry> revision;
+    HeapOptional<ChatRowRun> execution;
     bool isPlaceholder = false;
     bool isStopped = false;
     bool isInterrupted = false;

@@ -75,6 +75,13 @@ void SymbolImage::itemChange(ItemChange change, const ItemChangeData& value) {
     if (change == ItemParentHasChanged || change == ItemSceneChange) {
         followAncestors();
     }
+    if (change == ItemVisibleHasChanged) {
+        followAncestors();
+        // Shown again where an ancestor moved it while hidden.
+        if (value.boolValue) {
+            relayIfMoved();
+        }
+    }
     if (change == ItemDevicePixelRatioHasChanged) {
         update();
     }
@@ -86,6 +93,12 @@ void SymbolImage::followAncestors() {
         disconnect(c);
     }
     ancestors_.clear();
+    // A hidden icon draws nothing to lay; it looks again once shown. A long list's rows hold
+    // many icons shown only on hover, and four connections to each of a deep tree's ancestors
+    // for each of them.
+    if (!isVisible()) {
+        return;
+    }
     // An ancestor's move (a scrolled list, a label riding with the pointer) changes where the
     // item lies on the grid unseen by the item itself. Heard as it moves, before the frame that
     // shows it, the new lay goes into that frame; heard only once the frame has begun, it would

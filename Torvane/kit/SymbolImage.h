@@ -62,7 +62,7 @@ private:
     // Asks for the node to be laid again when the item's corner no longer lies where it was
     // laid (or last asked to be), off the pixel grid.
     void relayIfMoved();
-    // Follows the moves of every ancestor, from the item's parent up.
+    // Follows the moves of every ancestor, from the item's parent up, while the item is shown.
     void followAncestors();
 
     // Where the node was last laid, off the pixel grid; a move of an ancestor that changes it

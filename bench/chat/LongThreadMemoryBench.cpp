@@ -8,7 +8,9 @@
 // Figures: the growth over the thread opened with its first message, per 100 messages and in
 // all, and from the first reading on, beside the texts' own size (UTF-16, as a QString holds
 // them) and the list model's growth; goal: within 4 times the texts' size. After the close: the
-// growth left, whose goal is the same (the chat's record stays, its views go).
+// growth left, whose goal is the same (the chat's record stays, its views go). The test's
+// analytics client, which keeps every event for tests to read, is emptied before each reading
+// and what it held is given apart (test_client_events_MB).
 
 #include "Torvane/chat/ChatModel.h"
 #include "Torvane/chat/ChatThreadModel.h"
@@ -71,6 +73,15 @@ std::string scenario() {
         "capturedLocalTime": "10:00"}]}]}})";
 }
 
+// What the allocator holds in live blocks.
+double liveHeapMB() {
+    const auto info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1048576.0;
+}
+
+// The live heap the test's analytics client's kept events took, over the run.
+double testEventsMB = 0;
+
 // The process's resident size once what is left to draw has been drawn and the heap's free ends
 // given back, as the other memory figures read it. `heap` gets what the allocator holds in live
 // blocks, telling what is kept from what the heap holds free.
@@ -86,10 +97,17 @@ double settledMB(QQuickWindow* window, double* heap = nullptr) {
     // What the collection and the closed views handed to deleteLater, which a loop run from
     // outside any event handler would otherwise leave for later.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The test's analytics client keeps every event it is given, for tests to read; the app's
+    // own client sends them on in batches and holds a bounded queue. What the events took is
+    // counted apart.
+    if (app) {
+        const double before = liveHeapMB();
+        app->harness.analyticsClient.captured = {};
+        testEventsMB += before - liveHeapMB();
+    }
     malloc_trim(0);
     if (heap) {
-        const auto info = mallinfo2();
-        *heap = double(info.uordblks + info.hblkhd) / 1048576.0;
+        *heap = liveHeapMB();
     }
     return torvane::bench::ownResidentMB();
 }
@@ -133,6 +151,7 @@ void BM_LongThread(benchmark::State& state) {
     std::vector<double> heapReadings;
     double closedMB = 0;
     double closedHeapMB = 0;
+    double eventsMB = 0;
     int sent = 0;
     for (auto _ : state) {
         model.openThread(*item);
@@ -145,6 +164,7 @@ void BM_LongThread(benchmark::State& state) {
             return;
         }
         openedMB = settledMB(home, &openedHeapMB);
+        const double eventsAtOpen = testEventsMB;
         std::size_t texts = 0;
         QElapsedTimer clock;
         clock.start();
@@ -173,8 +193,10 @@ void BM_LongThread(benchmark::State& state) {
                 readings.push_back(settledMB(home, &heap) - openedMB);
                 heapReadings.push_back(heap - openedHeapMB);
                 std::fprintf(stderr,
-                             "%d messages: +%.1f MB, live heap +%.1f MB, %d rows made, %.1f s\n",
-                             i + 1, readings.back(), heapReadings.back(), loadedRows(*home),
+                             "%d messages: +%.1f MB, live heap +%.1f MB (+%.1f MB with the test "
+                             "client's events), %d rows made, %.1f s\n",
+                             i + 1, readings.back(), heapReadings.back(),
+                             heapReadings.back() + testEventsMB - eventsAtOpen, loadedRows(*home),
                              double(clock.elapsed()) / 1000);
             }
         }
@@ -184,6 +206,7 @@ void BM_LongThread(benchmark::State& state) {
         double heap = 0;
         closedMB = settledMB(home, &heap) - openedMB;
         closedHeapMB = heap - openedHeapMB;
+        eventsMB = testEventsMB - eventsAtOpen;
         std::fprintf(stderr, "closed: +%.1f MB, live heap +%.1f MB, %d rows made\n", closedMB,
                      closedHeapMB, loadedRows(*home));
 
@@ -221,9 +244,16 @@ void BM_LongThread(benchmark::State& state) {
         state.counters["grown_after_first_100_MB"] = grown - readings.front();
         state.counters["grown_after_first_100_over_text"] =
             later > 0 ? (grown - readings.front()) / later : 0;
+        // The same of the allocator's live blocks, which leave out the pages it holds free.
+        const double heapLater = heapReadings.back() - heapReadings.front();
+        state.counters["live_heap_after_first_100_MB"] = heapLater;
+        state.counters["live_heap_after_first_100_over_text"] = later > 0 ? heapLater / later : 0;
     }
     state.counters["closed_MB"] = closedMB;
     state.counters["closed_live_heap_MB"] = closedHeapMB;
+    // Not in the figures above: the test client's kept events (the live heap figures were this
+    // much higher with them).
+    state.counters["test_client_events_MB"] = eventsMB;
     state.counters["closed_over_text"] = textMB > 0 ? closedMB / textMB : 0;
     state.counters["goal_over_text"] = growthGoal;
 }

@@ -88,12 +88,38 @@ Item {
         onResizing: if (actions.cell) actions.cell.willResize()
     }
 
+    // The menu, the share sheet and the deletion's confirmation are made the first time they are
+    // wanted: a thread makes this strip for every message it shows, and opens them for few.
+    property HomeActionMenu menu: null
+    property Dialog confirm: null
+    property MessageShareSheet shareSheet: null
+
     readonly property string deleting: rules.deleting
-    onDeletingChanged: deleting !== "" ? confirm.open() : confirm.close()
+    onDeletingChanged: {
+        if (deleting !== "") {
+            if (!confirm)
+                confirm = confirmComponent.createObject(actions)
+            confirm.open()
+        } else if (confirm) {
+            confirm.close()
+        }
+    }
+    readonly property ChatShareModel sharing: rules.share
+    onSharingChanged: {
+        if (sharing && !shareSheet) {
+            shareSheet = shareComponent.createObject(actions)
+            shareSheet.open()
+        }
+    }
 
     function openMenu(at) {
-        // The same entries keep their items, which assistive programs may still hold.
         const entries = rules.inactive ? rules.inactiveMenu() : rules.menu()
+        if (!menu) {
+            if (entries.length === 0)
+                return
+            menu = menuComponent.createObject(actions)
+        }
+        // The same entries keep their items, which assistive programs may still hold.
         if (JSON.stringify(entries) !== JSON.stringify(menu.entries))
             menu.entries = entries
         if (menu.entries.length === 0)
@@ -308,65 +334,73 @@ Item {
     }
 
     // ---- the message's menu and the deletion's confirmation -------------------------------------
-    HomeActionMenu {
-        id: menu
-        objectName: "messageMenu"
-        onChosen: action => actions.choose(action)
+    Component {
+        id: menuComponent
+        HomeActionMenu {
+            objectName: "messageMenu"
+            onChosen: action => actions.choose(action)
+        }
     }
 
-    MessageShareSheet {
-        model: rules.share
-        onClosed: rules.closeShare()
+    Component {
+        id: shareComponent
+        MessageShareSheet {
+            model: rules.share
+            onClosed: rules.closeShare()
+        }
     }
 
     // The deletion's confirmation: it stays while the deletion runs and, when it fails, with the
     // error beside its buttons; it goes once the message or thread is gone.
-    Dialog {
-        id: confirm
-        objectName: "messageDeleteConfirmation"
-        title: rules.deletionTitle
-        header: DialogTitle {
-            dialog: confirm
-        }
-        modal: true
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(420, parent ? parent.width - 40 : 420)
-        closePolicy: Popup.CloseOnEscape
-        onClosed: rules.cancelDeletion()
-        contentItem: Column {
-            spacing: 10
-            Label {
-                width: parent.width
-                text: rules.deletionDetail
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+    Component {
+        id: confirmComponent
+        Dialog {
+            id: confirm
+            objectName: "messageDeleteConfirmation"
+            title: rules.deletionTitle
+            header: DialogTitle {
+                dialog: confirm
             }
-            InlineError {
-                objectName: "messageDeleteError"
-                width: parent.width
-                visible: rules.deletionError !== ""
-                text: rules.deletionError
-                style: Theme.body
-                fileID: "Torvane/HomeMessageActions"
-                line: 310
+            modal: true
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            width: Math.min(420, parent ? parent.width - 40 : 420)
+            closePolicy: Popup.CloseOnEscape
+            onClosed: rules.cancelDeletion()
+            contentItem: Column {
+                spacing: 10
+                Label {
+                    width: parent.width
+                    text: rules.deletionDetail
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                InlineError {
+                    objectName: "messageDeleteError"
+                    width: parent.width
+                    visible: rules.deletionError !== ""
+                    text: rules.deletionError
+                    style: Theme.body
+                    fileID: "Torvane/HomeMessageActions"
+                    line: 310
+                }
             }
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "confirmDelete"
-                text: "Delete"
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                enabled: !rules.deleteBusy
-                palette.buttonText: Theme.red
-                onClicked: rules.perform("confirm_delete_" + rules.deleting)
-            }
-            Button {
-                text: "Cancel"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: confirm.close()
+            footer: DialogButtonBox {
+                Button {
+                    objectName: "confirmDelete"
+                    text: "Delete"
+                    DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                    enabled: !rules.deleteBusy
+                    palette.buttonText: Theme.red
+                    onClicked: rules.perform("confirm_delete_" + rules.deleting)
+                }
+                Button {
+                    text: "Cancel"
+                    DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                    onClicked: confirm.close()
+                }
             }
         }
     }

@@ -1,0 +1,61 @@
+#pragma once
+// An optional value kept on the heap, with the value semantics of std::optional (a copy copies
+// the value, == compares values). For a large member that a record holds only now and then: a
+// list of such records pays a pointer for each one without it, not the value's whole size.
+
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace torvane {
+
+template <typename T>
+class HeapOptional {
+public:
+    HeapOptional() = default;
+    HeapOptional(std::nullopt_t) {}
+    HeapOptional(const T& value)
+        : value_(std::make_unique<T>(value)) {}
+    HeapOptional(T&& value)
+        : value_(std::make_unique<T>(std::move(value))) {}
+    HeapOptional(const std::optional<T>& value)
+        : value_(value ? std::make_unique<T>(*value) : nullptr) {}
+    HeapOptional(std::optional<T>&& value)
+        : value_(value ? std::make_unique<T>(std::move(*value)) : nullptr) {}
+    HeapOptional(const HeapOptional& other)
+        : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+    HeapOptional(HeapOptional&&) noexcept = default;
+    HeapOptional& operator=(const HeapOptional& other) {
+        if (this != &other) {
+            value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+        }
+        return *this;
+    }
+    HeapOptional& operator=(HeapOptional&&) noexcept = default;
+    ~HeapOptional() = default;
+
+    bool has_value() const { return bool(value_); }
+    explicit operator bool() const { return has_value(); }
+    T& operator*() { return *value_; }
+    const T& operator*() const { return *value_; }
+    T* operator->() { return value_.get(); }
+    const T* operator->() const { return value_.get(); }
+    void reset() { value_.reset(); }
+    template <typename... Args>
+    T& emplace(Args&&... args) {
+        value_ = std::make_unique<T>(std::forward<Args>(args)...);
+        return *value_;
+    }
+    // The value as a std::optional, for the records that keep it inline.
+    operator std::optional<T>() const { return value_ ? std::optional<T>(*value_) : std::nullopt; }
+
+    friend bool operator==(const HeapOptional& a, const HeapOptional& b) {
+        return a.has_value() == b.has_value() && (!a.has_value() || *a.value_ == *b.value_);
+    }
+
+private:
+    std::unique_ptr<T> value_;
+};
+
+} // namespace torvane
