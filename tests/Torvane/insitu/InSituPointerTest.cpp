@@ -316,11 +316,11 @@ TEST_F(InSituNoteTest, ACardThePointerMovedOntoFromItsMarkWaitsForThePointersEnt
     const auto note = h.overlay->notes().find("a");
     ASSERT_NE(note, h.overlay->notes().end());
     struct Case {
-        const char* what;
+        const char* what = "";
         std::optional<QPointF> pointer; // none: on the open card
-        bool enters;
-        bool openAtOnce;
-        bool openAfterWait;
+        bool enters = false;
+        bool openAtOnce = false;
+        bool openAfterWait = false;
     };
     const Case cases[] = {
         {"onto the card, its enter comes", std::nullopt, true, true, true},
