@@ -19,7 +19,8 @@ Item {
     property real fold: asleep ? 1 : 0
     // Milliseconds since the epoch; the tests replace it.
     property var now: function() { return Date.now() }
-    readonly property real baselineOffset: still.markBaseline
+    // The item's own baseline, so that layouts aligning on baselines stand it on the text's.
+    baselineOffset: still.markBaseline
 
     implicitWidth: still.markWidth
     implicitHeight: still.markHeight

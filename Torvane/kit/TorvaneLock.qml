@@ -12,7 +12,7 @@ Item {
     property real capHeight: Theme.largeTitle * 0.7
     property color color: Theme.foreground
     readonly property bool done: MotionPreference.reduceMotion || mark.time >= 1.1
-    readonly property real baselineOffset: mark.markBaseline
+    baselineOffset: mark.markBaseline
 
     implicitWidth: mark.markWidth
     implicitHeight: mark.markHeight

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import QtTest
 import Torvane.Kit
 import Torvane.Messages
@@ -374,6 +375,20 @@ Item {
         }
     }
 
+    // The marks beside words in a row aligned on baselines, as the paused notice and the setup
+    // heading show them.
+    Component {
+        id: markedLine
+        RowLayout {
+            property alias face: face
+            property alias lock: lock
+            property alias words: words
+            TorvaneFace { id: face; Layout.alignment: Qt.AlignBaseline; pointSize: 24 }
+            TorvaneLock { id: lock; Layout.alignment: Qt.AlignBaseline; capHeight: 17 }
+            Text { id: words; Layout.alignment: Qt.AlignBaseline; text: "Paused"; font.pixelSize: 24 }
+        }
+    }
+
     Component {
         id: grab
         GrabCursorArea { width: 100; height: 40 }
@@ -597,6 +612,17 @@ Item {
             } finally {
                 probe.setReduceMotion(false)
             }
+        }
+
+        // A layout reads the item's own baseline: a mark whose baseline only QML could read
+        // hung below the line, its top on the words' baseline.
+        function test_marksStandOnTheBaselineOfTheWordsBesideThem() {
+            const c = createTemporaryObject(markedLine, root)
+            tryVerify(() => c.words.baselineOffset > 0 && c.face.baselineOffset > 0)
+            const line = c.words.y + c.words.baselineOffset
+            fuzzyCompare(c.face.y + c.face.baselineOffset, line, 0.5)
+            fuzzyCompare(c.lock.y + c.lock.baselineOffset, line, 0.5)
+            verify(c.face.y < c.words.y + c.words.baselineOffset - 1, "the face hangs below the line")
         }
 
         function test_lockPlaysOnceAndBriefIsNamed() {

@@ -826,7 +826,11 @@ TEST_F(HomeInApp, FeedbackAboutAThreadRowCarriesItsMessageOrItsRunsEntryAndRecor
     for (const auto& strip : strips) {
         const auto opened = requests.opened();
         press(strip);
-        press(need("AXMenuItem", "Send feedback\u2026", showing));
+        const auto send = need("AXMenuItem", "Send feedback\u2026", showing);
+        if (carried.empty()) {
+            picture("message-menu");
+        }
+        press(send);
         ASSERT_TRUE(spinUntil([&] { return requests.opened() == opened + 1; }));
         const auto& attachment = requests.current().attachment;
         ASSERT_TRUE(attachment && attachment->json) << "the report carries no records";
