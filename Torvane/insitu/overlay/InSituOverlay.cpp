@@ -513,7 +513,10 @@ bool InSituOverlay::overOwnWindow(QPointF at) const {
         return false;
     }
     const QRegion mask = window->mask();
-    return mask.isEmpty() || mask.contains((at - QPointF(window->position())).toPoint());
+    // A panel is where it was last asked to be: the window's own position lags a move.
+    const auto* panel = qobject_cast<const InSituPanel*>(window);
+    const QPointF origin = panel ? panel->frame().topLeft() : QPointF(window->position());
+    return mask.isEmpty() || mask.contains((at - origin).toPoint());
 }
 
 bool InSituOverlay::eventFilter(QObject* watched, QEvent* event) {

@@ -211,6 +211,8 @@ void InSituOverlay::render() {
         }
         placeNote(*it->second, item, std::nullopt);
     }
+    // The panels' new frames go to the display server together, before any of them shows.
+    deps_.windows->flushFrames();
     updateNoteMouse();
     if (!state_->isHidden()) {
         for (auto* panel : stack()) {
@@ -230,6 +232,7 @@ void InSituOverlay::placeNote(const InSituItem& item, std::optional<QSizeF> size
         return;
     }
     placeNote(*it->second, item, size);
+    deps_.windows->flushFrames();
 }
 
 void InSituOverlay::placeNote(InSituPanel& panel, const InSituItem& item,
