@@ -15,6 +15,7 @@
 // is above that window and below every window above it.
 
 #include <QPoint>
+#include <QRect>
 #include <cstdint>
 #include <optional>
 
@@ -25,6 +26,13 @@ namespace torvane::platform::windows {
 // Moves the window's top-left corner to `origin` (global pixels) and stacks it above its
 // siblings, in one request.
 void moveToFront(QWindow& window, QPoint origin);
+
+// Asks for the window's frame (global points) in one ConfigureWindow request, sent with the next
+// `flushFrameRequests`; the toolkit's geometry follows when the display server's notice comes.
+// Off X11, and before the window has its native window, the toolkit's own geometry change.
+void requestFrame(QWindow& window, const QRect& frame);
+// Sends the frames asked for since the last call, in one write.
+void flushFrameRequests();
 
 // Stacks the window directly above the top-level frame of `other` (another app's client window),
 // or above all its siblings when none is given. False when `other` is gone; the window keeps its

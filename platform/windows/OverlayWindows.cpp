@@ -1,7 +1,9 @@
 #include "platform/windows/OverlayWindows.h"
 
+#include <QObject>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 namespace torvane::platform::windows {
 
@@ -17,6 +19,40 @@ void restackAfter(std::vector<std::uint32_t>& order, std::uint32_t window,
 }
 
 } // namespace
+
+void OverlayWindows::setFrame(QWindow& window, const QRect& frame) {
+    window.setGeometry(frame);
+}
+
+SimulatedOverlayWindows::SimulatedOverlayWindows()
+    : teller_(std::make_unique<QObject>()) {}
+
+SimulatedOverlayWindows::~SimulatedOverlayWindows() = default;
+
+void SimulatedOverlayWindows::setFrame(QWindow& window, const QRect& frame) {
+    frames[&window] = frame;
+    if (!window.handle()) {
+        calls.push_back({"frame", 0});
+        window.setGeometry(frame);
+        return;
+    }
+    calls.push_back({"frame", std::uint32_t(window.winId())});
+    untold_.emplace_back(&window, frame);
+    if (untold_.size() == 1) {
+        QMetaObject::invokeMethod(
+            teller_.get(), [this] { tellFrames(); }, Qt::QueuedConnection);
+    }
+}
+
+void SimulatedOverlayWindows::tellFrames() {
+    // A window told of its frame may ask for another one meanwhile: that one is told next turn.
+    const auto untold = std::exchange(untold_, {});
+    for (const auto& [window, frame] : untold) {
+        if (window) {
+            window->setGeometry(frame);
+        }
+    }
+}
 
 bool SimulatedOverlayWindows::orderAbove(QWindow& window, std::optional<std::uint32_t> other) {
     const auto self = std::uint32_t(window.winId());

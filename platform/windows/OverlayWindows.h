@@ -14,6 +14,7 @@
 
 #include "platform/accessibility/AXValue.h"
 
+#include <QPointer>
 #include <QRect>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+class QObject;
 class QWindow;
 
 namespace torvane::platform::windows {
@@ -51,6 +53,15 @@ public:
     // Whether one of the app's own windows is still directly above another app's window (its
     // top-level frame) in the stacking order; none when the desktop cannot tell.
     virtual std::optional<bool> isDirectlyAbove(QWindow& window, std::uint32_t other) = 0;
+    // Moves and sizes one of the app's own windows to `frame` (global points), in one request sent
+    // with the next `flushFrames`. The toolkit's own geometry of the window follows once the
+    // display server has told it of the change, a turn of the event loop later: until then the
+    // toolkit would skip a move of its own to the frame it still believes the window has, so a
+    // window moved here is moved here only, and its owner keeps the frame it asked for. A window
+    // not made yet (no native window) takes the frame at once and is made there.
+    virtual void setFrame(QWindow& window, const QRect& frame);
+    // Sends the frames asked for since the last call.
+    virtual void flushFrames() {}
     // Whether a compositing manager draws the screen (it owns _NET_WM_CM_S<screen>), so that
     // windows may be translucent; without one they are shaped and solid.
     virtual bool composited() { return false; }
@@ -111,7 +122,8 @@ public:
             : what(std::move(what))
             , window(window)
             , other(other) {}
-        // "markOverlay", "markOverlayHere", "activate", "focusInput" or "orderAbove"
+        // "markOverlay", "markOverlayHere", "activate", "focusInput", "orderAbove",
+        // "inputRegion" or "frame" (0 for a window not made yet)
         std::string what;
         std::uint32_t window = 0;
         // For "orderAbove": the window it was stacked above, none for the top.
@@ -136,6 +148,10 @@ public:
     bool orderAbove(QWindow& window, std::optional<std::uint32_t> other) override;
     void orderAbove(QWindow& window, QWindow& sibling) override;
     std::optional<bool> isDirectlyAbove(QWindow& window, std::uint32_t other) override;
+    // Recorded, and kept in `frames`; the window itself takes the frame on a later turn of the
+    // event loop, as it would once the display server told it (at once when it has no native
+    // window yet), and never while the caller lays its windows out.
+    void setFrame(QWindow& window, const QRect& frame) override;
     bool composited() override { return compositor; }
     bool setInputRegion(QWindow& window, const std::vector<QRect>& rects) override;
     std::optional<std::uint32_t> currentDesktop() override { return desktop; }
@@ -161,6 +177,8 @@ public:
     }
 
     std::vector<Call> calls;
+    // Where each window was last asked to be, as the display server would have it.
+    std::map<const QWindow*, QRect> frames;
     // The input regions set, by window.
     std::map<std::uint32_t, std::vector<QRect>> inputRegions;
     bool compositor = false;
@@ -171,6 +189,16 @@ public:
     // Where the pointer is, in the display's pixels; none: the display server cannot be asked.
     std::optional<ax::Point> pointer;
     int pointerQuestions = 0;
+
+    SimulatedOverlayWindows();
+    ~SimulatedOverlayWindows() override;
+
+private:
+    void tellFrames();
+    // The frames asked for that the windows have not taken yet, in the order asked.
+    std::vector<std::pair<QPointer<QWindow>, QRect>> untold_;
+    // What the telling runs in: the telling is dropped with it.
+    std::unique_ptr<QObject> teller_;
 };
 
 class X11OverlayWindows final : public OverlayWindows {
@@ -186,6 +214,10 @@ public:
     bool orderAbove(QWindow& window, std::optional<std::uint32_t> other) override;
     void orderAbove(QWindow& window, QWindow& sibling) override;
     std::optional<bool> isDirectlyAbove(QWindow& window, std::uint32_t other) override;
+    // On the toolkit's own connection, so that the request comes before a map of the window
+    // the toolkit asks for later: a window shown after a new frame maps there.
+    void setFrame(QWindow& window, const QRect& frame) override;
+    void flushFrames() override;
     bool composited() override;
     bool setInputRegion(QWindow& window, const std::vector<QRect>& rects) override;
     std::optional<std::uint32_t> currentDesktop() override;

@@ -1,13 +1,19 @@
+#include "platform/windows/DisplayScreens.h"
 #include "platform/windows/FollowingWindow.h"
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
 namespace torvane::platform::windows {
 
 namespace {
+
+// Frames asked for and not sent yet.
+bool framesUnsent = false;
 
 xcb_connection_t* x11Connection() {
     if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -84,6 +90,36 @@ void orderAbove(QWindow& window, QWindow& sibling) {
         return;
     }
     stack(conn, xcb_window_t(window.winId()), xcb_window_t(sibling.winId()));
+}
+
+void requestFrame(QWindow& window, const QRect& frame) {
+    auto* conn = x11Connection();
+    if (!conn || !window.handle()) {
+        window.setGeometry(frame);
+        return;
+    }
+    // The display's pixels, as the toolkit would ask for them: scaled about the origin of the
+    // screen the frame lies on.
+    const QRectF pixels = pixelsFromPoints(QRectF(frame));
+    const std::uint32_t values[] = {std::uint32_t(std::int32_t(std::lround(pixels.x()))),
+                                    std::uint32_t(std::int32_t(std::lround(pixels.y()))),
+                                    std::uint32_t(std::max(1L, std::lround(pixels.width()))),
+                                    std::uint32_t(std::max(1L, std::lround(pixels.height())))};
+    xcb_configure_window(conn, xcb_window_t(window.winId()),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    framesUnsent = true;
+}
+
+void flushFrameRequests() {
+    if (!framesUnsent) {
+        return;
+    }
+    framesUnsent = false;
+    if (auto* conn = x11Connection()) {
+        xcb_flush(conn);
+    }
 }
 
 void moveToFront(QWindow& window, QPoint origin) {

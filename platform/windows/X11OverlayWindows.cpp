@@ -282,6 +282,14 @@ void X11OverlayWindows::orderAbove(QWindow& window, QWindow& sibling) {
     windows::orderAbove(window, sibling);
 }
 
+void X11OverlayWindows::setFrame(QWindow& window, const QRect& frame) {
+    windows::requestFrame(window, frame);
+}
+
+void X11OverlayWindows::flushFrames() {
+    windows::flushFrameRequests();
+}
+
 } // namespace torvane::platform::windows
 
 namespace torvane::platform::windows {

@@ -267,14 +267,23 @@ void InSituOverlay::move(const std::map<ID, QPointF>& offsets,
     if (offsets.empty() && reshaped.empty()) {
         return;
     }
+    // Both are in the order of their ids: the places are walked along with the offsets rather
+    // than looked up for each.
+    auto it = places_.begin();
     for (const auto& [id, by] : offsets) {
-        const auto it = places_.find(id);
+        while (it != places_.end() && it->first < id) {
+            ++it;
+        }
         if (it == places_.end()) {
+            break;
+        }
+        if (it->first != id) {
             continue;
         }
         for (auto& line : it->second) {
             line.translate(by);
         }
+        ++it;
     }
     for (const auto& [id, lines] : reshaped) {
         places_[id] = lines;
@@ -513,7 +522,10 @@ bool InSituOverlay::overOwnWindow(QPointF at) const {
         return false;
     }
     const QRegion mask = window->mask();
-    return mask.isEmpty() || mask.contains((at - QPointF(window->position())).toPoint());
+    // A panel is where it was last asked to be: the window's own position lags a move.
+    const auto* panel = qobject_cast<const InSituPanel*>(window);
+    const QPointF origin = panel ? panel->frame().topLeft() : QPointF(window->position());
+    return mask.isEmpty() || mask.contains((at - origin).toPoint());
 }
 
 bool InSituOverlay::eventFilter(QObject* watched, QEvent* event) {

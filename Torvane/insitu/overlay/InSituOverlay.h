@@ -306,8 +306,9 @@ public:
 
     // ---- geometry ----
     static QRectF markBounds(const QRectF& lines);
-    // The first display whose frame holds the rectangle's centre, else the main one.
-    static std::optional<platform::windows::DisplayScreen>
+    // The first display whose frame holds the rectangle's centre, else the main one: one of
+    // those given, none when there is neither.
+    static const platform::windows::DisplayScreen*
     screen(const QRectF& rect, const std::vector<platform::windows::DisplayScreen>& screens,
            const std::optional<platform::windows::DisplayScreen>& main);
     // The visible frame of that display; without one, a square so large nothing is clamped.

@@ -32,21 +32,21 @@ QRectF InSituOverlay::markBounds(const QRectF& lines) {
     return lines.adjusted(-markInsetX, -markInsetY, markInsetX, markInsetY);
 }
 
-std::optional<DisplayScreen> InSituOverlay::screen(const QRectF& rect,
-                                                   const std::vector<DisplayScreen>& screens,
-                                                   const std::optional<DisplayScreen>& main) {
+const DisplayScreen* InSituOverlay::screen(const QRectF& rect,
+                                           const std::vector<DisplayScreen>& screens,
+                                           const std::optional<DisplayScreen>& main) {
     const QPointF centre = rect.center();
     for (const auto& s : screens) {
         if (holds(s.frame, centre)) {
-            return s;
+            return &s;
         }
     }
-    return main;
+    return main ? &*main : nullptr;
 }
 
 QRectF InSituOverlay::visibleFrame(const QRectF& rect, const std::vector<DisplayScreen>& screens,
                                    const std::optional<DisplayScreen>& main) {
-    if (const auto s = screen(rect, screens, main)) {
+    if (const auto* s = screen(rect, screens, main)) {
         return toRect(s->visibleFrame);
     }
     return {-100000, -100000, 200000, 200000};

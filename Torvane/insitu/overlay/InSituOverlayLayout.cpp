@@ -135,7 +135,7 @@ void InSituOverlay::render() {
     const auto main = mainScreen();
     // The displays that show marks, each with the items whose marks it shows.
     struct Wanted {
-        platform::windows::DisplayScreen screen;
+        const platform::windows::DisplayScreen* screen = nullptr;
         std::vector<const InSituItem*> items;
     };
     std::map<std::uint32_t, Wanted> wanted;
@@ -143,9 +143,9 @@ void InSituOverlay::render() {
         if (item.lines.empty()) {
             continue;
         }
-        if (const auto s = screen(item.bounds(), screens, main)) {
+        if (const auto* s = screen(item.bounds(), screens, main)) {
             auto& w = wanted[s->displayNumber];
-            w.screen = *s;
+            w.screen = s;
             w.items.push_back(&item);
         }
     }
@@ -160,9 +160,9 @@ void InSituOverlay::render() {
     for (const auto& [number, w] : wanted) {
         auto& canvas = canvases_[number];
         if (!canvas) {
-            canvas = makeCanvas(w.screen);
+            canvas = makeCanvas(*w.screen);
         }
-        const auto& f = w.screen.frame;
+        const auto& f = w.screen->frame;
         canvas->setFrame(QRectF(f.x, f.y, f.width, f.height));
         shapeCanvas(*canvas, w.items);
     }
@@ -211,6 +211,8 @@ void InSituOverlay::render() {
         }
         placeNote(*it->second, item, std::nullopt);
     }
+    // The panels' new frames go to the display server together, before any of them shows.
+    deps_.windows->flushFrames();
     updateNoteMouse();
     if (!state_->isHidden()) {
         for (auto* panel : stack()) {
@@ -230,6 +232,7 @@ void InSituOverlay::placeNote(const InSituItem& item, std::optional<QSizeF> size
         return;
     }
     placeNote(*it->second, item, size);
+    deps_.windows->flushFrames();
 }
 
 void InSituOverlay::placeNote(InSituPanel& panel, const InSituItem& item,

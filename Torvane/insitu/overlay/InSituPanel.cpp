@@ -34,13 +34,20 @@ InSituPanel::~InSituPanel() = default;
 
 void InSituPanel::setFrame(const QRectF& frame) {
     const QRect whole = frame.toRect();
-    if (!unsized_ && whole == geometry()) {
+    if (!unsized_ && whole == frame_) {
         return;
     }
     unsized_ = false;
+    frame_ = whole;
     // Nothing is drawn again for a move: the display server shows the same content where the
-    // window went; a new size lays the content out again through the content item's size.
-    setGeometry(whole);
+    // window went; a new size lays the content out again through the content item's size, once
+    // the window has it (before the window is next drawn: the display server's notice of the
+    // change comes before the exposure it causes).
+    if (auto* windows = overlayWindows()) {
+        windows->setFrame(*this, whole);
+    } else {
+        setGeometry(whole);
+    }
 }
 
 void InSituPanel::setView(QQuickItem* view) {

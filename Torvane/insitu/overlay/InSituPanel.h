@@ -43,9 +43,13 @@ public:
     ~InSituPanel() override;
 
     Kind kind() const { return kind_; }
-    // The frame in global points; set only when it differs. Empty until it is first set, and
-    // again once the panel is cleared.
-    QRectF frame() const { return unsized_ ? QRectF() : QRectF(geometry()); }
+    // The frame in global points, as last asked for; set only when it differs. Empty until it is
+    // first set, and again once the panel is cleared. Asked of the windows layer, which the
+    // window's own geometry follows a turn of the event loop later (on X11 when the display
+    // server's notice comes): the frame, never that geometry, says where the panel is, and the
+    // panel is never moved any other way, or the toolkit, still believing the old frame, would
+    // skip a move back to it.
+    QRectF frame() const { return unsized_ ? QRectF() : QRectF(frame_); }
     void setFrame(const QRectF& frame);
     // The content: made to fill the panel, owned by it.
     void setView(QQuickItem* view);
@@ -76,6 +80,7 @@ private:
     std::vector<QRect> drawnRects_;
     QRegion drawnUnion_;
     bool shapeStale_ = false;
+    QRect frame_;
     // Cleared: the window keeps its last geometry, hidden, until it is given a frame.
     bool unsized_ = false;
 };

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace torvane;
@@ -707,8 +708,99 @@ TEST_F(InSituOverlayTest, AFrameThatDidNotChangeCostsNoPanelOrWindowCall) {
     h.overlay->place("a", {QRectF(200, 200, 100, 14)});
     h.overlay->move({{"b", QPointF(0, 0)}});
     EXPECT_TRUE(h.windows.calls.empty());
+    // The windows take their frames on a later turn: nothing comes then either.
+    InSituHarness::settle();
     EXPECT_EQ(moved.count(), 0);
     EXPECT_EQ(sized.count(), 0);
+}
+
+TEST_F(InSituOverlayTest, EveryPanelEndsAtTheFrameItAskedForWhateverTheWindowStillBelieves) {
+    // The windows layer moves a window at once and tells the window a turn later, as the display
+    // server does: a panel that went by what its window believes would skip a move back to where
+    // the window still thinks it is, and stay where it went.
+    beginAsked();
+    h.markInModel({"a", "b", "c"});
+    h.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    h.overlay->place("b", {QRectF(200, 220, 100, 14)});
+    h.overlay->place("c", {QRectF(500, 400, 100, 14), QRectF(500, 416, 60, 14)});
+    InSituHarness::settle();
+    const auto all = [](QPointF by) {
+        return std::map<std::string, QPointF>{{"a", by}, {"b", by}, {"c", by}};
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        // The windows are told before the next step.
+        bool settled;
+        bool shown;
+    };
+    const Step steps[] = {
+        {"a run of moves, the windows never told between them",
+         [&] {
+             for (int i = 0; i < 3; ++i) {
+                 h.overlay->move(all({5, 3}));
+             }
+         },
+         false, true},
+        {"back to the first place before the windows heard of the moves",
+         [&] {
+             h.overlay->move(all({-15, -9}));
+         },
+         true, true},
+        {"there and back within one turn",
+         [&] {
+             h.overlay->move(all({7, 0}));
+             h.overlay->move(all({-7, 0}));
+         },
+         true, true},
+        {"a note resized, then back to its size before its window heard",
+         [&] {
+             h.overlay->placeNote(*h.item("a"), QSizeF(300, 120));
+             h.overlay->placeNote(*h.item("a"), QSizeF(76, 26));
+         },
+         false, true},
+        {"resized again", [&] { h.overlay->placeNote(*h.item("a"), QSizeF(300, 120)); }, true,
+         true},
+        {"hidden, then moved",
+         [&] {
+             h.justInTime.setAsked(false);
+             h.overlay->move(all({40, 20}));
+         },
+         false, false},
+        {"shown where it went", [&] { h.justInTime.setAsked(true); }, true, true},
+        {"hidden, moved back and shown in one turn",
+         [&] {
+             h.justInTime.setAsked(false);
+             h.overlay->move(all({-40, -20}));
+             h.justInTime.setAsked(true);
+         },
+         true, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const auto panels = h.overlay->stack();
+        ASSERT_EQ(panels.size(), 4u);
+        for (auto* panel : panels) {
+            ASSERT_TRUE(h.windows.frames.count(panel));
+            EXPECT_EQ(text(h.windows.frames.at(panel)), text(panel->frame()))
+                << "the layer was last asked for another frame than the panel says";
+        }
+        for (const auto& item : h.overlay->state().items()) {
+            const QRectF frame = h.overlay->notes().at(item.suggestion.id)->frame();
+            EXPECT_EQ(text(frame), text(QRectF(item.noteFrame.topLeft(), frame.size())))
+                << item.suggestion.id << "'s note is not beside its mark";
+        }
+        if (step.settled) {
+            InSituHarness::settle();
+            for (auto* panel : panels) {
+                EXPECT_EQ(text(panel->geometry()), text(panel->frame()))
+                    << "the window did not end at its frame";
+                EXPECT_EQ(panel->isVisible(), step.shown);
+            }
+        }
+    }
+    EXPECT_EQ(h.overlay->notes().at("a")->frame().size(), QSizeF(300, 120));
 }
 
 TEST_F(InSituOverlayTest, TheMonitorFollowsOtherAppsMotionOnlyWhileMarking) {
