@@ -302,18 +302,25 @@ void InSituFollower::updateCovered() {
                                 [&](const Mark& m) { return m.key == entry.first; });
         });
     }
-    // The drawn marks beside their records, both in id order, with their bounds; the list keeps
-    // its storage from check to check, and the ids are copied only for a check in the app.
+    // The drawn marks with their bounds; the list keeps its storage from check to check, and the
+    // ids are copied only for a check in the app. Inside a frame's step the bounds are the ones
+    // the step worked out of the lines it handed over, which are the lines the marks then lend.
     auto& checked = checkScratch_;
     checked.clear();
-    const auto& placed = marks_.placedLines();
-    auto lines = placed.begin();
-    for (const auto& mark : followed_) {
-        const auto* drawn = take(placed, lines, mark.id);
-        if (!drawn || mark.underOccluder) {
+    const bool fromStep = stepBoundsValid_ && stepBounds_.size() == followed_.size();
+    const auto* drawnLines = fromStep ? nullptr : &lent();
+    for (std::size_t k = 0; k < followed_.size(); ++k) {
+        const Mark& mark = followed_[k];
+        if (mark.underOccluder) {
             continue;
         }
-        if (auto b = bounds(*drawn)) {
+        std::optional<QRectF> b;
+        if (fromStep) {
+            b = stepBounds_[k];
+        } else if (const auto* drawn = (*drawnLines)[k]) {
+            b = bounds(*drawn);
+        }
+        if (b) {
             checked.emplace_back(&mark, *b);
         }
     }
