@@ -113,6 +113,68 @@ void putInOrder(Map& map, typename Map::iterator& slot, const InSituFollower::ID
     map.emplace_hint(slot, id, value);
 }
 
+// A mark whose pieces keep the drawn shape moves by the shift of their corner, unless it is within
+// 0.1 pt, where it stays; `movedBounds` gives the bounds of the drawn lines moved by a shift.
+template <class MovedBounds>
+[[gnu::always_inline]] inline void moveOrStay(InSituFollower::Handing& out, QPointF shift,
+                                              const QRectF& drawnBounds,
+                                              const MovedBounds& movedBounds) {
+    if (std::abs(shift.x()) > InSituFollower::moveHandOver ||
+        std::abs(shift.y()) > InSituFollower::moveHandOver) {
+        out.kind = InSituFollower::Handing::Kind::move;
+        out.shift = shift;
+        out.after = movedBounds(shift);
+    } else {
+        out.shift = {};
+        out.after = drawnBounds;
+    }
+}
+
+// The hand-over of a one-line mark, inlined into the frame's walk.
+[[gnu::always_inline]] inline void
+handOverOneLine(const InSituFollower::Shape& shape, const QRectF& drawn, const QRectF& drawnBounds,
+                QPointF corner, const std::optional<QRectF>& clip,
+                const std::optional<QRectF>& area, InSituFollower::HandLines& lines,
+                InSituFollower::Handing& out) {
+    using F = InSituFollower;
+    using Handing = F::Handing;
+    // `out` comes as Handing{} makes it.
+    const QRectF placed = shape.whole.front().translated(corner);
+    QRectF piece = placed;
+    if (clip) {
+        const auto cut = overlap(placed, *clip);
+        const bool kept = cut && cut->width() >= 1 && cut->height() >= 1;
+        // The sum of one piece's size, as handOver sums it from 0.
+        const double pieceSize = kept ? 0 + cut->width() * cut->height() : 0;
+        if (area && pieceSize < F::cutReport * shape.wholeSize) {
+            const QRectF grown =
+                area->adjusted(-F::areaGrow, -F::areaGrow, F::areaGrow, F::areaGrow);
+            if (grown.contains(placed)) {
+                out.cutShare = int(pieceSize / std::max(shape.wholeSize, 1.0) * 100);
+                // The report shows both lists.
+                lines.placed.assign(1, placed);
+                lines.pieces.assign(kept ? 1 : 0, kept ? *cut : QRectF());
+            }
+        }
+        if (kept) {
+            piece = *cut;
+            out.cut = true;
+        }
+    }
+    const QRectF pieceBounds = F::bounds(piece);
+    if (area) {
+        out.inArea = holds(*area, pieceBounds.center());
+    }
+    if (sameLineFrom(piece, pieceBounds.topLeft(), drawn, drawnBounds.topLeft())) {
+        moveOrStay(out, pieceBounds.topLeft() - drawnBounds.topLeft(), drawnBounds,
+                   [&](QPointF by) { return F::bounds(drawn.translated(by)); });
+    } else {
+        out.kind = Handing::Kind::reshape;
+        out.after = pieceBounds;
+        (out.cut ? lines.pieces : lines.placed).assign(1, piece);
+    }
+}
+
 // The follower reads where words are over the bus, in the display server's pixels; the overlay
 // draws in points. The lines and moves cross here, so that each side keeps its own: the marks'
 // lines in pixels are kept here, read anew from the overlay only when something else changed its
@@ -365,6 +427,7 @@ void InSituFollower::follow(std::vector<Following> marks) {
         mark.area = f.anchor.clip() ? std::optional(toQt(*f.anchor.clip())) : std::nullopt;
         mark.key = InSituElementKey::of(f.anchor.element());
         mark.anchor = f.anchor;
+        mark.ranged = f.anchor.range().has_value();
         mark.placedAt = f.placedAt;
         mark.shape = Shape{fromCorner(f.whole), fromCorner(f.drawn)};
         anchors_.insert_or_assign(id, std::move(f.anchor));
@@ -622,14 +685,8 @@ void InSituFollower::handOver(const Shape& shape, const Lines& drawn, const QRec
     }
     if (piecesBounds &&
         sameShapeFrom(pieces, piecesBounds->topLeft(), drawn, drawnBounds.topLeft())) {
-        out.shift = piecesBounds->topLeft() - drawnBounds.topLeft();
-        if (std::abs(out.shift.x()) > moveHandOver || std::abs(out.shift.y()) > moveHandOver) {
-            out.kind = Handing::Kind::move;
-            out.after = boundsMoved(drawn, out.shift);
-        } else {
-            out.shift = {};
-            out.after = drawnBounds;
-        }
+        moveOrStay(out, piecesBounds->topLeft() - drawnBounds.topLeft(), drawnBounds,
+                   [&](QPointF by) { return boundsMoved(drawn, by); });
     } else {
         out.kind = Handing::Kind::reshape;
         out.after = piecesBounds;
@@ -641,45 +698,7 @@ void InSituFollower::handOverOne(const Shape& shape, const QRectF& drawn, const 
                                  const std::optional<QRectF>& area, HandLines& lines,
                                  Handing& out) {
     out = {};
-    const QRectF placed = shape.whole.front().translated(corner);
-    QRectF piece = placed;
-    if (clip) {
-        const auto cut = overlap(placed, *clip);
-        const bool kept = cut && cut->width() >= 1 && cut->height() >= 1;
-        // The sum of one piece's size, as handOver sums it from 0.
-        const double pieceSize = kept ? 0 + cut->width() * cut->height() : 0;
-        if (area && pieceSize < cutReport * shape.wholeSize) {
-            const QRectF grown = area->adjusted(-areaGrow, -areaGrow, areaGrow, areaGrow);
-            if (grown.contains(placed)) {
-                out.cutShare = int(pieceSize / std::max(shape.wholeSize, 1.0) * 100);
-                // The report shows both lists.
-                lines.placed.assign(1, placed);
-                lines.pieces.assign(kept ? 1 : 0, kept ? *cut : QRectF());
-            }
-        }
-        if (kept) {
-            piece = *cut;
-            out.cut = true;
-        }
-    }
-    const QRectF pieceBounds = bounds(piece);
-    if (area) {
-        out.inArea = holds(*area, pieceBounds.center());
-    }
-    if (sameLineFrom(piece, pieceBounds.topLeft(), drawn, drawnBounds.topLeft())) {
-        out.shift = pieceBounds.topLeft() - drawnBounds.topLeft();
-        if (std::abs(out.shift.x()) > moveHandOver || std::abs(out.shift.y()) > moveHandOver) {
-            out.kind = Handing::Kind::move;
-            out.after = bounds(drawn.translated(out.shift));
-        } else {
-            out.shift = {};
-            out.after = drawnBounds;
-        }
-    } else {
-        out.kind = Handing::Kind::reshape;
-        out.after = pieceBounds;
-        (out.cut ? lines.pieces : lines.placed).assign(1, piece);
-    }
+    handOverOneLine(shape, drawn, drawnBounds, corner, clip, area, lines, out);
 }
 
 const std::vector<const InSituFollower::Lines*>& InSituFollower::lent() {
@@ -783,7 +802,8 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
     // The drawn lines by index beside the marks; the bounds of each mark's lines as this frame
     // leaves them, for the cover check below.
     const std::vector<const Lines*>* drawnLines = &lent();
-    stepBounds_.assign(followed_.size(), std::nullopt);
+    // Every mark's entry is written below.
+    stepBounds_.resize(followed_.size());
     stepBoundsValid_ = true;
     // The spring's decay over this frame, the same for every mark.
     const double decay = std::exp(-springRate * dt);
@@ -795,16 +815,19 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
         k = after(id);
         readingIt = readings.upper_bound(id);
         drawnLines = &lent();
+        // The marks may be more or fewer now: the bounds are kept beside them still, though the
+        // check below no longer takes them.
+        stepBounds_.resize(followed_.size());
         stepBoundsValid_ = false;
     };
     while (k < followed_.size()) {
         Mark& mark = followed_[k];
         const ID& id = mark.id;
-        const InSituAnchor& anchor = mark.anchor;
         const Lines* drawnOf = (*drawnLines)[k];
         if (!drawnOf || drawnOf->empty()) {
             mark.reported.reset();
             mark.glide.reset();
+            stepBounds_[k].reset();
             ++k;
             continue;
         }
@@ -851,7 +874,7 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
         const QRectF words = toQt(std::get<InSituAnchor::At>(reading.place).rect);
         mark.unansweredSince.reset();
         std::optional<QRectF> visible;
-        if (anchor.range() && reading.visible) {
+        if (mark.ranged && reading.visible) {
             visible = toQt(*reading.visible)
                           .adjusted(-visibleGrow, -visibleGrow, visibleGrow, visibleGrow);
         }
@@ -889,7 +912,7 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
         const QRectF placed(position, sample.rect.size());
         // What the mark is clipped to: its visible frame as this step leaves it.
         std::optional<QRectF> clip;
-        if (anchor.range()) {
+        if (mark.ranged) {
             bool inside = true;
             if (!sample.visible) {
                 mark.visible.reset();
@@ -910,11 +933,14 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
             }
         }
         auto& shape = mark.shape;
-        if (!sameShapeFrom(shape.drawn, {}, drawn, drawnBounds.topLeft())) {
+        // (A mark of one line drawn as one line compares the two lines as sameShapeFrom does.)
+        if (!(shape.drawn.size() == 1 && drawn.size() == 1
+                  ? sameLineFrom(shape.drawn.front(), {}, drawn.front(), drawnBounds.topLeft())
+                  : sameShapeFrom(shape.drawn, {}, drawn, drawnBounds.topLeft()))) {
             const Lines drawnShape = fromCorner(drawn);
             shape = Shape{drawnShape, drawnShape};
         }
-        if (moved && anchor.range()) {
+        if (moved && mark.ranged) {
             if (const auto& whole = shape.wholeBounds;
                 whole && (std::abs(words.width() - whole->width()) > shapeReport ||
                           std::abs(words.height() - whole->height()) > shapeReport)) {
@@ -928,8 +954,8 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
         }
         Handing handing;
         if (shape.whole.size() == 1 && drawn.size() == 1) {
-            handOverOne(shape, drawn.front(), drawnBounds, placed.topLeft(), clip, mark.area,
-                        handLines_, handing);
+            handOverOneLine(shape, drawn.front(), drawnBounds, placed.topLeft(), clip, mark.area,
+                            handLines_, handing);
         } else {
             handOver(shape, drawn, drawnBounds, placed.topLeft(), clip, mark.area, handLines_,
                      handing);

@@ -20,6 +20,7 @@
 // GUI thread only. Times are seconds of the injected timer source's clock; rectangles are global
 // screen points, top-left origin.
 
+#include "Torvane/insitu/follow/InSituFollowerGeometry.h"
 #include "Torvane/insitu/follow/InSituHitTurn.h"
 #include "Torvane/insitu/reading/InSituAnchor.h"
 #include "Torvane/insitu/reading/InSituDesktop.h"
@@ -368,18 +369,34 @@ private:
     void addOccluder(const platform::ax::Element& element, const QRectF& rect);
     // Where a mark's words show: its scroll area as last read, else its anchor's clip.
     std::optional<QRectF> region(const ID& id, const InSituAnchor& anchor) const;
+    // Defined here: every cover check asks it of each mark.
     static std::optional<QRectF> region(const std::optional<QRectF>& area,
-                                        const InSituAnchor& anchor);
+                                        const InSituAnchor& anchor) {
+        if (area) {
+            return area;
+        }
+        if (const auto& clip = anchor.clip()) {
+            return follow::toQt(*clip);
+        }
+        return std::nullopt;
+    }
     double refreshInterval() const;
 
-    // Everything the follower keeps of one followed mark.
+    // Everything the follower keeps of one followed mark. What every frame reads comes first, side
+    // by side, so that a frame's walk touches as little memory a mark as it can.
     struct Mark {
         ID id;
-        InSituAnchor anchor;
-        // The anchored element's key, for the cover checks' verdicts.
-        InSituElementKey key;
-        // Where its words stood when it was placed.
-        QRectF placedAt;
+        // Hidden while Chromium scrolls it.
+        bool moving = false;
+        bool outOfElement = false;
+        bool outOfArea = false;
+        bool underOccluder = false;
+        // Covered by an element of the app itself (as the last in-app check found).
+        bool inAppCovered = false;
+        // Whether its anchor has a range (of the anchor, kept here for the frames).
+        bool ranged = false;
+        // In how many cover checks in a row it was covered.
+        int coverStreak = 0;
         Shape shape;
         // The last sample of its words; none before the first.
         std::optional<Sample> reported;
@@ -389,16 +406,13 @@ private:
         std::optional<QRectF> visible;
         // Its scroll or web area.
         std::optional<QRectF> area;
-        // Why a cover check hid it, and in how many checks in a row it was covered.
+        // Why a cover check hid it.
         std::optional<std::string> coveredWhy;
-        int coverStreak = 0;
-        // Hidden while Chromium scrolls it.
-        bool moving = false;
-        bool outOfElement = false;
-        bool outOfArea = false;
-        bool underOccluder = false;
-        // Covered by an element of the app itself (as the last in-app check found).
-        bool inAppCovered = false;
+        InSituAnchor anchor;
+        // The anchored element's key, for the cover checks' verdicts.
+        InSituElementKey key;
+        // Where its words stood when it was placed.
+        QRectF placedAt;
 
         bool isHidden() const {
             return moving || coveredWhy.has_value() || outOfElement || outOfArea || underOccluder;
