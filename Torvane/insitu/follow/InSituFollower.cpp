@@ -42,21 +42,43 @@ inline std::optional<QRectF> overlap(const QRectF& a, const QRectF& b) {
 
 // Whether two sets of lines, each seen from its own corner, have one shape (every edge within
 // 1 pt), as sameShape finds it of the lines moved to their corners: compared without a copy.
+inline bool sameLineFrom(const QRectF& x, QPointF xCorner, const QRectF& y, QPointF yCorner) {
+    return !(std::abs((x.x() - xCorner.x()) - (y.x() - yCorner.x())) > 1 ||
+             std::abs((x.y() - xCorner.y()) - (y.y() - yCorner.y())) > 1 ||
+             std::abs(x.width() - y.width()) > 1 || std::abs(x.height() - y.height()) > 1);
+}
 inline bool sameShapeFrom(const InSituFollower::Lines& a, QPointF aCorner,
                           const InSituFollower::Lines& b, QPointF bCorner) {
     if (a.size() != b.size()) {
         return false;
     }
     for (std::size_t k = 0; k < a.size(); ++k) {
-        const QRectF& x = a[k];
-        const QRectF& y = b[k];
-        if (std::abs((x.x() - aCorner.x()) - (y.x() - bCorner.x())) > 1 ||
-            std::abs((x.y() - aCorner.y()) - (y.y() - bCorner.y())) > 1 ||
-            std::abs(x.width() - y.width()) > 1 || std::abs(x.height() - y.height()) > 1) {
+        if (!sameLineFrom(a[k], aCorner, b[k], bCorner)) {
             return false;
         }
     }
     return true;
+}
+
+// The bounds of the lines once each is shifted by `by`, as bounds() gives them of the shifted
+// lines: the lines the overlay keeps after a move, measured without a copy.
+std::optional<QRectF> boundsMoved(const InSituFollower::Lines& lines, QPointF by) {
+    if (lines.empty()) {
+        return std::nullopt;
+    }
+    const QRectF first = lines.front().translated(by);
+    double left = first.left();
+    double top = first.top();
+    double right = first.right();
+    double bottom = first.bottom();
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const QRectF r = lines[k].translated(by);
+        left = std::min(left, r.left());
+        top = std::min(top, r.top());
+        right = std::max(right, r.right());
+        bottom = std::max(bottom, r.bottom());
+    }
+    return QRectF(left, top, right - left, bottom - top);
 }
 
 // The lines moved so that their bounds start at (0, 0), written over `out` (its storage kept).
@@ -71,9 +93,8 @@ void fromCornerInto(const InSituFollower::Lines& lines, InSituFollower::Lines& o
     }
 }
 
-// Puts `value` under `id` in a map filled in id order over last frame's entries: an id put again
-// keeps its node (and a list its storage); `slot` passes the entries of ids not put this frame,
-// which go.
+// Puts `value` under `id` in a map filled in id order over last time's entries: an id put again
+// keeps its node; `slot` passes the entries of ids not put this time, which go.
 template <class Map, class Value>
 void putInOrder(Map& map, typename Map::iterator& slot, const InSituFollower::ID& id,
                 const Value& value) {
@@ -92,69 +113,215 @@ void putInOrder(Map& map, typename Map::iterator& slot, const InSituFollower::ID
     map.emplace_hint(slot, id, value);
 }
 
+// A mark whose pieces keep the drawn shape moves by the shift of their corner, unless it is within
+// 0.1 pt, where it stays; `movedBounds` gives the bounds of the drawn lines moved by a shift.
+template <class MovedBounds>
+[[gnu::always_inline]] inline void moveOrStay(InSituFollower::Handing& out, QPointF shift,
+                                              const QRectF& drawnBounds,
+                                              const MovedBounds& movedBounds) {
+    if (std::abs(shift.x()) > InSituFollower::moveHandOver ||
+        std::abs(shift.y()) > InSituFollower::moveHandOver) {
+        out.kind = InSituFollower::Handing::Kind::move;
+        out.shift = shift;
+        out.after = movedBounds(shift);
+    } else {
+        out.shift = {};
+        out.after = drawnBounds;
+    }
+}
+
+// The hand-over of a one-line mark, inlined into the frame's walk.
+[[gnu::always_inline]] inline void
+handOverOneLine(const InSituFollower::Shape& shape, const QRectF& drawn, const QRectF& drawnBounds,
+                QPointF corner, const std::optional<QRectF>& clip,
+                const std::optional<QRectF>& area, InSituFollower::HandLines& lines,
+                InSituFollower::Handing& out) {
+    using F = InSituFollower;
+    using Handing = F::Handing;
+    // `out` comes as Handing{} makes it.
+    const QRectF placed = shape.whole.front().translated(corner);
+    QRectF piece = placed;
+    if (clip) {
+        const auto cut = overlap(placed, *clip);
+        const bool kept = cut && cut->width() >= 1 && cut->height() >= 1;
+        // The sum of one piece's size, as handOver sums it from 0.
+        const double pieceSize = kept ? 0 + cut->width() * cut->height() : 0;
+        if (area && pieceSize < F::cutReport * shape.wholeSize) {
+            const QRectF grown =
+                area->adjusted(-F::areaGrow, -F::areaGrow, F::areaGrow, F::areaGrow);
+            if (grown.contains(placed)) {
+                out.cutShare = int(pieceSize / std::max(shape.wholeSize, 1.0) * 100);
+                // The report shows both lists.
+                lines.placed.assign(1, placed);
+                lines.pieces.assign(kept ? 1 : 0, kept ? *cut : QRectF());
+            }
+        }
+        if (kept) {
+            piece = *cut;
+            out.cut = true;
+        }
+    }
+    const QRectF pieceBounds = F::bounds(piece);
+    if (area) {
+        out.inArea = holds(*area, pieceBounds.center());
+    }
+    if (sameLineFrom(piece, pieceBounds.topLeft(), drawn, drawnBounds.topLeft())) {
+        moveOrStay(out, pieceBounds.topLeft() - drawnBounds.topLeft(), drawnBounds,
+                   [&](QPointF by) { return F::bounds(drawn.translated(by)); });
+    } else {
+        out.kind = Handing::Kind::reshape;
+        out.after = pieceBounds;
+        (out.cut ? lines.pieces : lines.placed).assign(1, piece);
+    }
+}
+
 // The follower reads where words are over the bus, in the display server's pixels; the overlay
-// draws in points. The lines and moves cross here, so that each side keeps its own.
+// draws in points. The lines and moves cross here, so that each side keeps its own: the marks'
+// lines in pixels are kept here, read anew from the overlay only when something else changed its
+// marks or a screen's scale changed, and moved here as the follower moved them.
 class OverlayMarks final : public InSituFollower::Marks {
 public:
+    using ID = InSituFollower::ID;
+    using Lines = InSituFollower::Lines;
+
     explicit OverlayMarks(InSituOverlay& overlay)
         : overlay_(overlay) {}
     const std::optional<InSituWindow>& target() const override { return overlay_.target(); }
-    const std::map<InSituFollower::ID, InSituFollower::Lines>& placedLines() const override {
-        const auto screens = platform::windows::applicationScreenScales();
-        if (std::all_of(screens.begin(), screens.end(),
-                        [](const auto& screen) { return screen.ratio == 1; })) {
-            return overlay_.places();
-        }
-        pixels_ = overlay_.places();
-        for (auto& [id, mark] : pixels_) {
-            for (auto& line : mark) {
-                line = platform::windows::pixelsFromPoints(line, screens);
-            }
-        }
+    const std::map<ID, Lines>& placedLines() const override {
+        read();
         return pixels_;
     }
-    void move(const std::map<InSituFollower::ID, QPointF>& offsets,
-              const std::map<InSituFollower::ID, InSituFollower::Lines>& reshaped) override {
-        if (offsets.empty() && reshaped.empty()) {
+    const std::vector<const Lines*>& lend(const std::vector<ID>& order,
+                                          std::uint64_t revision) override {
+        // The screens' scales are read once a frame, here.
+        auto scales = platform::windows::applicationScreenScales();
+        if (!sameScales(scales, scales_)) {
+            scales_ = std::move(scales);
+            readPlaces_.reset();
+        }
+        read();
+        if (lentOrder_ != revision || lentRead_ != reads_) {
+            lentOrder_ = revision;
+            order_ = order;
+            relend();
+        }
+        return lent_;
+    }
+    void hand(std::span<const InSituFollower::Handed> handed) override {
+        if (handed.empty()) {
             return;
         }
-        const auto screens = platform::windows::applicationScreenScales();
-        // An offset in pixels is the move of the mark's first line's corner, in points.
-        std::map<InSituFollower::ID, QPointF> by;
-        if (!offsets.empty()) {
-            const auto& placed = overlay_.places();
-            for (const auto& [id, offset] : offsets) {
-                const auto it = placed.find(id);
-                if (it == placed.end() || it->second.empty()) {
-                    continue;
+        // Something else changed the overlay's marks since the lend: the same marks are found
+        // again in what it has now.
+        read();
+        // The maps handed to the overlay keep their nodes from frame to frame.
+        auto bySlot = by_.begin();
+        auto shapeSlot = shapes_.begin();
+        for (const auto& h : handed) {
+            const ID& id = order_[h.index];
+            auto* mine = const_cast<Lines*>(lent_[h.index]);
+            const Lines* theirs = points_[h.index];
+            if (!mine || !theirs) {
+                continue;
+            }
+            if (h.reshaped) {
+                *mine = h.lines;
+                Lines shape;
+                shape.reserve(h.lines.size());
+                for (const auto& line : h.lines) {
+                    shape.push_back(platform::windows::pointsFromPixels(line, scales_));
                 }
-                const QPointF from = it->second.front().topLeft();
-                const QPointF to = platform::windows::pixelsFromPoints(from, screens) + offset;
-                by[id] = platform::windows::pointsFromPixels(to, screens) - from;
+                putInOrder(shapes_, shapeSlot, id, shape);
+            } else if (!theirs->empty()) {
+                InSituFollower::moved(*mine, h.by);
+                // An offset in pixels is the move of the mark's first line's corner, in points.
+                const QPointF from = theirs->front().topLeft();
+                const QPointF to = platform::windows::pixelsFromPoints(from, scales_) + h.by;
+                putInOrder(by_, bySlot, id,
+                           platform::windows::pointsFromPixels(to, scales_) - from);
             }
         }
-        std::map<InSituFollower::ID, InSituFollower::Lines> shapes;
-        for (const auto& [id, lines] : reshaped) {
-            auto& out = shapes[id];
-            out.reserve(lines.size());
-            for (const auto& line : lines) {
-                out.push_back(platform::windows::pointsFromPixels(line, screens));
-            }
+        by_.erase(bySlot, by_.end());
+        shapes_.erase(shapeSlot, shapes_.end());
+        const auto before = overlay_.placesRevision();
+        overlay_.move(by_, shapes_);
+        // The overlay's change is this one, which the lines kept here already have.
+        if (readPlaces_ == before && overlay_.placesRevision() <= before + 1) {
+            readPlaces_ = overlay_.placesRevision();
         }
-        overlay_.move(by, shapes);
     }
-    void remove(const InSituFollower::ID& id) override { overlay_.remove(id); }
-    const std::set<InSituFollower::ID>& covered() const override { return overlay_.covered(); }
-    void setCovered(std::set<InSituFollower::ID> ids) override {
-        overlay_.setCovered(std::move(ids));
-    }
+    void remove(const ID& id) override { overlay_.remove(id); }
+    const std::set<ID>& covered() const override { return overlay_.covered(); }
+    void setCovered(std::set<ID> ids) override { overlay_.setCovered(std::move(ids)); }
     int drawnCount() const override { return overlay_.drawnCount(); }
     void restack() override { overlay_.restack(); }
 
 private:
+    static bool sameScales(const std::vector<platform::windows::ScreenScale>& a,
+                           const std::vector<platform::windows::ScreenScale>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+            return x.frame == y.frame && x.ratio == y.ratio;
+        });
+    }
+    // The lend made again of the marks as last read: it always points into them.
+    void relend() const {
+        lentRead_ = reads_;
+        lent_.assign(order_.size(), nullptr);
+        points_.assign(order_.size(), nullptr);
+        const auto& places = overlay_.places();
+        const auto& mine = pixels_;
+        auto pixels = mine.begin();
+        auto points = places.begin();
+        for (std::size_t k = 0; k < order_.size(); ++k) {
+            lent_[k] = follow::take(mine, pixels, order_[k]);
+            points_[k] = follow::take(places, points, order_[k]);
+        }
+    }
+    // The overlay's marks in pixels, read anew when they changed since the last reading.
+    void read() const {
+        if (readPlaces_ == overlay_.placesRevision()) {
+            return;
+        }
+        if (!readPlaces_) {
+            // Before the first lend: the scales as they are now.
+            if (scales_.empty()) {
+                scales_ = platform::windows::applicationScreenScales();
+            }
+        }
+        readPlaces_ = overlay_.placesRevision();
+        ++reads_;
+        pixels_ = overlay_.places();
+        if (std::all_of(scales_.begin(), scales_.end(),
+                        [](const auto& screen) { return screen.ratio == 1; })) {
+            relend();
+            return;
+        }
+        for (auto& [id, mark] : pixels_) {
+            for (auto& line : mark) {
+                line = platform::windows::pixelsFromPoints(line, scales_);
+            }
+        }
+        relend();
+    }
+
     InSituOverlay& overlay_;
-    // The placed lines in pixels, when a screen is scaled.
-    mutable std::map<InSituFollower::ID, InSituFollower::Lines> pixels_;
+    // The screens' scales at the last lend.
+    mutable std::vector<platform::windows::ScreenScale> scales_;
+    // The placed lines in pixels, the overlay's revision they were read at, and a count of
+    // readings.
+    mutable std::map<ID, Lines> pixels_;
+    mutable std::optional<std::uint64_t> readPlaces_;
+    mutable std::uint64_t reads_ = 0;
+    // The last lend: the follower's order and revision, the reading it was made of, the lines in
+    // pixels and the overlay's own lines of each mark.
+    std::vector<ID> order_;
+    std::uint64_t lentOrder_ = ~std::uint64_t(0);
+    mutable std::uint64_t lentRead_ = ~std::uint64_t(0);
+    mutable std::vector<const Lines*> lent_;
+    mutable std::vector<const Lines*> points_;
+    // The moves and shapes handed to the overlay.
+    std::map<ID, QPointF> by_;
+    std::map<ID, Lines> shapes_;
 };
 
 } // namespace
@@ -260,6 +427,7 @@ void InSituFollower::follow(std::vector<Following> marks) {
         mark.area = f.anchor.clip() ? std::optional(toQt(*f.anchor.clip())) : std::nullopt;
         mark.key = InSituElementKey::of(f.anchor.element());
         mark.anchor = f.anchor;
+        mark.ranged = f.anchor.range().has_value();
         mark.placedAt = f.placedAt;
         mark.shape = Shape{fromCorner(f.whole), fromCorner(f.drawn)};
         anchors_.insert_or_assign(id, std::move(f.anchor));
@@ -295,8 +463,8 @@ void InSituFollower::end() {
     ++edits_;
     latest_.clear();
     forgotten_.clear();
-    moves_.clear();
-    reshapes_.clear();
+    handedCount_ = 0;
+    stepBoundsValid_ = false;
     verdicts_.clear();
     occluders_.clear();
     seeThrough_.clear();
@@ -478,6 +646,89 @@ InSituFollower::Glide InSituFollower::spring(Glide state, QPointF target, double
     return spring(state, target, dt, std::exp(-springRate * dt));
 }
 
+void InSituFollower::handOver(const Shape& shape, const Lines& drawn, const QRectF& drawnBounds,
+                              QPointF corner, const std::optional<QRectF>& clip,
+                              const std::optional<QRectF>& area, HandLines& lines, Handing& out) {
+    out = {};
+    // Written over the lists' entries: the same counts of lines from mark to mark resize nothing.
+    Lines& placed = lines.placed;
+    placed.resize(shape.whole.size());
+    for (std::size_t n = 0; n < placed.size(); ++n) {
+        placed[n] = shape.whole[n].translated(corner);
+    }
+    if (clip) {
+        lines.pieces.resize(placed.size());
+        std::size_t kept = 0;
+        // The pieces' size, summed as size() sums it; the placed shape's is the whole's.
+        double piecesSize = 0;
+        for (const auto& r : placed) {
+            if (auto cut = overlap(r, *clip); cut && cut->width() >= 1 && cut->height() >= 1) {
+                lines.pieces[kept++] = *cut;
+                piecesSize += cut->width() * cut->height();
+            }
+        }
+        lines.pieces.resize(kept);
+        // The share is asked first, as it is the cheaper test.
+        if (area && piecesSize < cutReport * shape.wholeSize) {
+            const QRectF grown = area->adjusted(-areaGrow, -areaGrow, areaGrow, areaGrow);
+            if (std::all_of(placed.begin(), placed.end(),
+                            [&](const QRectF& r) { return grown.contains(r); })) {
+                out.cutShare = int(piecesSize / std::max(shape.wholeSize, 1.0) * 100);
+            }
+        }
+        out.cut = !lines.pieces.empty();
+    }
+    const Lines& pieces = out.cut ? lines.pieces : placed;
+    const auto piecesBounds = bounds(pieces);
+    if (area && piecesBounds) {
+        out.inArea = holds(*area, piecesBounds->center());
+    }
+    if (piecesBounds &&
+        sameShapeFrom(pieces, piecesBounds->topLeft(), drawn, drawnBounds.topLeft())) {
+        moveOrStay(out, piecesBounds->topLeft() - drawnBounds.topLeft(), drawnBounds,
+                   [&](QPointF by) { return boundsMoved(drawn, by); });
+    } else {
+        out.kind = Handing::Kind::reshape;
+        out.after = piecesBounds;
+    }
+}
+
+void InSituFollower::handOverOne(const Shape& shape, const QRectF& drawn, const QRectF& drawnBounds,
+                                 QPointF corner, const std::optional<QRectF>& clip,
+                                 const std::optional<QRectF>& area, HandLines& lines,
+                                 Handing& out) {
+    out = {};
+    handOverOneLine(shape, drawn, drawnBounds, corner, clip, area, lines, out);
+}
+
+const std::vector<const InSituFollower::Lines*>& InSituFollower::lent() {
+    if (orderEdits_ != edits_) {
+        std::vector<ID> order;
+        order.reserve(followed_.size());
+        for (const auto& mark : followed_) {
+            order.push_back(mark.id);
+        }
+        // The hand-over made so far follows its marks to their new places; a mark released
+        // meanwhile drops out of it.
+        std::size_t kept = 0;
+        for (std::size_t n = 0; n < handedCount_; ++n) {
+            const ID& id = order_[handed_[n].index];
+            const auto at = std::lower_bound(order.begin(), order.end(), id);
+            if (at == order.end() || *at != id) {
+                continue;
+            }
+            if (kept != n) {
+                std::swap(handed_[kept], handed_[n]);
+            }
+            handed_[kept++].index = std::size_t(at - order.begin());
+        }
+        handedCount_ = kept;
+        order_ = std::move(order);
+        orderEdits_ = edits_;
+    }
+    return marks_.lend(order_, orderEdits_);
+}
+
 // ---- one frame ----
 
 void InSituFollower::frame() {
@@ -547,35 +798,43 @@ void InSituFollower::lose(const ID& id, const char* message) {
 }
 
 void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings& readings) {
-    const auto& drawnLines = marks_.placedLines();
-    // The moves and reshapes are made in id order over last frame's: the same ids keep their nodes.
-    auto moveSlot = moves_.begin();
-    auto reshapeSlot = reshapes_.begin();
+    handedCount_ = 0;
+    // The drawn lines by index beside the marks; the bounds of each mark's lines as this frame
+    // leaves them, for the cover check below.
+    const std::vector<const Lines*>* drawnLines = &lent();
+    // Every mark's entry is written below.
+    stepBounds_.resize(followed_.size());
+    stepBoundsValid_ = true;
     // The spring's decay over this frame, the same for every mark.
     const double decay = std::exp(-springRate * dt);
-    // The marks, the readings and the drawn lines are all in id order: walked side by side.
+    // The marks and the readings are both in id order: walked side by side.
     auto readingIt = readings.begin();
-    auto drawnIt = drawnLines.begin();
     std::size_t k = 0;
     // A mark released on the way (and whatever its listeners did): the walk goes on after it.
     auto goOnAfter = [&](const ID& id) {
         k = after(id);
         readingIt = readings.upper_bound(id);
-        drawnIt = drawnLines.upper_bound(id);
+        drawnLines = &lent();
+        // The marks may be more or fewer now: the bounds are kept beside them still, though the
+        // check below no longer takes them.
+        stepBounds_.resize(followed_.size());
+        stepBoundsValid_ = false;
     };
     while (k < followed_.size()) {
         Mark& mark = followed_[k];
         const ID& id = mark.id;
-        const InSituAnchor& anchor = mark.anchor;
-        const Lines* drawnOf = take(drawnLines, drawnIt, id);
+        const Lines* drawnOf = (*drawnLines)[k];
         if (!drawnOf || drawnOf->empty()) {
             mark.reported.reset();
             mark.glide.reset();
+            stepBounds_[k].reset();
             ++k;
             continue;
         }
         const Lines& drawn = *drawnOf;
-        const auto drawnBounds = *bounds(drawn);
+        const auto drawnBounds = drawn.size() == 1 ? bounds(drawn.front()) : *bounds(drawn);
+        // Until the mark is handed over, its lines stay as they are drawn.
+        stepBounds_[k] = drawnBounds;
         const auto* readingOf = take(readings, readingIt, id);
         if (!readingOf) {
             ++k;
@@ -615,7 +874,7 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
         const QRectF words = toQt(std::get<InSituAnchor::At>(reading.place).rect);
         mark.unansweredSince.reset();
         std::optional<QRectF> visible;
-        if (anchor.range() && reading.visible) {
+        if (mark.ranged && reading.visible) {
             visible = toQt(*reading.visible)
                           .adjusted(-visibleGrow, -visibleGrow, visibleGrow, visibleGrow);
         }
@@ -653,7 +912,7 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
         const QRectF placed(position, sample.rect.size());
         // What the mark is clipped to: its visible frame as this step leaves it.
         std::optional<QRectF> clip;
-        if (anchor.range()) {
+        if (mark.ranged) {
             bool inside = true;
             if (!sample.visible) {
                 mark.visible.reset();
@@ -674,11 +933,14 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
             }
         }
         auto& shape = mark.shape;
-        if (!sameShapeFrom(shape.drawn, {}, drawn, drawnBounds.topLeft())) {
+        // (A mark of one line drawn as one line compares the two lines as sameShapeFrom does.)
+        if (!(shape.drawn.size() == 1 && drawn.size() == 1
+                  ? sameLineFrom(shape.drawn.front(), {}, drawn.front(), drawnBounds.topLeft())
+                  : sameShapeFrom(shape.drawn, {}, drawn, drawnBounds.topLeft()))) {
             const Lines drawnShape = fromCorner(drawn);
             shape = Shape{drawnShape, drawnShape};
         }
-        if (moved && anchor.range()) {
+        if (moved && mark.ranged) {
             if (const auto& whole = shape.wholeBounds;
                 whole && (std::abs(words.width() - whole->width()) > shapeReport ||
                           std::abs(words.height() - whole->height()) > shapeReport)) {
@@ -690,71 +952,46 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
                 }
             }
         }
-        // The placed shape and its pieces are written over the scratch lists' entries: the same
-        // counts of lines from mark to mark resize nothing.
-        Lines& placedShape = placedScratch_;
-        placedShape.resize(shape.whole.size());
-        for (std::size_t n = 0; n < placedShape.size(); ++n) {
-            placedShape[n] = shape.whole[n].translated(placed.topLeft());
-        }
-        if (!anchor.range() && mark.visible) {
-            clip = mark.visible;
-        }
-        const Lines* pieces = &placedShape;
-        if (clip) {
-            piecesScratch_.resize(placedShape.size());
-            std::size_t kept = 0;
-            // The pieces' size, summed as size() sums it; the placed shape's is the whole's.
-            double piecesSize = 0;
-            for (const auto& r : placedShape) {
-                if (auto cut = overlap(r, *clip); cut && cut->width() >= 1 && cut->height() >= 1) {
-                    piecesScratch_[kept++] = *cut;
-                    piecesSize += cut->width() * cut->height();
-                }
-            }
-            piecesScratch_.resize(kept);
-            // A mark inside its scroll area cut below 60 % by its element's frame is reported
-            // (that frame is likely wrong); the share is asked first, as it is the cheaper test.
-            if (mark.area && piecesSize < cutReport * shape.wholeSize) {
-                const QRectF grown = mark.area->adjusted(-areaGrow, -areaGrow, areaGrow, areaGrow);
-                if (std::all_of(placedShape.begin(), placedShape.end(),
-                                [&](const QRectF& r) { return grown.contains(r); })) {
-                    const int share = int(piecesSize / std::max(shape.wholeSize, 1.0) * 100);
-                    const ID current = id;
-                    if (reportCut(current, share, placedShape, piecesScratch_)) {
-                        goOnAfter(current);
-                        continue;
-                    }
-                }
-            }
-            if (!piecesScratch_.empty()) {
-                pieces = &piecesScratch_;
-            }
-        }
-        const auto piecesBounds = bounds(*pieces);
-        if (mark.area && piecesBounds) {
-            const bool in = holds(*mark.area, piecesBounds->center());
-            if (in == mark.outOfArea) {
-                mark.outOfArea = !in;
-                applyHidden();
-            }
-        }
-        if (piecesBounds &&
-            sameShapeFrom(*pieces, piecesBounds->topLeft(), drawn, drawnBounds.topLeft())) {
-            const QPointF shift = piecesBounds->topLeft() - drawnBounds.topLeft();
-            if (std::abs(shift.x()) > moveHandOver || std::abs(shift.y()) > moveHandOver) {
-                putInOrder(moves_, moveSlot, id, shift);
-            }
+        Handing handing;
+        if (shape.whole.size() == 1 && drawn.size() == 1) {
+            handOverOneLine(shape, drawn.front(), drawnBounds, placed.topLeft(), clip, mark.area,
+                            handLines_, handing);
         } else {
-            fromCornerInto(*pieces, shape.drawn);
-            putInOrder(reshapes_, reshapeSlot, id, *pieces);
+            handOver(shape, drawn, drawnBounds, placed.topLeft(), clip, mark.area, handLines_,
+                     handing);
         }
+        // A mark inside its scroll area cut below 60 % by its element's frame is reported (that
+        // frame is likely wrong).
+        if (handing.cutShare) {
+            const ID current = id;
+            if (reportCut(current, *handing.cutShare, handLines_.placed, handLines_.pieces)) {
+                goOnAfter(current);
+                continue;
+            }
+        }
+        if (handing.inArea && *handing.inArea == mark.outOfArea) {
+            mark.outOfArea = !*handing.inArea;
+            applyHidden();
+        }
+        if (handing.kind != Handing::Kind::stay) {
+            if (handedCount_ == handed_.size()) {
+                handed_.emplace_back();
+            }
+            Handed& out = handed_[handedCount_++];
+            out.index = k;
+            out.by = handing.shift;
+            out.reshaped = handing.kind == Handing::Kind::reshape;
+            if (out.reshaped) {
+                const Lines& pieces = handing.cut ? handLines_.pieces : handLines_.placed;
+                fromCornerInto(pieces, shape.drawn);
+                out.lines = pieces;
+            }
+        }
+        stepBounds_[k] = handing.after;
         ++k;
     }
-    moves_.erase(moveSlot, moves_.end());
-    reshapes_.erase(reshapeSlot, reshapes_.end());
-    if (!moves_.empty() || !reshapes_.empty()) {
-        marks_.move(moves_, reshapes_);
+    if (handedCount_ > 0) {
+        marks_.hand(std::span<const Handed>(handed_.data(), handedCount_));
     }
     refreshOccluders();
     classifyStationary();
@@ -764,6 +1001,7 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
         lastCoverCheck_ = t;
         updateCovered();
     }
+    stepBoundsValid_ = false;
 }
 
 bool InSituFollower::reportShape(const ID& id, const QRectF& words, const QRectF& whole) {

@@ -20,6 +20,7 @@
 // GUI thread only. Times are seconds of the injected timer source's clock; rectangles are global
 // screen points, top-left origin.
 
+#include "Torvane/insitu/follow/InSituFollowerGeometry.h"
 #include "Torvane/insitu/follow/InSituHitTurn.h"
 #include "Torvane/insitu/reading/InSituAnchor.h"
 #include "Torvane/insitu/reading/InSituDesktop.h"
@@ -41,6 +42,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -59,6 +61,13 @@ public:
     using ID = std::string;
     using Lines = std::vector<QRectF>;
 
+    // One mark's part of a frame's hand-over: its place in the lend, and its move or its lines.
+    struct Handed {
+        std::size_t index = 0;
+        QPointF by;
+        bool reshaped = false;
+        Lines lines;
+    };
     // What the follower moves and hides: the overlay's marks.
     class Marks {
     public:
@@ -66,8 +75,16 @@ public:
         virtual const std::optional<InSituWindow>& target() const = 0;
         // The lines of every placed mark, kept by the marks (an id with no lines is not drawn).
         virtual const std::map<ID, Lines>& placedLines() const = 0;
-        virtual void move(const std::map<ID, QPointF>& offsets,
-                          const std::map<ID, Lines>& reshaped) = 0;
+        // The lines of the marks `order` names (the follower's, in its order), one entry each,
+        // null for a mark not placed. They are placedLines' own, so each frame walks them by
+        // index; the marks make the lend anew when `revision` (the follower's count of changes to
+        // `order`) or their own marks changed since the last one. A lend stays valid until then.
+        virtual const std::vector<const Lines*>& lend(const std::vector<ID>& order,
+                                                      std::uint64_t revision) = 0;
+        // A frame's moves and new shapes, by their place in the last lend. A move shifts each of
+        // the mark's lines as `moved` does, and new lines are kept as they are given, so that
+        // the lines lent after it are the ones the follower worked out.
+        virtual void hand(std::span<const Handed> handed) = 0;
         virtual void remove(const ID& id) = 0;
         virtual const std::set<ID>& covered() const = 0;
         virtual void setCovered(std::set<ID> ids) = 0;
@@ -240,9 +257,49 @@ public:
         }
         return QRectF(left, top, right - left, bottom - top);
     }
+    // The bounds of one line, as bounds() gives them of a list of that line alone.
+    static QRectF bounds(const QRectF& r) {
+        return QRectF(r.left(), r.top(), r.right() - r.left(), r.bottom() - r.top());
+    }
+    // The lines shifted by `by`, each as a hand-over moves it.
+    static void moved(Lines& lines, QPointF by) {
+        for (auto& r : lines) {
+            r.translate(by);
+        }
+    }
     static Lines fromCorner(const Lines& lines);
     static double size(const Lines& lines);
     static bool sameShape(const Lines& a, const Lines& b);
+    // What a frame hands over of one mark once it knows where to draw it: the mark's whole shape
+    // placed at `corner`, cut to `clip`, beside the lines drawn now (`drawn`, their bounds
+    // `drawnBounds`).
+    struct Handing {
+        enum class Kind { stay, move, reshape };
+        Kind kind = Kind::stay;
+        QPointF shift;
+        // Whether the drawn pieces' centre lies in `area`; none without an area.
+        std::optional<bool> inArea;
+        // The share a cut below 60 % left of a shape inside its area, to be reported.
+        std::optional<int> cutShare;
+        // Whether the pieces are the cut ones (HandLines::pieces) rather than the placed shape.
+        bool cut = false;
+        // The bounds of the mark's lines once handed over, as the overlay then keeps them.
+        std::optional<QRectF> after;
+    };
+    // The hand-over's lines: the shape placed, and the pieces the cut kept. Written over, so that
+    // one pair serves every mark.
+    struct HandLines {
+        Lines placed;
+        Lines pieces;
+    };
+    static void handOver(const Shape& shape, const Lines& drawn, const QRectF& drawnBounds,
+                         QPointF corner, const std::optional<QRectF>& clip,
+                         const std::optional<QRectF>& area, HandLines& lines, Handing& out);
+    // The same for the usual mark, a shape of one line drawn as one line, without the lists: the
+    // lists are written only when a report or a new shape needs them.
+    static void handOverOne(const Shape& shape, const QRectF& drawn, const QRectF& drawnBounds,
+                            QPointF corner, const std::optional<QRectF>& clip,
+                            const std::optional<QRectF>& area, HandLines& lines, Handing& out);
     static std::optional<std::string> outsideCover(const QRectF& rect, const Surroundings& s);
     Surroundings surroundings(std::uint32_t windowID) const;
     using Verdicts = std::unordered_map<InSituElementKey, bool, InSituElementKeyHash>;
@@ -284,6 +341,10 @@ private:
     void applyHidden();
     void scrolled();
     void fullStep(double now, double dt, const InSituReader::Readings& readings);
+    // The drawn lines of the followed marks, by index, lent anew when the marks were added or
+    // released; the indices of a frame's hand-over made so far follow the marks to their new
+    // places.
+    const std::vector<const Lines*>& lent();
     void lose(const ID& id, const char* message);
     // One diagnostic dump of a mark, once per kind until end(), and its line.
     void snapshot(const std::string& kind, const std::string& message, const ID& id,
@@ -308,18 +369,34 @@ private:
     void addOccluder(const platform::ax::Element& element, const QRectF& rect);
     // Where a mark's words show: its scroll area as last read, else its anchor's clip.
     std::optional<QRectF> region(const ID& id, const InSituAnchor& anchor) const;
+    // Defined here: every cover check asks it of each mark.
     static std::optional<QRectF> region(const std::optional<QRectF>& area,
-                                        const InSituAnchor& anchor);
+                                        const InSituAnchor& anchor) {
+        if (area) {
+            return area;
+        }
+        if (const auto& clip = anchor.clip()) {
+            return follow::toQt(*clip);
+        }
+        return std::nullopt;
+    }
     double refreshInterval() const;
 
-    // Everything the follower keeps of one followed mark.
+    // Everything the follower keeps of one followed mark. What every frame reads comes first, side
+    // by side, so that a frame's walk touches as little memory a mark as it can.
     struct Mark {
         ID id;
-        InSituAnchor anchor;
-        // The anchored element's key, for the cover checks' verdicts.
-        InSituElementKey key;
-        // Where its words stood when it was placed.
-        QRectF placedAt;
+        // Hidden while Chromium scrolls it.
+        bool moving = false;
+        bool outOfElement = false;
+        bool outOfArea = false;
+        bool underOccluder = false;
+        // Covered by an element of the app itself (as the last in-app check found).
+        bool inAppCovered = false;
+        // Whether its anchor has a range (of the anchor, kept here for the frames).
+        bool ranged = false;
+        // In how many cover checks in a row it was covered.
+        int coverStreak = 0;
         Shape shape;
         // The last sample of its words; none before the first.
         std::optional<Sample> reported;
@@ -329,16 +406,13 @@ private:
         std::optional<QRectF> visible;
         // Its scroll or web area.
         std::optional<QRectF> area;
-        // Why a cover check hid it, and in how many checks in a row it was covered.
+        // Why a cover check hid it.
         std::optional<std::string> coveredWhy;
-        int coverStreak = 0;
-        // Hidden while Chromium scrolls it.
-        bool moving = false;
-        bool outOfElement = false;
-        bool outOfArea = false;
-        bool underOccluder = false;
-        // Covered by an element of the app itself (as the last in-app check found).
-        bool inAppCovered = false;
+        InSituAnchor anchor;
+        // The anchored element's key, for the cover checks' verdicts.
+        InSituElementKey key;
+        // Where its words stood when it was placed.
+        QRectF placedAt;
 
         bool isHidden() const {
             return moving || coveredWhy.has_value() || outOfElement || outOfArea || underOccluder;
@@ -369,11 +443,20 @@ private:
     InSituReader::Readings latest_;
     // Ids released or given a new anchor since the last frame: their readings in latest_ go.
     std::vector<ID> forgotten_;
-    std::map<ID, QPointF> moves_;
-    std::map<ID, Lines> reshapes_;
+    // The ids of followed_ as the marks were last asked to lend their lines, and the count of
+    // edits then.
+    std::vector<ID> order_;
+    std::uint64_t orderEdits_ = ~std::uint64_t(0);
+    // This frame's moves and new shapes (the first handedCount_ entries; their lists keep their
+    // storage from frame to frame).
+    std::vector<Handed> handed_;
+    std::size_t handedCount_ = 0;
     // A step's lines of one mark (reused from mark to mark).
-    Lines placedScratch_;
-    Lines piecesScratch_;
+    HandLines handLines_;
+    // The bounds of each followed mark's lines after this frame's hand-over (none: not drawn),
+    // for the cover check the step runs; valid only while no listener changed the marks meanwhile.
+    std::vector<std::optional<QRectF>> stepBounds_;
+    bool stepBoundsValid_ = false;
     platform::ax::Element app_;
     bool chromium_ = false;
     std::optional<std::uint32_t> windowID_;

@@ -94,11 +94,16 @@ InSituFollower::Surroundings InSituFollower::surroundings(std::uint32_t windowID
     return out;
 }
 
-std::optional<std::string> InSituFollower::outsideCover(const QRectF& rect, const Surroundings& s) {
-    const auto centre = rect.center();
-    for (const auto& w : s.windows) {
-        if (holds(w.rect, centre)) {
-            return "a " + w.owner + " window is over it";
+namespace {
+
+// What covers the point: the index of the first window over it, or the windows' count for a
+// panel of the desktop (the point inside a screen but outside its work area); none. Without the
+// reason's text, so that a check of every mark makes none for a mark nothing covers.
+[[gnu::always_inline]] inline std::optional<std::size_t>
+coverAt(QPointF centre, const InSituFollower::Surroundings& s) {
+    for (std::size_t k = 0; k < s.windows.size(); ++k) {
+        if (holds(s.windows[k].rect, centre)) {
+            return k;
         }
     }
     for (const auto& screen : s.screens) {
@@ -106,8 +111,24 @@ std::optional<std::string> InSituFollower::outsideCover(const QRectF& rect, cons
             if (holds(screen.visible, centre)) {
                 return std::nullopt;
             }
-            return std::string("it's under a panel of the desktop");
+            return s.windows.size();
         }
+    }
+    return std::nullopt;
+}
+
+std::string coverReasonOf(std::size_t cover, const InSituFollower::Surroundings& s) {
+    if (cover < s.windows.size()) {
+        return "a " + s.windows[cover].owner + " window is over it";
+    }
+    return "it's under a panel of the desktop";
+}
+
+} // namespace
+
+std::optional<std::string> InSituFollower::outsideCover(const QRectF& rect, const Surroundings& s) {
+    if (const auto cover = coverAt(rect.center(), s)) {
+        return coverReasonOf(*cover, s);
     }
     return std::nullopt;
 }
@@ -115,17 +136,6 @@ std::optional<std::string> InSituFollower::outsideCover(const QRectF& rect, cons
 std::optional<QRectF> InSituFollower::region(const ID& id, const InSituAnchor& anchor) const {
     const auto* mark = find(id);
     return region(mark ? mark->area : std::nullopt, anchor);
-}
-
-std::optional<QRectF> InSituFollower::region(const std::optional<QRectF>& area,
-                                             const InSituAnchor& anchor) {
-    if (area) {
-        return area;
-    }
-    if (anchor.clip()) {
-        return toQt(*anchor.clip());
-    }
-    return std::nullopt;
 }
 
 std::size_t InSituFollower::verdictCount(const InSituElementKey& anchored) const {
@@ -302,18 +312,25 @@ void InSituFollower::updateCovered() {
                                 [&](const Mark& m) { return m.key == entry.first; });
         });
     }
-    // The drawn marks beside their records, both in id order, with their bounds; the list keeps
-    // its storage from check to check, and the ids are copied only for a check in the app.
+    // The drawn marks with their bounds; the list keeps its storage from check to check, and the
+    // ids are copied only for a check in the app. Inside a frame's step the bounds are the ones
+    // the step worked out of the lines it handed over, which are the lines the marks then lend.
     auto& checked = checkScratch_;
     checked.clear();
-    const auto& placed = marks_.placedLines();
-    auto lines = placed.begin();
-    for (const auto& mark : followed_) {
-        const auto* drawn = take(placed, lines, mark.id);
-        if (!drawn || mark.underOccluder) {
+    const bool fromStep = stepBoundsValid_ && stepBounds_.size() == followed_.size();
+    const auto* drawnLines = fromStep ? nullptr : &lent();
+    for (std::size_t k = 0; k < followed_.size(); ++k) {
+        const Mark& mark = followed_[k];
+        if (mark.underOccluder) {
             continue;
         }
-        if (auto b = bounds(*drawn)) {
+        std::optional<QRectF> b;
+        if (fromStep) {
+            b = stepBounds_[k];
+        } else if (const auto* drawn = (*drawnLines)[k]) {
+            b = bounds(*drawn);
+        }
+        if (b) {
             checked.emplace_back(&mark, *b);
         }
     }
@@ -342,8 +359,8 @@ void InSituFollower::updateCovered() {
         if (const auto r = region(mark->area, mark->anchor); r && !holds(*r, b.center())) {
             continue;
         }
-        if (auto reason = outsideCover(b, around)) {
-            result.emplace_hint(result.end(), mark->id, *reason);
+        if (const auto cover = coverAt(b.center(), around)) {
+            result.emplace_hint(result.end(), mark->id, coverReasonOf(*cover, around));
         }
     }
     for (const auto& mark : followed_) {

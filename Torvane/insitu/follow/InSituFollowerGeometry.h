@@ -24,8 +24,9 @@ inline std::vector<platform::ax::Rect> toAx(const std::vector<QRectF>& lines) {
     }
     return out;
 }
-// Whether the point lies inside (a rectangle without area holds nothing).
-inline bool holds(const QRectF& r, QPointF p) {
+// Whether the point lies inside (a rectangle without area holds nothing). Inlined: frames and
+// checks ask it of every mark.
+[[gnu::always_inline]] inline bool holds(const QRectF& r, QPointF p) {
     return r.width() > 0 && r.height() > 0 && p.x() >= r.left() && p.x() < r.right() &&
            p.y() >= r.top() && p.y() < r.bottom();
 }

@@ -160,6 +160,7 @@ void InSituOverlay::end() {
     mock_.reset();
     openings_.clear();
     places_.clear();
+    ++placesRevision_;
     covered_.clear();
     state_->setTints({});
     state_->drawn().clear();
@@ -198,6 +199,7 @@ void InSituOverlay::update() {
         }
         state_->removeTint(it->first);
         it = places_.erase(it);
+        ++placesRevision_;
     }
     std::set<ID> marked;
     for (const auto& s : justInTime_.suggestions()) {
@@ -220,6 +222,7 @@ void InSituOverlay::place(std::map<ID, Lines> placed) {
     // The new lines replace a mark's earlier ones: the earlier marks not placed again join them.
     placed.merge(places_);
     places_ = std::move(placed);
+    ++placesRevision_;
     layout();
     // One picture for every mark placed in this turn of the loop.
     if (!tintPending_) {
@@ -244,6 +247,7 @@ void InSituOverlay::showMock(std::vector<contracts::JustInTimeSuggestion> mock,
     for (const auto& [id, lines] : places) {
         places_[id] = lines;
     }
+    ++placesRevision_;
     layout();
     sampleTints();
     restack();
@@ -288,6 +292,7 @@ void InSituOverlay::move(const std::map<ID, QPointF>& offsets,
     for (const auto& [id, lines] : reshaped) {
         places_[id] = lines;
     }
+    ++placesRevision_;
     layout();
 }
 
@@ -295,6 +300,7 @@ void InSituOverlay::remove(const ID& id) {
     if (!places_.erase(id)) {
         return;
     }
+    ++placesRevision_;
     state_->removeTint(id);
     layout();
 }

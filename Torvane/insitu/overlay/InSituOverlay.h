@@ -201,6 +201,9 @@ public:
     std::map<ID, Lines> placedLines() const;
     // Every placed mark as stored, those without lines too (read without a copy).
     const std::map<ID, Lines>& places() const { return places_; }
+    // Raised at every change of the placed marks' lines (one a call): whoever keeps what it read of
+    // them knows when to read again.
+    std::uint64_t placesRevision() const { return placesRevision_; }
     // Shifts placed marks by their offsets and replaces (or adds) the reshaped ones; nothing
     // when both are empty.
     void move(const std::map<ID, QPointF>& offsets, const std::map<ID, Lines>& reshaped = {});
@@ -395,6 +398,7 @@ private:
     // False from `letKeptWindowsGo` until the retired panels have closed.
     bool keepRetired_ = true;
     std::map<ID, Lines> places_;
+    std::uint64_t placesRevision_ = 0;
     // The items of the layout before the last, whose storage the next layout fills again.
     std::vector<InSituItem> spareItems_;
     // Each label's note size, for the marking.

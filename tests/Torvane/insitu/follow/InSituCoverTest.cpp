@@ -245,3 +245,44 @@ TEST(InSituCover, APassCutShortByEndGivesUpTheTurnAndTheNextPassGoesOn) {
     EXPECT_EQ(awaitTask(h.follower->showing(reading, h.targetWindow())).size(), 1u);
     EXPECT_TRUE(h.marks.hidden.empty() || !h.marks.hidden.contains("a"));
 }
+
+// The check a frame runs while the user is active judges each mark where that very frame drew it:
+// a mark of one line and one of two, whose words move under another app's window and out again
+// (Chromium's marks land on their words at once), are covered at the second check after the move
+// and uncovered at the first check after it.
+TEST(InSituCover, TheChecksOfAFrameJudgeTheMarksWhereThatFrameDrewThem) {
+    struct Case {
+        const char* why;
+        InSituFollower::Lines lines;
+    };
+    const std::vector<Case> cases = {
+        {"one line", {{140, 100, 48, 16}}},
+        {"two lines", {{140, 100, 200, 16}, {140, 116, 80, 16}}},
+    };
+    const std::string covered = "a another app window is over it";
+    for (const auto& c : cases) {
+        FollowerHarness h;
+        h.chromium = true;
+        h.begin();
+        h.sim.windows.setWindows({windowOf(20, 800, {100, 200, 300, 200}), target()});
+        h.marks.lines["a"] = c.lines;
+        h.readings["a"] = {InSituAnchor::At{{140, 100, 48, 16}},
+                           torvane::platform::ax::Rect{100, 100, 400, 160},
+                           torvane::platform::ax::Rect{0, 0, 800, 600}};
+        h.follower->follow("a", h.anchor(), c.lines.front(), c.lines, c.lines);
+        // Every frame a twentieth of a second on: each runs a check.
+        h.step(0.05);
+        h.step(0.05);
+        EXPECT_EQ(h.follower->whyHidden("a"), std::nullopt) << c.why;
+        h.wordsAt("a", 140, 210);
+        h.step(0.05);
+        EXPECT_EQ(h.follower->whyHidden("a"), std::nullopt) << c.why;
+        h.step(0.05);
+        EXPECT_EQ(h.follower->whyHidden("a"), covered) << c.why;
+        EXPECT_EQ(h.marks.lines.at("a").front().y(), 210) << c.why;
+        h.wordsAt("a", 140, 100);
+        h.step(0.05);
+        EXPECT_EQ(h.follower->whyHidden("a"), std::nullopt) << c.why;
+        EXPECT_EQ(h.marks.lines.at("a").front().y(), 100) << c.why;
+    }
+}

@@ -3,6 +3,7 @@
 // hand-driven timer source, readings set by the test.
 
 #include "Torvane/insitu/follow/InSituFollower.h"
+#include "Torvane/insitu/follow/InSituFollowerGeometry.h"
 #include "tests/Torvane/insitu/reading/InSituTestSupport.h"
 
 #include <QTimer>
@@ -53,36 +54,46 @@ public:
         ++const_cast<CountingMarks*>(this)->calls;
         return lines;
     }
-    void move(const std::map<InSituFollower::ID, QPointF>& offsets,
-              const std::map<InSituFollower::ID, InSituFollower::Lines>& reshaped) override {
+    const std::vector<const InSituFollower::Lines*>&
+    lend(const std::vector<InSituFollower::ID>& order, std::uint64_t revision) override {
+        ++calls;
+        // Tests change `lines` between frames, adding or erasing marks, or replacing a mark's
+        // lines (which keeps their place): the lend is made anew when their count changed.
+        if (revision != lentRevision_ || lines.size() != lentCount_ || removals_ != lentRemovals_) {
+            lentRevision_ = revision;
+            lentCount_ = lines.size();
+            lentRemovals_ = removals_;
+            order_ = order;
+            lent_.assign(order.size(), nullptr);
+            auto at = lines.cbegin();
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                lent_[k] = follow::take(lines, at, order[k]);
+            }
+        }
+        return lent_;
+    }
+    void hand(std::span<const InSituFollower::Handed> handed) override {
         ++calls;
         ++moves;
+        std::map<InSituFollower::ID, QPointF> offsets;
+        for (const auto& h : handed) {
+            auto& mine = const_cast<InSituFollower::Lines&>(*lent_[h.index]);
+            if (h.reshaped) {
+                mine = h.lines;
+            } else {
+                InSituFollower::moved(mine, h.by);
+                if (keepMoves) {
+                    offsets.emplace_hint(offsets.end(), order_[h.index], h.by);
+                }
+            }
+        }
         if (keepMoves) {
-            moved.push_back(offsets);
-        }
-        // Both in id order: walked side by side, each entry compared once, as a move of many marks
-        // is one batch.
-        auto at = lines.begin();
-        for (const auto& [id, shift] : offsets) {
-            int order = -1;
-            while (at != lines.end() && (order = at->first.compare(id)) < 0) {
-                ++at;
-            }
-            if (at == lines.end() || order != 0) {
-                at = lines.emplace_hint(at, id, InSituFollower::Lines{});
-            }
-            for (auto& r : at->second) {
-                r.translate(shift);
-            }
-            ++at;
-        }
-        for (const auto& [id, l] : reshaped) {
-            lines[id] = l;
+            moved.push_back(std::move(offsets));
         }
     }
     void remove(const InSituFollower::ID& id) override {
         ++calls;
-        lines.erase(id);
+        removals_ += lines.erase(id);
     }
     const std::set<InSituFollower::ID>& covered() const override {
         ++const_cast<CountingMarks*>(this)->calls;
@@ -100,6 +111,14 @@ public:
         ++calls;
         ++restacks;
     }
+
+private:
+    std::vector<InSituFollower::ID> order_;
+    std::vector<const InSituFollower::Lines*> lent_;
+    std::uint64_t lentRevision_ = ~std::uint64_t(0);
+    std::size_t lentCount_ = 0;
+    std::size_t removals_ = 0;
+    std::size_t lentRemovals_ = 0;
 };
 
 // Frames stepped by hand: timers are kept, never fired by themselves; the clock moves when the

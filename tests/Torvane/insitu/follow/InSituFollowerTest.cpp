@@ -4,6 +4,7 @@
 
 #include "tests/Torvane/insitu/follow/InSituFollowerHarness.h"
 
+#include <array>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -389,5 +390,236 @@ TEST(InSituFollower, LinesAreClippedToTheElementsFrameAndHandedAsAMoveOrAReshape
         EXPECT_EQ(h.marks.moved.size(), 1u) << c.why;
         EXPECT_EQ(h.marks.lines.at("a"), c.drawn) << c.why;
         EXPECT_EQ(h.events, c.events) << c.why;
+    }
+}
+
+namespace {
+
+// A rectangle's four numbers as they are: QRectF's == forgives the last bits, and the hand-over
+// promises the very same numbers.
+std::array<double, 4> exactly(const QRectF& r) {
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+std::vector<std::array<double, 4>> exactly(const InSituFollower::Lines& lines) {
+    std::vector<std::array<double, 4>> out;
+    for (const auto& r : lines) {
+        out.push_back(exactly(r));
+    }
+    return out;
+}
+std::optional<std::array<double, 4>> exactly(const std::optional<QRectF>& r) {
+    return r ? std::optional(exactly(*r)) : std::nullopt;
+}
+
+// The lines the marks keep after a hand-over: moved as the marks move them, or the new lines.
+InSituFollower::Lines keptAfter(const InSituFollower::Handing& h,
+                                const InSituFollower::Lines& drawn,
+                                const InSituFollower::HandLines& lines) {
+    using Kind = InSituFollower::Handing::Kind;
+    if (h.kind == Kind::reshape) {
+        return h.cut ? lines.pieces : lines.placed;
+    }
+    auto kept = drawn;
+    if (h.kind == Kind::move) {
+        InSituFollower::moved(kept, h.shift);
+    }
+    return kept;
+}
+
+} // namespace
+
+// A frame's hand-over of one mark, for marks of one line (worked out both ways: the lean one of
+// the usual mark and the general one) and of several: moved, left where it is, snapped, cut by
+// its element's frame, reported, hidden outside its area, reshaped. The lean way gives the very
+// numbers the general one gives, and the bounds a frame keeps for its cover check are the bounds
+// of the lines the marks then hold.
+TEST(InSituFollower, AHandOverOfOneLineGivesWhatTheGeneralOneGivesAndItsBoundsAreTheLinesKept) {
+    using Kind = InSituFollower::Handing::Kind;
+    using Lines = InSituFollower::Lines;
+    struct Case {
+        const char* why;
+        Lines whole;
+        Lines drawn;
+        QPointF corner;
+        std::optional<QRectF> clip;
+        std::optional<QRectF> area;
+        Kind kind;
+        std::optional<bool> inArea;
+        std::optional<int> cutShare;
+    };
+    const QRectF page{0, 0, 800, 600};
+    const QRectF element{100, 100, 400, 160};
+    const Lines word{{0, 0, 48, 16}};
+    const Lines twoLines{{0, 0, 200, 16}, {0, 16, 80, 16}};
+    const std::vector<Case> cases = {
+        {"moved 3 pt", word, {{140, 100, 48, 16}}, {140, 103}, {}, {}, Kind::move, {}, {}},
+        {"moved 0.05 pt: left",
+         word,
+         {{140, 100, 48, 16}},
+         {140.05, 100},
+         {},
+         {},
+         Kind::stay,
+         {},
+         {}},
+        {"snapped where it is drawn",
+         word,
+         {{140, 100, 48, 16}},
+         {140, 100},
+         element,
+         page,
+         Kind::stay,
+         true,
+         {}},
+        {"inside its frame and area",
+         word,
+         {{140, 100, 48, 16}},
+         {140.3, 120.7},
+         element,
+         page,
+         Kind::move,
+         true,
+         {}},
+        {"cut by its frame's bottom",
+         word,
+         {{140, 100, 48, 16}},
+         {140, 100},
+         QRectF(100, 100, 400, 10),
+         page,
+         Kind::reshape,
+         true,
+         {}},
+        {"cut below 60 % inside its area: reported",
+         word,
+         {{140, 100, 48, 16}},
+         {140, 100},
+         QRectF(100, 100, 400, 5.5),
+         page,
+         Kind::reshape,
+         true,
+         34},
+        {"cut away whole: drawn uncut, reported",
+         word,
+         {{140, 100, 48, 16}},
+         {140, 100},
+         QRectF(600, 500, 10, 10),
+         page,
+         Kind::stay,
+         true,
+         0},
+        {"pieces under 1 pt dropped",
+         word,
+         {{140, 100, 48, 16}},
+         {140, 104},
+         QRectF(100, 100, 400, 0.5),
+         {},
+         Kind::move,
+         {},
+         {}},
+        {"cut but not inside its area: not reported",
+         word,
+         {{140, 100, 48, 16}},
+         {140, 100},
+         QRectF(100, 100, 400, 5.5),
+         QRectF(0, 0, 150, 150),
+         Kind::reshape,
+         false,
+         {}},
+        {"its centre outside its area: hidden",
+         word,
+         {{140, 100, 48, 16}},
+         {140, 130},
+         {},
+         QRectF(0, 0, 100, 100),
+         Kind::move,
+         false,
+         {}},
+        {"drawn in another size",
+         word,
+         {{140, 100, 60, 16}},
+         {140, 100},
+         {},
+         {},
+         Kind::reshape,
+         {},
+         {}},
+        {"fractions",
+         word,
+         {{139.7, 100.3, 48, 16}},
+         {140.123456789, 99.987654321},
+         QRectF(100.25, 100.75, 399.5, 159.5),
+         QRectF(0.5, 0.25, 799.1, 599.3),
+         Kind::move,
+         true,
+         {}},
+        {"far off the origin",
+         word,
+         {{70001.1, 5e6 + 0.3, 48, 16}},
+         {70003.7, 5e6 - 2.9},
+         {},
+         {},
+         Kind::move,
+         {},
+         {}},
+        {"two lines moved",
+         twoLines,
+         {{140, 100, 200, 16}, {140, 116, 80, 16}},
+         {140.5, 103.25},
+         element,
+         page,
+         Kind::move,
+         true,
+         {}},
+        {"two lines, the second cut off",
+         twoLines,
+         {{140, 240, 200, 16}, {140, 256, 80, 16}},
+         {140, 240},
+         QRectF(100, 100, 400, 151),
+         page,
+         Kind::reshape,
+         true,
+         49},
+        {"two lines in fractions",
+         twoLines,
+         {{139.9, 100.1, 200, 16}, {139.9, 116.1, 80, 16}},
+         {141.37, 97.713},
+         {},
+         {},
+         Kind::move,
+         {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        const InSituFollower::Shape shape{c.whole, c.whole};
+        const QRectF drawnBounds = *InSituFollower::bounds(c.drawn);
+        InSituFollower::HandLines lines;
+        InSituFollower::Handing general;
+        InSituFollower::handOver(shape, c.drawn, drawnBounds, c.corner, c.clip, c.area, lines,
+                                 general);
+        EXPECT_EQ(general.kind, c.kind) << c.why;
+        EXPECT_EQ(general.inArea, c.inArea) << c.why;
+        EXPECT_EQ(general.cutShare, c.cutShare) << c.why;
+        const auto kept = keptAfter(general, c.drawn, lines);
+        EXPECT_EQ(exactly(general.after), exactly(InSituFollower::bounds(kept))) << c.why;
+        if (c.whole.size() != 1) {
+            continue;
+        }
+        InSituFollower::HandLines oneLines;
+        InSituFollower::Handing one;
+        InSituFollower::handOverOne(shape, c.drawn.front(), drawnBounds, c.corner, c.clip, c.area,
+                                    oneLines, one);
+        EXPECT_EQ(one.kind, general.kind) << c.why;
+        EXPECT_EQ(one.shift.x(), general.shift.x()) << c.why;
+        EXPECT_EQ(one.shift.y(), general.shift.y()) << c.why;
+        EXPECT_EQ(one.inArea, general.inArea) << c.why;
+        EXPECT_EQ(one.cutShare, general.cutShare) << c.why;
+        EXPECT_EQ(one.cut, general.cut) << c.why;
+        EXPECT_EQ(exactly(one.after), exactly(general.after)) << c.why;
+        EXPECT_EQ(exactly(keptAfter(one, c.drawn, oneLines)), exactly(kept)) << c.why;
+        if (general.cutShare) {
+            // The report's lists: the shape placed, and what the cut kept of it.
+            EXPECT_EQ(exactly(oneLines.placed), exactly(lines.placed)) << c.why;
+            EXPECT_EQ(exactly(oneLines.pieces), exactly(lines.pieces)) << c.why;
+        }
     }
 }

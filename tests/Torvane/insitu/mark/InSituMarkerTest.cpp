@@ -8,6 +8,8 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
+#include <array>
 #include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -425,4 +427,86 @@ TEST_F(MarkerTest, APassAfterTheMarksWereForgottenMakesNoNewWindowForItsNotes) {
     }
     EXPECT_EQ(QGuiApplication::allWindows().size(), windows + overlay->canvases().size())
         << "the pass made its canvas alone";
+}
+
+// The overlay's marks as the follower takes them: lent in the follower's order in the display
+// server's pixels, kept as the follower moved and reshaped them while the overlay keeps them in
+// points, and read again when something else places or removes marks. Also run at the screen's
+// scale 1.5 (torvane_insitu_mark_test_zoom15).
+TEST_F(MarkerTest, TheOverlaysMarksAreLentInTheFollowersOrderAndKeptAsTheFollowerMovedThem) {
+    namespace windows = platform::windows;
+    using Lines = InSituFollower::Lines;
+    const auto scales = windows::applicationScreenScales();
+    const bool unscaled = std::all_of(scales.begin(), scales.end(),
+                                      [](const auto& screen) { return screen.ratio == 1; });
+    auto exactly = [](const Lines& lines) {
+        std::vector<std::array<double, 4>> out;
+        for (const auto& r : lines) {
+            out.push_back({r.x(), r.y(), r.width(), r.height()});
+        }
+        return out;
+    };
+    // The lines in pixels as the follower reads words (at a scale of 1, the very points).
+    auto inPixels = [&](Lines points) {
+        if (!unscaled) {
+            for (auto& line : points) {
+                line = windows::pixelsFromPoints(line, scales);
+            }
+        }
+        return points;
+    };
+    auto expectNear = [](const Lines& a, const Lines& b, const char* what) {
+        ASSERT_EQ(a.size(), b.size()) << what;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            EXPECT_NEAR(a[k].x(), b[k].x(), 1e-9) << what;
+            EXPECT_NEAR(a[k].y(), b[k].y(), 1e-9) << what;
+            EXPECT_NEAR(a[k].width(), b[k].width(), 1e-9) << what;
+            EXPECT_NEAR(a[k].height(), b[k].height(), 1e-9) << what;
+        }
+    };
+    const Lines a{{100, 50, 40, 10}};
+    const Lines b{{200, 80, 60, 10}, {200, 90, 30, 10}};
+    overlay->place({{"a", a}, {"b", b}});
+    auto& marks = *overlayMarks;
+    const std::vector<InSituFollower::ID> order{"a", "b", "c"};
+    const auto lent = marks.lend(order, 1);
+    ASSERT_EQ(lent.size(), 3u);
+    ASSERT_TRUE(lent[0] && lent[1]);
+    EXPECT_EQ(lent[2], nullptr);
+    EXPECT_EQ(exactly(*lent[0]), exactly(inPixels(a)));
+    EXPECT_EQ(exactly(*lent[1]), exactly(inPixels(b)));
+    EXPECT_EQ(&marks.placedLines().at("a"), lent[0]);
+
+    // A move and a new shape, in pixels: the lend keeps its place and holds the lines as the
+    // follower worked them out; the overlay has them in points.
+    std::vector<InSituFollower::Handed> handed(2);
+    handed[0].index = 0;
+    handed[0].by = {3.25, -1.5};
+    handed[1].index = 1;
+    handed[1].reshaped = true;
+    handed[1].lines = {{300.5, 120.25, 50, 12}};
+    marks.hand(handed);
+    const auto after = marks.lend(order, 1);
+    EXPECT_EQ(after, lent);
+    auto moved = inPixels(a);
+    InSituFollower::moved(moved, handed[0].by);
+    EXPECT_EQ(exactly(*after[0]), exactly(moved));
+    EXPECT_EQ(exactly(*after[1]), exactly(handed[1].lines));
+    expectNear(inPixels(overlay->places().at("a")), moved, "a moved");
+    expectNear(inPixels(overlay->places().at("b")), handed[1].lines, "b reshaped");
+
+    // Something else places "c" and removes "a": the marks are read again.
+    overlay->place("c", {{400, 300, 20, 10}});
+    overlay->remove("a");
+    const auto again = marks.lend(order, 1);
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(again[0], nullptr);
+    ASSERT_TRUE(again[1] && again[2]);
+    expectNear(*again[1], handed[1].lines, "b read again");
+    EXPECT_EQ(exactly(*again[2]), exactly(inPixels({{400, 300, 20, 10}})));
+    EXPECT_EQ(marks.placedLines().count("a"), 0u);
+    // The follower's order changed: lent in the new one.
+    const auto fewer = marks.lend({"c"}, 2);
+    ASSERT_EQ(fewer.size(), 1u);
+    EXPECT_EQ(fewer[0], again[2]);
 }
