@@ -200,8 +200,8 @@ void InSituOverlay::update() {
         it = places_.erase(it);
     }
     std::set<ID> marked;
-    for (const auto& s : justInTime_.suggestions()) {
-        marked.insert(s.id);
+    for (const auto& m : justInTime_.marked()) {
+        marked.insert(m.suggestion.id);
     }
     std::erase_if(pageNotes_, [&](const auto& entry) { return !marked.count(entry.first); });
     layout();
