@@ -153,9 +153,11 @@ public:
     // Brings a remembered mark back on one of the pieces that shows its words.
     QCoro::Task<bool> bringBack(Marked mark, std::vector<InSituElement> pieces,
                                 std::optional<Rect> near, InSituWindow window);
-    // Which sent piece each earlier mark sits on.
-    std::map<ID, std::size_t> elementsMarked(const std::vector<Marked>& marks,
-                                             const std::vector<InSituElement>& pieces) const;
+    // Which sent piece each earlier mark sits on (`sent`: the pieces as they were sent, their
+    // texts cut).
+    std::map<ID, std::size_t>
+    elementsMarked(const std::vector<Marked>& marks, const std::vector<InSituElement>& pieces,
+                   const std::vector<contracts::JustInTimeElement>& sent) const;
 
     // A window whose number came from the app's front window: a diagnostic when Accessibility
     // puts it more than 20 pt from where the window list draws it (once a minute an app).

@@ -366,7 +366,8 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window,
 
 std::map<InSituMarker::ID, std::size_t>
 InSituMarker::elementsMarked(const std::vector<Marked>& marks,
-                             const std::vector<InSituElement>& pieces) const {
+                             const std::vector<InSituElement>& pieces,
+                             const std::vector<contracts::JustInTimeElement>& sent) const {
     std::map<ID, std::size_t> out;
     const auto& anchors = follower_.anchors();
     for (const auto& m : marks) {
@@ -389,8 +390,8 @@ InSituMarker::elementsMarked(const std::vector<Marked>& marks,
                 }
             }
         }
-        for (std::size_t i = 0; i < pieces.size() && !at; ++i) {
-            if (InSituSuggestionInput::cut(pieces[i].text, maxCharacters) == m.anchor) {
+        for (std::size_t i = 0; i < sent.size() && !at; ++i) {
+            if (sent[i].text == m.anchor) {
                 at = i;
             }
         }

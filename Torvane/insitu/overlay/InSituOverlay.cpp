@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QWindow>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcInSitu, "torvane.insitu")
 
@@ -87,6 +88,15 @@ InSituOverlay::~InSituOverlay() {
 
 void InSituOverlay::begin(InSituWindow window) {
     end();
+    // The canvases the end just retired have not closed yet: this marking takes them over.
+    for (auto it = retired_.begin(); it != retired_.end();) {
+        if ((*it)->kind() == InSituPanel::Kind::canvas) {
+            spareCanvases_.push_back(std::move(*it));
+            it = retired_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     setTarget(window);
     // Motion over other apps; the pointer's own step reads it. Which of our windows the pointer
     // is in comes from their enter and leave events.
@@ -176,6 +186,10 @@ void InSituOverlay::end() {
     spareItems_.clear();
     noteSizes_.clear();
     render();
+    // Nothing of the marking stays past its end: the canvases it took over and did not use go.
+    for (auto& canvas : std::exchange(spareCanvases_, {})) {
+        retire(std::move(canvas));
+    }
     if (mocked) {
         emit mockChanged();
     }
@@ -202,8 +216,8 @@ void InSituOverlay::update() {
         ++placesRevision_;
     }
     std::set<ID> marked;
-    for (const auto& s : justInTime_.suggestions()) {
-        marked.insert(s.id);
+    for (const auto& m : justInTime_.marked()) {
+        marked.insert(m.suggestion.id);
     }
     std::erase_if(pageNotes_, [&](const auto& entry) { return !marked.count(entry.first); });
     layout();

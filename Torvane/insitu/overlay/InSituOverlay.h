@@ -299,6 +299,8 @@ public:
     const std::map<ID, std::unique_ptr<InSituPanel>>& notes() const { return notes_; }
     // The windows of notes that went, kept hidden and empty for the next notes.
     std::size_t spareNoteCount() const { return spareNotes_.size(); }
+    // The canvases this marking took over from the one before and has not used yet.
+    std::size_t spareCanvasCount() const { return spareCanvases_.size(); }
     // Closes the kept windows, and the panels retired now at their turn, instead of keeping
     // them: the session leaves (a sign-out, the host's exit, the quit) and may not come back.
     void letKeptWindowsGo();
@@ -395,6 +397,10 @@ private:
     // Panels off screen that close on the next turn of the loop.
     std::vector<std::unique_ptr<InSituPanel>> retired_;
     std::vector<std::unique_ptr<InSituPanel>> spareNotes_;
+    // The canvases an `end` retired that the `begin` right after took over, hidden, for this
+    // marking's marks: a pass over another window moves a canvas rather than closing one and
+    // making another. They go with the next `end`, used or not.
+    std::vector<std::unique_ptr<InSituPanel>> spareCanvases_;
     // False from `letKeptWindowsGo` until the retired panels have closed.
     bool keepRetired_ = true;
     std::map<ID, Lines> places_;

@@ -309,12 +309,26 @@ void InSituOverlay::setHidden(bool hidden) {
 }
 
 std::unique_ptr<InSituPanel> InSituOverlay::makeCanvas(const platform::windows::DisplayScreen& s) {
+    const QPointF origin(s.frame.x, s.frame.y);
+    // A canvas the last marking left is moved here: making a window costs a pass more than its
+    // own work on the marks.
+    if (!spareCanvases_.empty()) {
+        auto panel = std::move(spareCanvases_.back());
+        spareCanvases_.pop_back();
+        // Its content keeps the corner it was made for: another display's gets its own.
+        const bool moved = panel->frame().topLeft() != origin;
+        panel->setFrame(QRectF(s.frame.x, s.frame.y, s.frame.width, s.frame.height));
+        if (moved && deps_.canvasView) {
+            panel->setView(deps_.canvasView(*panel, origin));
+        }
+        return panel;
+    }
     auto panel = std::make_unique<InSituPanel>(InSituPanel::Kind::canvas, deps_.windows);
     panel->setFrame(QRectF(s.frame.x, s.frame.y, s.frame.width, s.frame.height));
     panel->setIgnoresMouse(true);
     if (deps_.canvasView) {
         // Fixed when the canvas is made; a later resize changes only the frame.
-        panel->setView(deps_.canvasView(*panel, QPointF(s.frame.x, s.frame.y)));
+        panel->setView(deps_.canvasView(*panel, origin));
     }
     return panel;
 }
@@ -350,6 +364,7 @@ void InSituOverlay::retire(std::unique_ptr<InSituPanel> panel) {
 
 void InSituOverlay::letKeptWindowsGo() {
     spareNotes_.clear();
+    spareCanvases_.clear();
     if (!retired_.empty()) {
         keepRetired_ = false;
     }

@@ -327,7 +327,8 @@ void setDesktop(InSituDesktop desktop) {
 }
 
 std::string stamp(bool file, const QDateTime& moment) {
-    const auto local = moment.toLocalTime();
+    // A turn into local time asks the C library for the zone again, which reads its file each time.
+    const auto local = moment.timeSpec() == Qt::TimeZone ? moment : moment.toLocalTime();
     if (file) {
         return local.toString(QStringLiteral("yyyy-MM-dd'T'HHmmss.zzz")).toStdString();
     }
@@ -335,7 +336,8 @@ std::string stamp(bool file, const QDateTime& moment) {
     const int minutes = std::abs(offset) / 60;
     return (local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) +
             QStringLiteral("%1%2%3")
-                .arg(offset < 0 ? u'-' : u'+')
+                // As a character: a bare char16_t would be written as its number.
+                .arg(QChar(offset < 0 ? u'-' : u'+'))
                 .arg(minutes / 60, 2, 10, QChar(u'0'))
                 .arg(minutes % 60, 2, 10, QChar(u'0')))
         .toStdString();

@@ -40,7 +40,8 @@ std::filesystem::path directory();
 void setDesktop(InSituDesktop desktop);
 
 // Local time: the file stamp ("2025-01-31T094107.250", which sorts as the files were written)
-// or the time stamp ("2025-01-31T09:41:07.250+0100").
+// or the time stamp ("2025-01-31T09:41:07.250+0100"). A moment given in a time zone is written in
+// that zone.
 std::string stamp(bool file, const QDateTime& moment = QDateTime::currentDateTime());
 
 // Writes one dump: the keys given, with "kind", "summary", "time" and "screens" set over them.

@@ -101,10 +101,18 @@ compact(std::vector<contracts::JustInTimeElement> elements,
     return {std::move(elements), std::move(kept)};
 }
 
-std::string localTime(const QDateTime& moment) {
-    // The zone the process had when it first wrote a moment; later changes are not followed.
+namespace {
+
+// The zone the process had when it first wrote a moment; later changes are not followed.
+const QTimeZone& processZone() {
     static const QTimeZone zone = QTimeZone::systemTimeZone();
-    const auto local = moment.toTimeZone(zone);
+    return zone;
+}
+
+} // namespace
+
+std::string localTime(const QDateTime& moment, const std::optional<QTimeZone>& zone) {
+    const auto local = moment.toTimeZone(zone ? *zone : processZone());
     const int offset = local.offsetFromUtc();
     QString text = local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
     if (offset == 0) {
@@ -112,7 +120,8 @@ std::string localTime(const QDateTime& moment) {
     } else {
         const int minutes = std::abs(offset) / 60;
         text += QStringLiteral("%1%2:%3")
-                    .arg(offset < 0 ? u'-' : u'+')
+                    // As a character: a bare char16_t would be written as its number.
+                    .arg(QChar(offset < 0 ? u'-' : u'+'))
                     .arg(minutes / 60, 2, 10, QChar(u'0'))
                     .arg(minutes % 60, 2, 10, QChar(u'0'));
     }
@@ -123,11 +132,12 @@ contracts::JustInTimeParameters build(Build in, std::optional<QDateTime> now) {
     Q_ASSERT(!QCoreApplication::instance() ||
              QThread::currentThread() == QCoreApplication::instance()->thread());
     auto [elements, groups] = compact(std::move(in.elements), in.groups);
-    const auto moment = now.value_or(QDateTime::currentDateTime());
+    // Read and written without local time: a turn into it reads the zone's file again, each pass.
+    const auto moment = now.value_or(QDateTime::currentDateTimeUtc());
     contracts::JustInTimeParameters out;
     auto& input = out.input;
     input.at = localTime(moment);
-    input.id = InSituDebug::stamp(true, moment) + "-" +
+    input.id = InSituDebug::stamp(true, moment.toTimeZone(processZone())) + "-" +
                QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower().toStdString();
     input.elements = std::move(elements);
     if (!groups.empty()) {

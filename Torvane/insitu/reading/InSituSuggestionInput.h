@@ -11,6 +11,7 @@
 #include "Torvane/insitu/reading/InSituWindow.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,8 +38,8 @@ compact(std::vector<contracts::JustInTimeElement> elements,
 
 // A moment as the request writes it: local time with milliseconds and the zone's offset
 // ("2025-01-31T09:41:07.250+01:00", "Z" for UTC), in the zone the process had when it first
-// wrote one.
-std::string localTime(const QDateTime& moment);
+// wrote one (or in `zone`, given one).
+std::string localTime(const QDateTime& moment, const std::optional<QTimeZone>& zone = std::nullopt);
 
 struct Build {
     std::string why;

@@ -212,6 +212,66 @@ TEST_F(InSituOverlayTest, ACanvasPerDisplayRetiredWithTheLastMarkOnIt) {
     EXPECT_FALSE(second) << "and is closed on a later turn";
 }
 
+// A pass over another window ends the marking and begins the next in one turn: the canvas the end
+// retired is moved to the new marks (its content made again only on another display) rather
+// than closed while a new one is made. An end alone keeps nothing, and a canvas taken over but
+// not used goes with the next end.
+TEST_F(InSituOverlayTest, ABeginRightAfterAnEndMovesItsCanvasAndAnEndAloneClosesIt) {
+    std::vector<QPointF> origins;
+    h.overlay->setViews(
+        [&](InSituPanel&, QPointF origin) {
+            origins.push_back(origin);
+            return new QQuickItem;
+        },
+        nullptr);
+    beginAsked();
+    h.markInModel({"a"});
+    h.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    ASSERT_EQ(h.overlay->canvases().size(), 1u);
+    QPointer<InSituPanel> canvas = h.overlay->canvases().at(1).get();
+    QPointer<QQuickItem> view = canvas->view();
+
+    h.overlay->end();
+    h.overlay->begin(h.target);
+    InSituHarness::settle();
+    ASSERT_TRUE(canvas) << "taken over by the new marking";
+    EXPECT_FALSE(canvas->isVisible());
+    EXPECT_EQ(h.overlay->spareCanvasCount(), 1u);
+    EXPECT_TRUE(h.overlay->canvases().empty());
+    h.markInModel({"b"});
+    h.overlay->place("b", {QRectF(300, 260, 100, 14)});
+    ASSERT_EQ(h.overlay->canvases().size(), 1u);
+    EXPECT_EQ(h.overlay->canvases().at(1).get(), canvas.data());
+    EXPECT_TRUE(canvas->isVisible());
+    EXPECT_EQ(canvas->frame(), QRectF(0, 0, 1000, 800));
+    EXPECT_EQ(canvas->view(), view.data()) << "the same display keeps its content";
+    EXPECT_EQ(h.overlay->spareCanvasCount(), 0u);
+
+    // On the other display the same window gets content made for that display's corner.
+    h.overlay->end();
+    h.target.frame = {1100, 100, 600, 400};
+    h.overlay->begin(h.target);
+    h.markInModel({"c"});
+    h.overlay->place("c", {QRectF(1200, 200, 100, 14)});
+    ASSERT_EQ(h.overlay->canvases().count(2), 1u);
+    EXPECT_EQ(h.overlay->canvases().at(2).get(), canvas.data());
+    EXPECT_EQ(canvas->frame(), QRectF(1000, 0, 800, 600));
+    EXPECT_NE(canvas->view(), nullptr);
+    EXPECT_NE(canvas->view(), view.data());
+    EXPECT_EQ(origins, (std::vector<QPointF>{QPointF(0, 0), QPointF(1000, 0)}));
+    InSituHarness::settle();
+    EXPECT_FALSE(view) << "the content of the first display is let go";
+
+    // Taken over but not used, it goes with the next end; after an end alone nothing stays.
+    h.overlay->end();
+    h.overlay->begin(h.target);
+    EXPECT_EQ(h.overlay->spareCanvasCount(), 1u);
+    h.overlay->end();
+    EXPECT_EQ(h.overlay->spareCanvasCount(), 0u);
+    InSituHarness::settle();
+    EXPECT_FALSE(canvas) << "closed on a later turn";
+}
+
 TEST_F(InSituOverlayTest, AnOpenCardNearTheRightEdgeEndsFourInsideTheVisibleFrame) {
     beginAsked();
     h.markInModel({"a"});

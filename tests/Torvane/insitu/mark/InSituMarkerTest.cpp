@@ -120,6 +120,36 @@ TEST_F(MarkerTest, AnElementOutsideWhatWasSentIsNotDrawnAndTheOthersAre) {
                             "not drawn: its quote has no words (element 1)"));
 }
 
+TEST_F(MarkerTest, AMarkKeepsItsPiecesTextAsSentAndALaterPassFindsItsPieceByThatText) {
+    // A piece of 700 characters is sent cut to 600 and "…"; a short one whole.
+    const std::string long_ = "Opening words " + std::string(686, 'x');
+    load({"Please send the quarterly report", long_});
+    answers = {answer(
+        {suggestion("short", 0, "quarterly report"), suggestion("long", 1, "Opening words")})};
+    pass();
+    ASSERT_EQ(asked.size(), 1u);
+    const auto& sent = asked[0].input.elements;
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].text, "Opening words " + std::string(586, 'x') + "\u2026");
+    ASSERT_THAT(markedIDs(), ElementsAre("short", "long"));
+    EXPECT_EQ(justInTime.marked()[0].anchor, "Please send the quarterly report");
+    EXPECT_EQ(justInTime.marked()[1].anchor, sent[1].text);
+    // Without their anchors the next pass tells the host which piece each mark is on by the
+    // text that was sent.
+    follower->release("short");
+    follower->release("long");
+    answers = {answer({})};
+    pass();
+    ASSERT_EQ(asked.size(), 2u);
+    ASSERT_TRUE(asked[1].input.marked);
+    const auto& marked = *asked[1].input.marked;
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_EQ(marked[0].id, "short");
+    EXPECT_EQ(marked[0].element, std::optional<std::int64_t>(0));
+    EXPECT_EQ(marked[1].id, "long");
+    EXPECT_EQ(marked[1].element, std::optional<std::int64_t>(1));
+}
+
 TEST_F(MarkerTest, AMarkDismissedWhileTheHostAnswersIsNotReportedAndItsAnchorGoes) {
     load({"Please send the quarterly report", "Meeting moved to Thursday"});
     answers = {answer({suggestion("a", 0, "quarterly report")})};

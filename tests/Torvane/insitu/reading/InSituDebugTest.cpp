@@ -6,6 +6,7 @@
 #include "tests/Torvane/insitu/reading/InSituTestSupport.h"
 
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <boost/json.hpp>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,19 @@ TEST_F(DebugTest, RectanglesAreRoundedToOneDecimalHalvesAwayFromZero) {
     EXPECT_EQ(InSituDebug::print(InSituDebug::rect(Rect{12.34, 0.25, -0.25, 3}), false),
               "[12.3,0.3,-0.3,3]");
     EXPECT_TRUE(InSituDebug::rect(std::nullopt).is_null());
+}
+
+TEST_F(DebugTest, StampsAreLocalTimeAndAMomentInAZoneIsWrittenInThatZone) {
+    const QDateTime utc(QDate(2025, 1, 31), QTime(8, 41, 7, 250), QTimeZone::utc());
+    const auto local = utc.toLocalTime();
+    EXPECT_EQ(InSituDebug::stamp(true, utc),
+              local.toString(QStringLiteral("yyyy-MM-dd'T'HHmmss.zzz")).toStdString());
+    const auto tokyo = utc.toTimeZone(QTimeZone("Asia/Tokyo"));
+    ASSERT_TRUE(tokyo.isValid());
+    EXPECT_EQ(InSituDebug::stamp(true, tokyo), "2025-01-31T174107.250");
+    EXPECT_EQ(InSituDebug::stamp(false, tokyo), "2025-01-31T17:41:07.250+0900");
+    const auto newfoundland = utc.toTimeZone(QTimeZone("America/St_Johns"));
+    EXPECT_EQ(InSituDebug::stamp(false, newfoundland), "2025-01-31T05:11:07.250-0330");
 }
 
 TEST_F(DebugTest, ThePrinterSortsKeysAndRefusesNumbersThatAreNoJSON) {

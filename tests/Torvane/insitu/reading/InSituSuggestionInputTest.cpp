@@ -147,3 +147,33 @@ TEST(InSituSuggestionInput, TheMomentAndIdAreWrittenInLocalTime) {
     EXPECT_EQ(p.input.id[21], '-');
     EXPECT_EQ(p.input.events, std::nullopt);
 }
+
+TEST(InSituSuggestionInput, AMomentIsWrittenWithItsZonesOffsetSignedAndWithAColon) {
+    const QDateTime moment(QDate(2025, 1, 31), QTime(8, 41, 7, 250), QTimeZone::utc());
+    struct Case {
+        const char* zone;
+        const char* written;
+    };
+    for (const auto& c : {Case{"UTC", "2025-01-31T08:41:07.250Z"},
+                          Case{"Asia/Tokyo", "2025-01-31T17:41:07.250+09:00"},
+                          Case{"America/St_Johns", "2025-01-31T05:11:07.250-03:30"}}) {
+        const QTimeZone zone(c.zone);
+        ASSERT_TRUE(zone.isValid()) << c.zone;
+        EXPECT_EQ(InSituSuggestionInput::localTime(moment, zone), c.written) << c.zone;
+    }
+}
+
+TEST(InSituSuggestionInput, WithoutAMomentTheIdAndTheMomentWrittenAreOneLocalTime) {
+    const auto before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    const auto p = InSituSuggestionInput::build(input());
+    const auto after = QDateTime::currentDateTimeUtc().addSecs(1);
+    // "2025-01-31T09:41:07.250+01:00" and "2025-01-31T094107.250-…".
+    const auto& at = p.input.at;
+    ASSERT_GE(at.size(), 24u);
+    const auto written = QDateTime::fromString(QString::fromStdString(at), Qt::ISODateWithMs);
+    ASSERT_TRUE(written.isValid()) << at;
+    EXPECT_GE(written, before);
+    EXPECT_LE(written, after);
+    EXPECT_EQ(written.offsetFromUtc(), written.toLocalTime().offsetFromUtc()) << at;
+    EXPECT_EQ(p.input.id.substr(0, 21), at.substr(0, 13) + at.substr(14, 2) + at.substr(17, 6));
+}
