@@ -122,6 +122,8 @@ public:
     bool isHopping() const { return isHopping_; }
     // The flight's start: where the dot was shown.
     QPointF at() const { return at_; }
+    // Where the flight last aimed, none when it found no row; kept after the hop ends, until the
+    // next one begins.
     const std::optional<Landing>& landing() const { return landing_; }
 
     // Starts a hop unless one is under way; false and nothing changes while busy.

@@ -876,38 +876,42 @@ TEST_P(InSituOnDesktop, ARunFromTheCardFliesIntoTheDocksRowOfItsChat) {
     ASSERT_TRUE(spinUntil([&] { return hop->isBusy(); })) << "the card's run began no hop";
     // The hop waits for the chat the acceptance makes and for its row, then flies into it. The
     // session's hand-driven clock keeps pace with the host's real answers, as the app's does.
+    // After a long pass of the event loop the clock catches up in one go, and a whole flight
+    // can begin and end between two looks: the arrival is taken as the dock is told of it, and
+    // the flight by the paths the hop aimed.
     QElapsedTimer real;
     real.start();
     std::int64_t advanced = 0;
     std::optional<std::string> arriving;
-    bool flew = false;
     bool pictured = false;
     bool landed = false;
+    const int aimed = hop->aimCount();
+    QObject watching;
+    QObject::connect(dock, &overlays::AmbientDockModel::arrivingChatIDChanged, &watching, [&] {
+        if (const auto& chat = dock->arrivingChatID()) {
+            arriving = chat;
+            landed = landed || dock->iconLanding(*chat).has_value();
+        }
+    });
     EXPECT_TRUE(spinUntil(
         [&] {
             for (; advanced + 10 <= real.elapsed(); advanced += 10) {
                 app->harness.timers->advance(std::chrono::milliseconds(10));
             }
             QCoreApplication::processEvents();
-            if (dock->arrivingChatID()) {
-                arriving = dock->arrivingChatID();
-                landed = landed || dock->iconLanding(*arriving).has_value();
-            }
-            if (hop->isHopping()) {
-                flew = true;
-                if (!pictured) {
-                    pictured = true;
-                    keep(QString::fromStdString(name("run-into-dock")));
-                }
+            if (hop->isHopping() && !pictured) {
+                pictured = true;
+                keep(QString::fromStdString(name("run-into-dock")));
             }
             return !hop->isBusy();
         },
         std::chrono::seconds(30)))
         << "the hop never ended";
     ASSERT_TRUE(arriving) << "the dot never aimed at a chat's row";
-    EXPECT_TRUE(flew) << "the dot did not fly";
+    EXPECT_GT(hop->aimCount(), aimed) << "the dot did not fly";
     EXPECT_FALSE(before.count(*arriving)) << "the dot flew into an earlier chat's row";
     EXPECT_TRUE(landed) << "the dock had no row to land on";
+    EXPECT_TRUE(hop->landing()) << "the dot did not aim at the row";
     std::string rows;
     for (const auto& row : dock->items()) {
         rows += " " + row.id();

@@ -242,6 +242,7 @@ TEST_F(DockHopTest, AHopWithoutAChatWaitsForItsRow) {
         rows.clear();
         arrivals.clear();
         ASSERT_TRUE(hop.begin("hand-off", std::nullopt, false)) << c.name;
+        EXPECT_FALSE(hop.landing()) << c.name << ": the last hop's landing";
         hop.show("hand-off", {300, 300});
         advance(2);
         EXPECT_TRUE(hop.isShown()) << c.name;
@@ -262,6 +263,10 @@ TEST_F(DockHopTest, AHopWithoutAChatWaitsForItsRow) {
         EXPECT_GE(started, c.flightStartsBy - 0.1 - 1e-6) << c.name;
         advance(1);
         EXPECT_EQ(arrivals.back(), (Arrival{std::nullopt, false})) << c.name;
+        // Where the ended hop aimed stays to be read.
+        const auto aimed = c.rowAfter ? std::optional(DockHop::Landing{{1400, 100}, 1})
+                                      : std::optional<DockHop::Landing>();
+        EXPECT_EQ(hop.landing(), aimed) << c.name;
     }
 }
 
