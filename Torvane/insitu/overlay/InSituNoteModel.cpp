@@ -90,9 +90,14 @@ InSituNoteModel::InSituNoteModel(InSituOverlay& overlay, std::string id, QObject
 InSituNoteModel::~InSituNoteModel() = default;
 
 const InSituItem* InSituNoteModel::item() const {
-    for (const auto& item : overlay_.state().items()) {
-        if (item.suggestion.id == id_) {
-            return &item;
+    const auto& items = overlay_.state().items();
+    if (itemAt_ < items.size() && items[itemAt_].suggestion.id == id_) {
+        return &items[itemAt_];
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].suggestion.id == id_) {
+            itemAt_ = i;
+            return &items[i];
         }
     }
     return nullptr;

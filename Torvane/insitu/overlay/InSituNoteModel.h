@@ -146,6 +146,9 @@ private:
 
     InSituOverlay& overlay_;
     std::string id_;
+    // Where the item was found among the items last time: a move keeps every item in its place,
+    // so it is checked there first.
+    mutable std::size_t itemAt_ = 0;
     bool fadesIn_ = true;
     bool wasShown_ = false;
     bool pointerInside_ = false;

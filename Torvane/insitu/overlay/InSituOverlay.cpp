@@ -59,6 +59,9 @@ InSituOverlay::InSituOverlay(suggestions::JustInTimeModel& justInTime, Act act,
         deps_.ownPID = QCoreApplication::applicationPid();
     }
     sampler_ = std::make_unique<InSituTintSampler>(deps_.capture);
+    // An item's texts are copied from its suggestion again once the marks change.
+    connect(&justInTime_, &suggestions::JustInTimeModel::markedChanged, this,
+            [this] { ++suggestionsRevision_; });
     // Connected before any view, so that a view's handler that hovers finds the new zones.
     connect(state_.get(), &InSituState::itemsChanged, this, &InSituOverlay::updateHoverZones);
     // Without a compositor each canvas is cut to what its marks draw in their style: a change of
@@ -168,6 +171,7 @@ void InSituOverlay::end() {
     openOverlayID_.reset();
     const bool mocked = mock_.has_value();
     mock_.reset();
+    ++suggestionsRevision_;
     openings_.clear();
     places_.clear();
     ++placesRevision_;
@@ -184,8 +188,11 @@ void InSituOverlay::end() {
     pageNotes_.clear();
     state_->setItems({});
     spareItems_.clear();
+    spareFilled_.clear();
+    shownFilled_.clear();
     noteSizes_.clear();
-    render();
+    markRecords_.clear();
+    render(screenList(), mainScreen());
     // Nothing of the marking stays past its end: the canvases it took over and did not use go.
     for (auto& canvas : std::exchange(spareCanvases_, {})) {
         retire(std::move(canvas));
@@ -258,6 +265,7 @@ void InSituOverlay::showMock(std::vector<contracts::JustInTimeSuggestion> mock,
                              const std::map<ID, Lines>& places) {
     const bool mocked = mock_.has_value();
     mock_ = std::move(mock);
+    ++suggestionsRevision_;
     for (const auto& [id, lines] : places) {
         places_[id] = lines;
     }

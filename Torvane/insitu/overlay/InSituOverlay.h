@@ -346,7 +346,8 @@ private:
     // or the mock changes).
     std::vector<const contracts::JustInTimeSuggestion*> drawnSuggestions() const;
     void layout();
-    void render();
+    void render(const std::vector<platform::windows::DisplayScreen>& screens,
+                const std::optional<platform::windows::DisplayScreen>& main);
     // The size of a note of that label, measured once a marking: every move lays the notes out
     // again, and shaping a label's text costs a move more than all the rest of it.
     QSizeF measuredNote(const std::string& label);
@@ -358,7 +359,8 @@ private:
     void retire(std::unique_ptr<InSituPanel> panel);
     // The retired panels' later turn: notes' windows are emptied and kept, the others close.
     void closeRetired();
-    bool isInside(const Lines& lines) const;
+    // The centre of a mark's lines (their union) is inside the marked window.
+    bool isInside(const QRectF& bounds) const;
     // Without a compositor a canvas is cut to what its marks cover.
     void shapeCanvas(InSituPanel& canvas, const std::vector<const InSituItem*>& items);
     // The window server's entry of one window: `answered` false when it gave no list at all.
@@ -409,6 +411,50 @@ private:
     std::vector<InSituItem> spareItems_;
     // Each label's note size, for the marking.
     std::map<std::string, QSizeF> noteSizes_;
+    // What a layout found for each drawn suggestion, by its place in the drawn order, for the
+    // next layout to check rather than look up again: where its place is among the places in
+    // their order (checked against its id), and its note's size (for the label it was measured
+    // for).
+    struct MarkRecord {
+        std::size_t place = 0;
+        std::string label;
+        QSizeF noteSize;
+        bool measured = false;
+    };
+    std::vector<MarkRecord> markRecords_;
+    std::vector<const std::map<ID, Lines>::value_type*> placeOrder_;
+    // A mark a layout keeps, read where its suggestion and lines are kept; `order` is its place
+    // in the drawn order, which breaks ties of tops.
+    struct Kept {
+        const contracts::JustInTimeSuggestion* suggestion = nullptr;
+        const Lines* lines = nullptr;
+        // The union of the lines.
+        QRectF bounds;
+        double top = 0;
+        QSizeF noteSize;
+        std::size_t order = 0;
+    };
+    // Storage a layout fills again rather than allocates.
+    std::vector<Kept> keptScratch_;
+    std::vector<QRectF> placedScratch_;
+    // What each item of a layout was filled from: the suggestion read, and the suggestions'
+    // revision then. A later layout refilling the item from the same suggestion of the same
+    // revision leaves its texts as they are. `shownFilled_` is of the state's items,
+    // `spareFilled_` of `spareItems_`.
+    struct Filled {
+        const contracts::JustInTimeSuggestion* from = nullptr;
+        std::uint64_t revision = 0;
+    };
+    std::vector<Filled> spareFilled_;
+    std::vector<Filled> shownFilled_;
+    // Bumped whenever the suggestions drawn may change (the model's marks or the mock).
+    std::uint64_t suggestionsRevision_ = 1;
+    // Bumped by every layout as it hands its items to the state.
+    std::uint64_t layouts_ = 0;
+    // Each item's note by its place in the items, among the notes in their order, for the next
+    // render to check; and the notes in their order, kept for its storage.
+    std::vector<std::size_t> noteRecords_;
+    std::vector<std::map<ID, std::unique_ptr<InSituPanel>>::iterator> noteOrder_;
     std::set<ID> covered_;
     // The made-up suggestions while mock marks show.
     std::optional<std::vector<contracts::JustInTimeSuggestion>> mock_;

@@ -8,6 +8,8 @@
 
 #include <QRegion>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace torvane::insitu {
@@ -35,11 +37,11 @@ std::vector<const contracts::JustInTimeSuggestion*> InSituOverlay::drawnSuggesti
     return out;
 }
 
-bool InSituOverlay::isInside(const Lines& lines) const {
+bool InSituOverlay::isInside(const QRectF& bounds) const {
     if (!target_) {
         return true;
     }
-    const QPointF centre = unionOf(lines).center();
+    const QPointF centre = bounds.center();
     const auto& f = targetFrame_;
     return centre.x() >= f.left() && centre.x() < f.right() && centre.y() >= f.top() &&
            centre.y() < f.bottom();
@@ -47,45 +49,81 @@ bool InSituOverlay::isInside(const Lines& lines) const {
 
 void InSituOverlay::layout() {
     // The suggestions are read where they are kept while the kept marks are sorted: each is
-    // copied once, into its item.
-    struct Kept {
-        const contracts::JustInTimeSuggestion* suggestion;
-        const Lines* lines;
-        double top;
-    };
+    // copied into its item only when it changed since that item was last filled.
     const auto all = drawnSuggestions();
-    std::vector<Kept> kept;
-    kept.reserve(all.size());
-    for (const auto* s : all) {
-        const auto it = places_.find(s->id);
-        if (it == places_.end() || it->second.empty() || covered_.count(s->id) ||
-            !isInside(it->second)) {
+    // The places in their order, and each suggestion's among them where the layout before found
+    // it: a move keeps both, so a mark's place is checked against its id rather than looked up.
+    placeOrder_.clear();
+    for (const auto& entry : places_) {
+        placeOrder_.push_back(&entry);
+    }
+    markRecords_.resize(all.size());
+    // The storage of the layout before, taken while this one runs (one run meanwhile, by someone
+    // told of the items, makes its own).
+    auto kept = std::exchange(keptScratch_, {});
+    kept.clear();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const auto* s = all[i];
+        auto& record = markRecords_[i];
+        if (record.place >= placeOrder_.size() || placeOrder_[record.place]->first != s->id) {
+            const auto at = std::lower_bound(
+                placeOrder_.begin(), placeOrder_.end(), s->id,
+                [](const auto* entry, const ID& key) { return entry->first < key; });
+            record.place = at != placeOrder_.end() && (*at)->first == s->id
+                               ? std::size_t(at - placeOrder_.begin())
+                               : placeOrder_.size();
+        }
+        if (record.place >= placeOrder_.size()) {
             continue;
         }
-        double top = it->second.front().top();
-        for (const auto& line : it->second) {
+        const Lines& lines = placeOrder_[record.place]->second;
+        if (lines.empty() || (!covered_.empty() && covered_.count(s->id))) {
+            continue;
+        }
+        const QRectF bounds = unionOf(lines);
+        if (!isInside(bounds)) {
+            continue;
+        }
+        double top = lines.front().top();
+        for (const auto& line : lines) {
             top = std::min(top, line.top());
         }
-        kept.push_back({s, &it->second, top});
+        if (!record.measured || record.label != s->shortLabel) {
+            record.label = s->shortLabel;
+            record.noteSize = measuredNote(s->shortLabel);
+            record.measured = true;
+        }
+        kept.push_back({s, &lines, bounds, top, record.noteSize, kept.size()});
     }
-    // By the marks' tops; marks with the same top keep the model's order.
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const Kept& a, const Kept& b) { return a.top < b.top; });
+    // By the marks' tops; marks with the same top keep the model's order. Sorted in place (a
+    // stable sort takes a buffer each time), on an order that is total whatever the tops.
+    std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+        const auto key = [](double top) {
+            return std::isnan(top) ? -std::numeric_limits<double>::infinity() : top;
+        };
+        const double ta = key(a.top), tb = key(b.top);
+        return ta < tb || (ta == tb && a.order < b.order);
+    });
 
     const auto screens = screenList();
     const auto main = mainScreen();
-    std::vector<QRectF> placed;
-    placed.reserve(kept.size());
+    auto placed = std::exchange(placedScratch_, {});
+    placed.clear();
     // The last layout's items are filled again, every field of each, so that a move allocates
-    // no new texts or lines.
+    // no new texts or lines; a suggestion read from the same place while the suggestions did not
+    // change is the one the item already holds.
     std::vector<InSituItem> items = std::move(spareItems_);
+    if (spareFilled_.size() != items.size()) {
+        spareFilled_.assign(items.size(), {});
+    }
     items.resize(kept.size());
+    spareFilled_.resize(kept.size());
     items.reserve(kept.size() + pageNotes_.size());
     auto item = items.begin();
+    auto filled = spareFilled_.begin();
     for (auto& k : kept) {
-        const QRectF mark = markBounds(unionOf(*k.lines));
-        const QSizeF size = measuredNote(k.suggestion->shortLabel);
-        QRectF f = noteFrame(size, mark, screens, main);
+        const QRectF mark = markBounds(k.bounds);
+        QRectF f = noteFrame(k.noteSize, mark, screens, main);
         // Below the earlier note it would touch, from the first one again each time it moved.
         for (std::size_t i = 0; i < placed.size();) {
             const QRectF around =
@@ -98,14 +136,19 @@ void InSituOverlay::layout() {
             ++i;
         }
         placed.push_back(f);
-        item->suggestion = *k.suggestion;
-        item->note = k.suggestion->shortLabel;
+        if (filled->from != k.suggestion || filled->revision != suggestionsRevision_) {
+            item->suggestion = *k.suggestion;
+            item->note = k.suggestion->shortLabel;
+            *filled = {k.suggestion, suggestionsRevision_};
+        }
         item->lines = *k.lines;
         item->noteFrame = f;
         ++item;
+        ++filled;
     }
     for (const auto& [id, note] : pageNotes_) {
         items.push_back(note);
+        spareFilled_.push_back({});
     }
     // Nothing is being swept away at most layouts: the ids are gathered only when something is.
     std::set<ID> ids;
@@ -114,12 +157,23 @@ void InSituOverlay::layout() {
             ids.insert(item.suggestion.id);
         }
     }
+    // The state hands back the items it showed, filled as `shownFilled_` says; a layout run
+    // meanwhile by someone told of the new items leaves neither record sure.
+    const auto stamp = ++layouts_;
     spareItems_ = state_->exchangeItems(std::move(items));
+    if (layouts_ == stamp) {
+        std::swap(spareFilled_, shownFilled_);
+    } else {
+        spareFilled_.clear();
+        shownFilled_.clear();
+    }
     if (!std::includes(ids.begin(), ids.end(), state_->dismissing().begin(),
                        state_->dismissing().end())) {
         state_->keepDismissing(ids);
     }
-    render();
+    keptScratch_ = std::move(kept);
+    placedScratch_ = std::move(placed);
+    render(screens, main);
 }
 
 QSizeF InSituOverlay::measuredNote(const std::string& label) {
@@ -130,9 +184,8 @@ QSizeF InSituOverlay::measuredNote(const std::string& label) {
     return it->second;
 }
 
-void InSituOverlay::render() {
-    const auto screens = screenList();
-    const auto main = mainScreen();
+void InSituOverlay::render(const std::vector<platform::windows::DisplayScreen>& screens,
+                           const std::optional<platform::windows::DisplayScreen>& main) {
     // The displays that show marks, each with the items whose marks it shows.
     struct Wanted {
         const platform::windows::DisplayScreen* screen = nullptr;
@@ -145,6 +198,9 @@ void InSituOverlay::render() {
         }
         if (const auto* s = screen(item.bounds(), screens, main)) {
             auto& w = wanted[s->displayNumber];
+            if (w.items.empty()) {
+                w.items.reserve(state_->items().size());
+            }
             w.screen = s;
             w.items.push_back(&item);
         }
@@ -167,31 +223,49 @@ void InSituOverlay::render() {
         shapeCanvas(*canvas, w.items);
     }
 
-    // Each item's note, looked up once; the notes no item has are retired first (and as what is
-    // told of a retired note may change the notes, they are looked up again after one).
+    // Each item's note, found once: the notes in their order, and each item's among them where
+    // the render before found it, checked against its id (a move keeps both). The notes no item
+    // has are retired first (and as what is told of a retired note may change the notes, they
+    // are looked up again after one).
     const auto& items = state_->items();
-    std::vector<decltype(notes_)::iterator> found;
-    found.reserve(items.size());
-    std::vector<const InSituPanel*> kept;
-    kept.reserve(items.size());
-    for (const auto& item : items) {
-        const auto it = notes_.find(item.suggestion.id);
-        found.push_back(it);
-        if (it != notes_.end()) {
-            kept.push_back(it->second.get());
+    // Held across what retiring tells, which may render again: that render takes its own.
+    auto noteOrder = std::exchange(noteOrder_, {});
+    noteOrder.clear();
+    for (auto it = notes_.begin(); it != notes_.end(); ++it) {
+        noteOrder.push_back(it);
+    }
+    noteRecords_.resize(items.size());
+    std::vector<bool> kept(noteOrder.size(), false);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto& id = items[i].suggestion.id;
+        auto& at = noteRecords_[i];
+        if (at >= noteOrder.size() || noteOrder[at]->first != id) {
+            const auto found =
+                std::lower_bound(noteOrder.begin(), noteOrder.end(), id,
+                                 [](const auto& note, const ID& key) { return note->first < key; });
+            at = found != noteOrder.end() && (*found)->first == id
+                     ? std::size_t(found - noteOrder.begin())
+                     : noteOrder.size();
+        }
+        if (at < noteOrder.size()) {
+            kept[at] = true;
         }
     }
-    std::sort(kept.begin(), kept.end());
-    bool retired = false;
-    for (auto it = notes_.begin(); it != notes_.end();) {
-        if (std::binary_search(kept.begin(), kept.end(), it->second.get())) {
-            ++it;
+    // By id: what is told of one retired note may retire others meanwhile.
+    std::vector<ID> unkept;
+    for (std::size_t j = 0; j < noteOrder.size(); ++j) {
+        if (!kept[j]) {
+            unkept.push_back(noteOrder[j]->first);
+        }
+    }
+    const bool retired = !unkept.empty();
+    for (const auto& id : unkept) {
+        const auto it = notes_.find(id);
+        if (it == notes_.end()) {
             continue;
         }
-        retired = true;
-        const ID id = it->first;
         retire(std::move(it->second));
-        it = notes_.erase(it);
+        notes_.erase(it);
         openings_.erase(id);
         if (openOverlayID_ == id) {
             openOverlayID_.reset();
@@ -202,7 +276,9 @@ void InSituOverlay::render() {
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         const auto& item = items[i];
-        auto it = retired || i >= found.size() ? notes_.find(item.suggestion.id) : found[i];
+        auto it = retired || i >= noteRecords_.size() || noteRecords_[i] >= noteOrder.size()
+                      ? notes_.find(item.suggestion.id)
+                      : noteOrder[noteRecords_[i]];
         if (it == notes_.end()) {
             it = notes_.try_emplace(item.suggestion.id).first;
             if (!it->second) {
@@ -222,6 +298,7 @@ void InSituOverlay::render() {
             }
         }
     }
+    noteOrder_ = std::move(noteOrder);
     emit rendered();
 }
 

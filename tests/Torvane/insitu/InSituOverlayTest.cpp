@@ -605,8 +605,10 @@ TEST_F(InSituOverlayTest, MovingRemovingAndCoveringChangeOnlyWhatTheyName) {
 // Each layout fills the items of an earlier one again: what it gives depends only on the marks
 // and suggestions of now, never on the items before (fewer, more, other texts or lines).
 TEST_F(InSituOverlayTest, ALayoutGivesWhatAFreshOverlayGivesForTheSameMarks) {
+    // `tell`: the overlay is told of the new marks, as the marker tells it.
     const auto marked = [](InSituHarness& at,
-                           const std::vector<std::pair<std::string, std::string>>& labels) {
+                           const std::vector<std::pair<std::string, std::string>>& labels,
+                           bool tell = true) {
         std::vector<suggestions::JustInTimeModel::Marked> list;
         for (const auto& [id, label] : labels) {
             auto s = suggestion(id, label);
@@ -614,7 +616,9 @@ TEST_F(InSituOverlayTest, ALayoutGivesWhatAFreshOverlayGivesForTheSameMarks) {
             list.push_back({s, "anchor-" + id, false});
         }
         at.justInTime.mark(std::move(list), markedNumber);
-        at.overlay->update();
+        if (tell) {
+            at.overlay->update();
+        }
     };
     beginAsked();
     marked(h, {{"a", "Note a"}, {"b", "Note b"}, {"c", "Note c"}});
@@ -644,6 +648,22 @@ TEST_F(InSituOverlayTest, ALayoutGivesWhatAFreshOverlayGivesForTheSameMarks) {
              marked(h, {{"a", "A"}, {"c", "Note c"}, {"d", "Note d"}, {"e", "Note e"}});
              h.overlay->place("d", {QRectF(220, 232, 90, 14), QRectF(220, 248, 90, 14)});
              h.overlay->place("e", {QRectF(200, 500, 10, 14)});
+         }},
+        // The items a move fills again were last filled two layouts before.
+        {"relabelled, then moved there and back",
+         [&] {
+             marked(h, {{"a", "A"}, {"c", "C"}, {"d", "Note d"}, {"e", "E"}});
+             h.overlay->move({{"a", {2, 0}}, {"c", {2, 0}}, {"d", {2, 0}}, {"e", {2, 0}}});
+             h.overlay->move({{"a", {-2, 0}}, {"c", {-2, 0}}, {"d", {-2, 0}}, {"e", {-2, 0}}});
+         }},
+        // The marks' storage may be used again for the next marks.
+        {"relabelled twice while the overlay was not told, then moved",
+         [&] {
+             marked(h, {{"a", "A once"}, {"c", "C once"}, {"d", "D once"}, {"e", "E once"}}, false);
+             marked(h, {{"a", "A again"}, {"c", "C again"}, {"d", "D again"}, {"e", "E again"}},
+                    false);
+             h.overlay->move({{"a", {1, 1}}, {"c", {1, 1}}, {"d", {1, 1}}, {"e", {1, 1}}});
+             h.overlay->move({{"a", {1, 1}}, {"c", {1, 1}}, {"d", {1, 1}}, {"e", {1, 1}}});
          }},
     };
     for (const auto& step : steps) {
