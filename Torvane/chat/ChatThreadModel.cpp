@@ -620,6 +620,9 @@ void ChatThreadModel::closed() {
     openedAt_.reset();
     frontSince_.reset();
     frontMs_ = 0;
+    // What the thread rendered is not shown again soon; the views still open keep what they
+    // show, and render anew what they ask for later.
+    messages::MarkdownText::releaseRenderings();
 }
 
 bool ChatThreadModel::isReplacedByEdit(const ChatRow& row) const {
