@@ -86,7 +86,11 @@ void ChatModel::notify(Signal signal) {
 }
 
 void ChatModel::flush() {
+    if (held_.empty()) {
+        return;
+    }
     QPointer<ChatModel> self(this);
+    ++tellingDepth_;
     while (self && !held_.empty()) {
         const auto due = std::exchange(held_, {});
         for (const auto signal : due) {
@@ -95,6 +99,9 @@ void ChatModel::flush() {
             }
             (this->*signal)();
         }
+    }
+    if (self && --tellingDepth_ == 0) {
+        emit settled();
     }
 }
 

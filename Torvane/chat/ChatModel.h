@@ -289,7 +289,14 @@ public:
     // The reply to a sent message was first shown: reported once per message.
     void responsePresented(const std::string& messageID, const std::string& chatID);
 
+    // True while the model tells the changes of one operation, signal after signal; settled()
+    // follows the last of them. A view that rebuilds on several of these signals rebuilds once,
+    // at settled(), rather than for each.
+    bool isTelling() const { return tellingDepth_ > 0; }
+
 signals:
+    // The changes of an operation have all been told.
+    void settled();
     void displayVersionChanged();
     void loadedChanged();
     void summariesChanged();
@@ -445,6 +452,7 @@ private:
     bool droppedWhileStale_ = false;
 
     int batchDepth_ = 0;
+    int tellingDepth_ = 0;
     std::vector<Signal> held_;
 };
 

@@ -8,10 +8,50 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <boost/describe/members.hpp>
+#include <boost/mp11/algorithm.hpp>
+#include <type_traits>
+#include <vector>
 
 namespace torvane::chat {
 
 using contracts::Chat;
+
+namespace {
+
+template <class T>
+struct IsList : std::false_type {};
+template <class T>
+struct IsList<std::vector<T>> : std::true_type {};
+
+// Brings `kept` to `next`, changing only what differs: a record member by member, a list element
+// by element, so that what is equal keeps its storage.
+template <class T>
+void keepEqual(T& kept, const T& next) {
+    if constexpr (IsList<T>::value && !std::is_same_v<T, std::vector<bool>>) {
+        const auto common = std::min(kept.size(), next.size());
+        for (std::size_t i = 0; i < common; ++i) {
+            keepEqual(kept[i], next[i]);
+        }
+        if (next.size() < kept.size()) {
+            kept.erase(kept.begin() + std::ptrdiff_t(next.size()), kept.end());
+        } else if (next.size() > kept.size()) {
+            // A list that grows one element at a time grows by an eighth, not by doubling: a
+            // long chat's messages hold little unused room.
+            if (next.size() > kept.capacity()) {
+                kept.reserve(next.size() + next.size() / 8);
+            }
+            kept.insert(kept.end(), next.begin() + std::ptrdiff_t(common), next.end());
+        }
+    } else if constexpr (boost::describe::has_describe_members<T>::value) {
+        boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_public>>(
+            [&](auto member) { keepEqual(kept.*member.pointer, next.*member.pointer); });
+    } else if (!(kept == next)) {
+        kept = next;
+    }
+}
+
+} // namespace
 
 struct ChatModel::ChatLoad {
     // Its waiters resume through the application object, which outlives the model: a waiter of a
@@ -217,9 +257,21 @@ void ChatModel::store(const Chat& chat) {
     Batch batch(*this);
     ++chatVersions_[chat.id];
     const auto held = chats_.find(chat.id);
-    if (held == chats_.end() || !(*held->second == chat)) {
+    if (held == chats_.end()) {
         edit(&ChatModel::chatsChanged, true,
-             [&] { chats_.insert_or_assign(chat.id, std::make_shared<const Chat>(chat)); });
+             [&] { chats_.emplace(chat.id, std::make_shared<Chat>(chat)); });
+    } else if (!(*held->second == chat)) {
+        edit(&ChatModel::chatsChanged, true, [&] {
+            if (held->second.use_count() == 1) {
+                // No one else holds the record, so it is brought up to date where it is (it was
+                // made without const): the host sends the whole chat at each change, and a long
+                // chat that gains a message keeps every other message as it was.
+                keepEqual(const_cast<Chat&>(*held->second), chat);
+            } else {
+                // A record handed out never changes.
+                held->second = std::make_shared<Chat>(chat);
+            }
+        });
     }
     if (const auto cut = cuts_.find(chat.id); cut != cuts_.end()) {
         const bool holds = std::any_of(chat.messages.begin(), chat.messages.end(),

@@ -91,7 +91,7 @@ void ChatThreadModel::setHome(ChatThreadHome* home) {
         homeConnections_ = {
             connect(home_, &ChatThreadHome::sourcesChanged, this,
                     [this] {
-                        refresh();
+                        refreshAfterChanges();
                         readSymbol();
                     }),
             connect(home_, &ChatThreadHome::draftsChanged, this,
@@ -144,8 +144,14 @@ void ChatThreadModel::setChats(ChatModel* chats) {
              {&ChatModel::displayVersionChanged, &ChatModel::chatsChanged,
               &ChatModel::pendingChanged, &ChatModel::failuresChanged, &ChatModel::errorsChanged,
               &ChatModel::threadsChanged, &ChatModel::loadedChanged}) {
-            connections_.push_back(connect(chats_, signal, this, &ChatThreadModel::refresh));
+            connections_.push_back(
+                connect(chats_, signal, this, &ChatThreadModel::refreshAfterChanges));
         }
+        connections_.push_back(connect(chats_, &ChatModel::settled, this, [this] {
+            if (std::exchange(refreshDue_, false)) {
+                refresh();
+            }
+        }));
     }
     emit chatsChanged();
     refresh();
@@ -222,7 +228,19 @@ ChatThreadSources ChatThreadModel::sources() const {
     return s;
 }
 
+void ChatThreadModel::refreshAfterChanges() {
+    // One change of the chat model comes as several signals, and the Home follows them with its
+    // own: the rows are built once, when the model has told them all.
+    if (chats_ && chats_->isTelling()) {
+        refreshDue_ = true;
+        return;
+    }
+    refresh();
+}
+
 void ChatThreadModel::refresh() {
+    refreshDue_ = false;
+    ++builds_;
     show(ChatThreadRows::rows(sources()));
     readDeliveries();
     auto state = std::tuple(emptyText(), isLoading(), loadError(), failure(), isInterrupted(),
@@ -256,9 +274,11 @@ void ChatThreadModel::show(std::vector<ChatRow> next) {
         // An attachment that stays keeps the id its delegate knows it by.
         void carry(const ChatRow& shown, ChatRow& next) { keepAttachmentIDs(shown, next); }
     } steps{*this};
-    // Room for exactly the new rows: a long thread keeps every row, and the vector's own growth
-    // would leave up to as many again unused.
-    rows_.reserve(next.size());
+    // A long thread keeps every row: the vector grows by an eighth when it must, not by doubling
+    // (up to as many again unused) nor to the exact size (moved whole at every new message).
+    if (next.size() > rows_.capacity()) {
+        rows_.reserve(next.size() + next.size() / 8);
+    }
     const auto done = kit::updateKeyedRows(
         rows_, next, [](const ChatRow& r) -> const std::string& { return r.id; }, steps);
     const auto touched = std::size_t(done.inserted) + std::size_t(done.removed) +
@@ -600,6 +620,9 @@ void ChatThreadModel::closed() {
     openedAt_.reset();
     frontSince_.reset();
     frontMs_ = 0;
+    // What the thread rendered is not shown again soon; the views still open keep what they
+    // show, and render anew what they ask for later.
+    messages::MarkdownText::releaseRenderings();
 }
 
 bool ChatThreadModel::isReplacedByEdit(const ChatRow& row) const {

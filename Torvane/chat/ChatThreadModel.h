@@ -142,8 +142,12 @@ public:
     // Rows inserted, removed, moved or changed by the last refresh, and in all.
     std::size_t lastTouched() const { return lastTouched_; }
     std::size_t touched() const { return touched_; }
+    // Row lists built since the list was made: one a refresh.
+    std::size_t builds() const { return builds_; }
     // Builds the rows anew and applies what changed; runs on every change of the chat model.
     void refresh();
+    // refresh(), or at the chat model's settled() while it tells the changes of an operation.
+    void refreshAfterChanges();
     // Applies a new list of rows: inserts, removes, moves and changes only what differs.
     void show(std::vector<ChatRow> next);
 
@@ -283,6 +287,8 @@ private:
     QString shownQuestionID_;
     std::size_t lastTouched_ = 0;
     std::size_t touched_ = 0;
+    std::size_t builds_ = 0;
+    bool refreshDue_ = false;
 };
 
 } // namespace torvane::chat

@@ -2,12 +2,14 @@
 
 // Brings a list model's rows to a new list by their keys, in as few of the model's steps as it
 // can: the rows no longer listed go first, from the end, a run of neighbours as one removal; a
-// row listed further down moves up; a run of new rows goes in as one insertion; a kept row
-// whose value changed is replaced in place. Views then keep their delegates (and what the user
-// was doing in them) for every row that stays.
+// row listed further down moves up, and a row that went down past several rows after it (which
+// stay in their order) moves down, in one step either way; a run of new rows goes in as one
+// insertion; a kept row whose value changed is replaced in place. Views then keep their
+// delegates (and what the user was doing in them) for every row that stays.
 //
 // `steps` is the model's own side, since only a model may announce its changes:
-//   beginRemove(first, last), endRemove(), beginMove(from, to), endMove(),
+//   beginRemove(first, last), endRemove(), beginMove(from, to) (`to` as Qt's beginMoveRows
+//   takes it: the row before which the moved row goes, counted before the move), endMove(),
 //   beginInsert(first, last), endInsert() and changed(row) (after the row was replaced); and
 //   where the model wants them, inserted(row) (after it went in) and carry(shown, next) (before
 //   a kept row is compared with its new value: what the shown row holds that the new one should
@@ -18,6 +20,7 @@
 
 #include <QHashFunctions>
 #include <QtGlobal>
+#include <algorithm>
 #include <functional>
 #include <type_traits>
 #include <unordered_map>
@@ -53,10 +56,11 @@ KeyedRowsChanges updateKeyedRows(std::vector<Row>& rows, std::vector<Row>& next,
                                  Steps& steps, Same same = {}) {
     using Key = std::decay_t<decltype(keyOf(next.front()))>;
     KeyedRowsChanges changes;
-    std::unordered_set<Key, detail::KeyHash> wanted;
+    // Where each key is wanted in `next` (its first place).
+    std::unordered_map<Key, qsizetype, detail::KeyHash> wanted;
     wanted.reserve(next.size());
-    for (const auto& r : next) {
-        wanted.insert(keyOf(r));
+    for (qsizetype r = 0; r < qsizetype(next.size()); ++r) {
+        wanted.emplace(keyOf(next[r]), r);
     }
     for (auto row = qsizetype(rows.size()) - 1; row >= 0; --row) {
         if (wanted.contains(keyOf(rows[row]))) {
@@ -93,11 +97,33 @@ KeyedRowsChanges updateKeyedRows(std::vector<Row>& rows, std::vector<Row>& next,
             steps.changed(int(row));
         }
     };
+    // Moves one row from `from` to `to` (its place after the move).
+    const auto moveRow = [&](qsizetype from, qsizetype to) {
+        steps.beginMove(int(from), int(to > from ? to + 1 : to));
+        auto moved = std::move(rows[from]);
+        rows.erase(rows.begin() + from);
+        rows.insert(rows.begin() + to, std::move(moved));
+        steps.endMove();
+        ++changes.moved;
+        stale = true;
+    };
     for (qsizetype row = 0; row < qsizetype(next.size()); ++row) {
         auto& value = next[row];
         if (row < qsizetype(rows.size()) && keyOf(rows[row]) == keyOf(value)) {
             update(row, value);
             continue;
+        }
+        // The row here is wanted further down and the next row is the one wanted here: the row
+        // here went down, and it moves down in one step, rather than each row after it moving up
+        // past it.
+        if (row + 1 < qsizetype(rows.size()) && keyOf(rows[row + 1]) == keyOf(value)) {
+            const auto down = wanted.find(keyOf(rows[row]));
+            // (Two rows that trade places are one move either way: the lower one moves up.)
+            if (down != wanted.end() && down->second > row + 1) {
+                moveRow(row, std::min(down->second, qsizetype(rows.size()) - 1));
+                update(row, value);
+                continue;
+            }
         }
         if (stale) {
             reindex(row);
@@ -105,14 +131,7 @@ KeyedRowsChanges updateKeyedRows(std::vector<Row>& rows, std::vector<Row>& next,
         }
         const auto found = at.find(keyOf(value));
         if (found != at.end() && found->second > row) {
-            const auto from = found->second;
-            steps.beginMove(int(from), int(row));
-            auto moved = std::move(rows[from]);
-            rows.erase(rows.begin() + from);
-            rows.insert(rows.begin() + row, std::move(moved));
-            steps.endMove();
-            ++changes.moved;
-            stale = true;
+            moveRow(found->second, row);
             update(row, value);
             continue;
         }

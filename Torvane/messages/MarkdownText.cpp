@@ -575,6 +575,10 @@ public:
             index_.erase(it);
         }
     }
+    void clear() {
+        index_ = {};
+        used_ = {};
+    }
 
 private:
     using Entry = std::pair<Key, std::shared_ptr<const StyledText>>;
@@ -643,6 +647,11 @@ std::shared_ptr<const StyledText> attributed(const QString& markdown, const Font
     }
     cache().insert(key, rendered);
     return rendered;
+}
+
+void releaseRenderings() {
+    cache().clear();
+    recent() = {};
 }
 
 double listIndent(bool ordered, const FontFace& font) {

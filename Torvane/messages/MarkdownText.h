@@ -57,6 +57,10 @@ Rendering render(const QString& markdown, const FontFace& font, const Rendering&
 // that one, reading again only its end, and takes that one's place in the cache.
 std::shared_ptr<const StyledText> attributed(const QString& markdown, const FontFace& font);
 
+// Lets go of every rendering the cache keeps (a caller keeps those it holds). A thread that
+// closes calls it: a long thread fills the cache with renderings that nothing shows any more.
+void releaseRenderings();
+
 // The rendering itself, without the cache (what a miss costs; benchmarks measure it).
 StyledText parse(const QString& markdown, const FontFace& font);
 

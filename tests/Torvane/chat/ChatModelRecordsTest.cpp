@@ -186,6 +186,45 @@ TEST(ChatModelRecordsTest, AnEqualRecordChangesNothingButStillDropsAGoneCut) {
     EXPECT_EQ(model.rows("a").size(), 3u) << "the cut went with m2";
 }
 
+// The host sends the whole chat at each change. The record held is brought to the new one where
+// it is, so that the messages that stay keep their storage; a record someone holds never changes.
+TEST(ChatModelRecordsTest, AChangedRecordKeepsWhatStaysUnlessItIsHeld) {
+    ChatHarness h(R"({"chat": {"agent": false}})");
+    auto& model = *h.model;
+    const std::string long1(300, 'a');
+    const std::string long2(300, 'b');
+    h.pushSnapshot(stateOf({summary("a")}),
+                   {chatRecord("a", {user("m1", long1), assistant("r1", long2, "m1")})});
+    const auto* record = model.chat("a");
+    ASSERT_TRUE(record);
+    const char* kept = record->messages[0].text.data();
+
+    auto grown = chatRecord("a",
+                            {user("m1", long1), assistant("r1", "changed", "m1"),
+                             user("m2", "more"), assistant("r2", long2, "m2")},
+                            "later");
+    grown.title = "Renamed";
+    grown.isUnread = true;
+    grown.savedAt = "2026-03-01T11:00:00Z";
+    auto shrunk = chatRecord("a", {user("m1", long1)}, "latest");
+    // Each step of the table is a change the host may send: grown, shrunk (an edit), and back to
+    // a longer one; every member that the step leaves out is cleared.
+    for (const auto& next : {grown, shrunk, grown}) {
+        h.pushSnapshot(stateOf({summary("a", next.updatedAt)}), {next});
+        ASSERT_EQ(model.chat("a"), record) << "the same record, brought up to date";
+        EXPECT_EQ(*model.chat("a"), next);
+        EXPECT_EQ(model.chat("a")->messages[0].text.data(), kept) << "the unchanged message";
+    }
+
+    // Held by a load's caller: the held record stays as it was, and another takes its place.
+    const auto held = *await(model.loadChat("a", false)).value;
+    ASSERT_EQ(held.get(), record);
+    h.pushSnapshot(stateOf({summary("a", "last")}), {shrunk});
+    EXPECT_EQ(*held, grown);
+    EXPECT_NE(model.chat("a"), record);
+    EXPECT_EQ(*model.chat("a"), shrunk);
+}
+
 TEST(ChatModelRecordsTest, OperationsGoToTheHostAndTheirAnswersComeBack) {
     ChatHarness h(R"({"chat": {"agent": false}})");
     auto& model = *h.model;

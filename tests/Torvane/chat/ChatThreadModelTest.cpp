@@ -45,14 +45,18 @@ TEST(ChatThreadModelTest, ANewMessageTouchesOnlyTheRowsThatChanged) {
     QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
 
     // The host stores one more exchange: two rows are inserted, and of the others only the last
-    // reply changes (its turn now ends at the new message).
+    // reply changes (its turn now ends at the new message). The chat model tells that change as
+    // several signals (the record, the display, the summaries): the rows are built once, and are
+    // current as soon as the update has been taken.
     auto touched = list.touched();
+    const auto builds = list.builds();
     QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
     messages.push_back(user("m50", "more", "2026-03-01T10:50:00Z"));
     messages.push_back(assistant("a50", "done", "t50", "2026-03-01T10:50:00Z"));
     h.pushSnapshot(stateOf({summary("a", "later")}, {{"a", thread(ThreadPhase::idle)}}),
                    {chatRecord("a", messages, "later")});
     EXPECT_EQ(list.rowCount(), 102);
+    EXPECT_EQ(list.builds() - builds, 1u);
     EXPECT_EQ(list.touched() - touched, 3u);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed[0][0].toModelIndex().row(), 99);

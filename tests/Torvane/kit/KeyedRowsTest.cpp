@@ -64,11 +64,13 @@ struct Mirror {
         shown.erase(shown.begin() + first, shown.begin() + last + 1);
     }
     void endRemove() {}
+    // `to` as Qt's beginMoveRows takes it: the row before which the moved row goes, counted
+    // before the move (so never the row itself nor the one after it).
     void beginMove(int from, int to) {
-        ASSERT_GT(from, to) << "rows only move up";
+        ASSERT_TRUE(to < from || to > from + 1) << from << " before " << to;
         auto moved = shown[std::size_t(from)];
         shown.erase(shown.begin() + from);
-        shown.insert(shown.begin() + to, moved);
+        shown.insert(shown.begin() + (to > from ? to - 1 : to), moved);
     }
     void endMove() {}
     void beginInsert(int first, int last) {
@@ -105,6 +107,11 @@ TEST(KeyedRowsUpdate, BringsTheRowsToTheNewListInFewSteps) {
         {"a b c", "", 0, 3, 0, 0},
         {"a b c d e f", "f1 a c x e", 1, 2, 1, 1},
         {"a b c", "x y z", 3, 3, 0, 0},
+        // A row that went down past the others moves down in one step, not every other row up.
+        {"a b c d e f", "b c d e f a", 0, 0, 1, 0},
+        {"a b c d e f", "a c d e b f", 0, 0, 1, 0},
+        {"a b c d", "b c x d a", 1, 0, 1, 0},
+        {"a b c d e", "b a d c e", 0, 0, 2, 0},
     };
     for (const auto& c : cases) {
         auto rows = parse(c.from);
@@ -170,6 +177,8 @@ TEST(KeyedRows, UpdatesOnlyWhatChangedAndEndsInTheNewOrder) {
         {"a b c", "", 1, 0, 0, 0},     {"a b c", "", 0, 0, 0, 0}, // the same rows: nothing at all
         {"a b c", "new ", 0, 0, 0, 3},                            // same keys, other values
         {"c a b", "new ", 0, 0, 1, 0},                            // one row moved up
+        {"a b c", "new ", 0, 0, 1, 0},                            // and down again
+        {"c a b", "new ", 0, 0, 1, 0},                            // and up once more
         {"c x b", "new ", 1, 1, 0, 0},                            // one gone, one new in its place
         {"b c b", "new ", 0, 1, 1, 0}, // a repeated key keeps its first row
         {"", "", 0, 1, 0, 0},          // a run of rows goes in one step, as it came in one

@@ -293,6 +293,21 @@ TEST(MarkdownText, CacheKeepsItsLimit) {
     EXPECT_NE(MarkdownText::attributed(QStringLiteral("kept while held"), base).get(), first.get());
 }
 
+TEST(MarkdownText, ReleasedRenderingsAreRenderedAgainAndAHeldOneStaysWhole) {
+    const QString markdown = QStringLiteral("Some **bold** text");
+    const QString streamed = QStringLiteral("A reply that goes on");
+    const auto held = MarkdownText::attributed(markdown, base);
+    MarkdownText::attributed(streamed, base);
+    MarkdownText::releaseRenderings();
+    EXPECT_EQ(held->text(), QStringLiteral("Some bold text")) << "held by its view";
+    const auto again = MarkdownText::attributed(markdown, base);
+    EXPECT_NE(again.get(), held.get()) << "rendered anew";
+    EXPECT_EQ(again->text(), held->text());
+    // Nothing goes on from a released recent rendering: the longer text renders whole, the same.
+    EXPECT_EQ(MarkdownText::attributed(streamed + QStringLiteral(" and on"), base)->text(),
+              MarkdownText::parse(streamed + QStringLiteral(" and on"), base).text());
+}
+
 // A reply that grows while it streams in is read again only from the last top-level block that
 // the new text can change, and renders exactly as reading it whole does. `from`: where the
 // longer text is read again from (a part of `before` it begins with), or none when only reading
