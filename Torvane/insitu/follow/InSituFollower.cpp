@@ -354,6 +354,10 @@ InSituFollower::InSituFollower(Marks& marks, Dependencies dependencies, QObject*
             return rate > 0 ? rate : 60.0;
         };
     }
+    if (deps_.desktop.screens) {
+        connect(deps_.desktop.screens, &platform::windows::DisplayScreens::screensChanged, this,
+                [this] { screensInPixels_.current = false; });
+    }
 }
 
 InSituFollower::~InSituFollower() {

@@ -30,6 +30,7 @@
 #include "Torvane/insitu/reading/InSituWindow.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "platform/input/InputEvent.h"
+#include "platform/windows/DisplayScreens.h"
 
 #include <QObject>
 #include <QPointF>
@@ -457,6 +458,14 @@ private:
     // for the cover check the step runs; valid only while no listener changed the marks meanwhile.
     std::vector<std::optional<QRectF>> stepBounds_;
     bool stepBoundsValid_ = false;
+    // The screens in pixels as the cover checks take them, kept from check to check: made again
+    // when the display screens report a change or the app's screens scale otherwise.
+    struct ScreensInPixels {
+        bool current = false;
+        std::vector<platform::windows::ScreenScale> scales;
+        std::vector<Surroundings::Screen> screens;
+    };
+    mutable ScreensInPixels screensInPixels_;
     platform::ax::Element app_;
     bool chromium_ = false;
     std::optional<std::uint32_t> windowID_;
