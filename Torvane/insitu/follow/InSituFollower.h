@@ -122,6 +122,12 @@ public:
         QPointF speed;
     };
     struct Shape {
+        // The usual mark's one line of `whole` and of `drawn`, kept here as well (when that list
+        // has one line): a frame reads them without reaching the lists' storage.
+        QRectF wholeLine;
+        QRectF drawnLine;
+        bool oneWhole = false;
+        bool oneDrawn = false;
         Lines whole;
         Lines drawn;
         // The bounds and the size (the sum of the lines' areas) of `whole`, kept beside it: a frame
@@ -134,7 +140,16 @@ public:
             : whole(std::move(w))
             , drawn(std::move(d))
             , wholeBounds(bounds(whole))
-            , wholeSize(size(whole)) {}
+            , wholeSize(size(whole)) {
+            oneWhole = whole.size() == 1;
+            wholeLine = oneWhole ? whole.front() : QRectF();
+            drawnChanged();
+        }
+        // After `drawn` was written.
+        void drawnChanged() {
+            oneDrawn = drawn.size() == 1;
+            drawnLine = oneDrawn ? drawn.front() : QRectF();
+        }
     };
     struct Occluder {
         platform::ax::Element element;
