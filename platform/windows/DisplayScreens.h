@@ -90,6 +90,7 @@ struct ScreenScale {
     // The screen as Qt gives it (`QScreen::geometry`) and its scale (`devicePixelRatio`).
     QRect frame;
     double ratio = 1;
+    friend bool operator==(const ScreenScale&, const ScreenScale&) = default;
 };
 QPointF pointsFromPixels(QPointF pixels, const std::vector<ScreenScale>& screens);
 QPointF pixelsFromPoints(QPointF points, const std::vector<ScreenScale>& screens);

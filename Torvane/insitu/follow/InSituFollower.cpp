@@ -139,7 +139,7 @@ handOverOneLine(const InSituFollower::Shape& shape, const QRectF& drawn, const Q
     using F = InSituFollower;
     using Handing = F::Handing;
     // `out` comes as Handing{} makes it.
-    const QRectF placed = shape.whole.front().translated(corner);
+    const QRectF placed = shape.wholeLine.translated(corner);
     QRectF piece = placed;
     if (clip) {
         const auto cut = overlap(placed, *clip);
@@ -353,6 +353,10 @@ InSituFollower::InSituFollower(Marks& marks, Dependencies dependencies, QObject*
             const double rate = screen ? screen->refreshRate() : 0;
             return rate > 0 ? rate : 60.0;
         };
+    }
+    if (deps_.desktop.screens) {
+        connect(deps_.desktop.screens, &platform::windows::DisplayScreens::screensChanged, this,
+                [this] { screensInPixels_.current = false; });
     }
 }
 
@@ -934,8 +938,8 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
         }
         auto& shape = mark.shape;
         // (A mark of one line drawn as one line compares the two lines as sameShapeFrom does.)
-        if (!(shape.drawn.size() == 1 && drawn.size() == 1
-                  ? sameLineFrom(shape.drawn.front(), {}, drawn.front(), drawnBounds.topLeft())
+        if (!(shape.oneDrawn && drawn.size() == 1
+                  ? sameLineFrom(shape.drawnLine, {}, drawn.front(), drawnBounds.topLeft())
                   : sameShapeFrom(shape.drawn, {}, drawn, drawnBounds.topLeft()))) {
             const Lines drawnShape = fromCorner(drawn);
             shape = Shape{drawnShape, drawnShape};
@@ -953,7 +957,7 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
             }
         }
         Handing handing;
-        if (shape.whole.size() == 1 && drawn.size() == 1) {
+        if (shape.oneWhole && drawn.size() == 1) {
             handOverOneLine(shape, drawn.front(), drawnBounds, placed.topLeft(), clip, mark.area,
                             handLines_, handing);
         } else {
@@ -984,6 +988,7 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
             if (out.reshaped) {
                 const Lines& pieces = handing.cut ? handLines_.pieces : handLines_.placed;
                 fromCornerInto(pieces, shape.drawn);
+                shape.drawnChanged();
                 out.lines = pieces;
             }
         }

@@ -30,6 +30,7 @@
 #include "Torvane/insitu/reading/InSituWindow.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "platform/input/InputEvent.h"
+#include "platform/windows/DisplayScreens.h"
 
 #include <QObject>
 #include <QPointF>
@@ -121,6 +122,12 @@ public:
         QPointF speed;
     };
     struct Shape {
+        // The usual mark's one line of `whole` and of `drawn`, kept here as well (when that list
+        // has one line): a frame reads them without reaching the lists' storage.
+        QRectF wholeLine;
+        QRectF drawnLine;
+        bool oneWhole = false;
+        bool oneDrawn = false;
         Lines whole;
         Lines drawn;
         // The bounds and the size (the sum of the lines' areas) of `whole`, kept beside it: a frame
@@ -133,7 +140,16 @@ public:
             : whole(std::move(w))
             , drawn(std::move(d))
             , wholeBounds(bounds(whole))
-            , wholeSize(size(whole)) {}
+            , wholeSize(size(whole)) {
+            oneWhole = whole.size() == 1;
+            wholeLine = oneWhole ? whole.front() : QRectF();
+            drawnChanged();
+        }
+        // After `drawn` was written.
+        void drawnChanged() {
+            oneDrawn = drawn.size() == 1;
+            drawnLine = oneDrawn ? drawn.front() : QRectF();
+        }
     };
     struct Occluder {
         platform::ax::Element element;
@@ -457,6 +473,14 @@ private:
     // for the cover check the step runs; valid only while no listener changed the marks meanwhile.
     std::vector<std::optional<QRectF>> stepBounds_;
     bool stepBoundsValid_ = false;
+    // The screens in pixels as the cover checks take them, kept from check to check: made again
+    // when the display screens report a change or the app's screens scale otherwise.
+    struct ScreensInPixels {
+        bool current = false;
+        std::vector<platform::windows::ScreenScale> scales;
+        std::vector<Surroundings::Screen> screens;
+    };
+    mutable ScreensInPixels screensInPixels_;
     platform::ax::Element app_;
     bool chromium_ = false;
     std::optional<std::uint32_t> windowID_;

@@ -55,16 +55,21 @@ std::string ownerOf(const platform::windows::WindowInfo& w,
 InSituFollower::Surroundings InSituFollower::surroundings(std::uint32_t windowID) const {
     Surroundings out;
     const auto ownPID = deps_.desktop.capture.ownPID;
-    std::vector<QRectF> displays;
     if (deps_.desktop.screens) {
         // The displays are in points; the follower's boxes and the window list in pixels.
-        const auto scales = platform::windows::applicationScreenScales();
-        for (const auto& s : deps_.desktop.screens->screens()) {
-            const QRectF frame = platform::windows::pixelsFromPoints(toQt(s.frame), scales);
-            displays.push_back(frame);
-            out.screens.push_back(
-                {frame, platform::windows::pixelsFromPoints(toQt(s.visibleFrame), scales)});
+        auto scales = platform::windows::applicationScreenScales();
+        auto& kept = screensInPixels_;
+        if (!kept.current || scales != kept.scales) {
+            kept.screens.clear();
+            for (const auto& s : deps_.desktop.screens->screens()) {
+                kept.screens.push_back(
+                    {platform::windows::pixelsFromPoints(toQt(s.frame), scales),
+                     platform::windows::pixelsFromPoints(toQt(s.visibleFrame), scales)});
+            }
+            kept.scales = std::move(scales);
+            kept.current = true;
         }
+        out.screens = kept.screens;
     }
     const auto* server = deps_.desktop.capture.windows;
     const auto list = server ? server->windowList(platform::windows::onScreenAboveWindow |
@@ -84,8 +89,9 @@ InSituFollower::Surroundings InSituFollower::surroundings(std::uint32_t windowID
         }
         const QRectF rect = toQt(*w.bounds);
         // A window above the normal ones that spans a whole display (full screen) is no cover.
-        if (layer > 0 && std::any_of(displays.begin(), displays.end(), [&](const QRectF& d) {
-                return rect.contains(d.adjusted(1, 1, -1, -1));
+        if (layer > 0 &&
+            std::any_of(out.screens.begin(), out.screens.end(), [&](const Surroundings::Screen& d) {
+                return rect.contains(d.frame.adjusted(1, 1, -1, -1));
             })) {
             continue;
         }

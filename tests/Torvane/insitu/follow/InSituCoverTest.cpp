@@ -77,6 +77,64 @@ TEST(InSituCover, OnlyOtherAppsVisibleWindowsBelowThePanelsCover) {
     }
 }
 
+TEST(InSituCover, EachCheckJudgesByTheScreensAsTheyAreAfterTheDisplaysChange) {
+    using torvane::platform::windows::DisplayScreen;
+    FollowerHarness h;
+    h.sim.setApps({SimulatedInSitu::process(SimulatedInSitu::appPID, "Editor", std::nullopt),
+                   SimulatedInSitu::process(800, "Terminal", std::nullopt)});
+    // Kept above the normal windows: no cover while it spans a whole display.
+    h.sim.windows.setWindows({windowOf(23, 800, {0, 0, 1440, 900}, 3), target()});
+    h.sim.screens.setScreens({DisplayScreen{{0, 0, 1440, 900}, {0, 30, 1440, 870}, 1, "a", "a"}});
+    const QRectF top{640, 40, 20, 10};
+    const QRectF right{2000, 5, 20, 10};
+    ASSERT_EQ(
+        InSituFollower::outsideCover(top, h.follower->surroundings(FollowerHarness::windowNumber)),
+        std::nullopt);
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        std::vector<std::pair<QRectF, std::optional<std::string>>> marks;
+    };
+    const std::vector<Case> cases = {
+        {"a panel grows",
+         [&] {
+             h.sim.screens.setVisibleFrame(1, {0, 60, 1440, 840});
+         },
+         {{top, "it's under a panel of the desktop"}, {right, std::nullopt}}},
+        {"a second screen with a panel",
+         [&] {
+             h.sim.screens.setScreens(
+                 {DisplayScreen{{0, 0, 1440, 900}, {0, 60, 1440, 840}, 1, "a", "a"},
+                  DisplayScreen{{1440, 0, 1440, 900}, {1440, 30, 1440, 870}, 2, "b", "b"}});
+         },
+         {{top, "it's under a panel of the desktop"},
+          {right, "it's under a panel of the desktop"}}},
+        {"one larger screen: the window kept above no longer spans it",
+         [&] {
+             h.sim.screens.setScreens(
+                 {DisplayScreen{{0, 0, 2880, 1800}, {0, 0, 2880, 1800}, 3, "c", "c"}});
+         },
+         {{top, "a Terminal window is over it"}, {right, std::nullopt}}},
+    };
+    for (const auto& c : cases) {
+        c.apply();
+        const auto around = h.follower->surroundings(FollowerHarness::windowNumber);
+        std::vector<QRectF> frames;
+        for (const auto& s : h.sim.screens.screens()) {
+            frames.emplace_back(s.frame.x, s.frame.y, s.frame.width, s.frame.height);
+        }
+        std::vector<QRectF> judged;
+        for (const auto& s : around.screens) {
+            judged.push_back(s.frame);
+        }
+        EXPECT_EQ(judged, frames) << c.change;
+        for (const auto& [mark, reason] : c.marks) {
+            EXPECT_EQ(InSituFollower::outsideCover(mark, around), reason)
+                << c.change << " at " << mark.x();
+        }
+    }
+}
+
 TEST(InSituCover, AWindowOverAMarkHidesItAtTheSecondCheckAndShowsItAgainWhenItMoves) {
     FollowerHarness h;
     h.begin();

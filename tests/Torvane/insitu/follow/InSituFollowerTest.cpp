@@ -393,6 +393,35 @@ TEST(InSituFollower, LinesAreClippedToTheElementsFrameAndHandedAsAMoveOrAReshape
     }
 }
 
+TEST(InSituFollower, AOneLineMarkCutByItsElementsFrameIsDrawnWholeAgainOnceBackInside) {
+    FollowerHarness h;
+    h.chromium = true;
+    h.begin();
+    const InSituFollower::Lines line{{140, 100, 200, 16}};
+    h.marks.lines["a"] = line;
+    h.readings["a"] = {InSituAnchor::At{{140, 100, 200, 16}},
+                       torvane::platform::ax::Rect{100, 100, 400, 160},
+                       torvane::platform::ax::Rect{0, 0, 800, 600}};
+    h.follower->follow("a", h.anchor(), {140, 100, 200, 16}, line, line);
+    h.step();
+    struct Stop {
+        double y;
+        InSituFollower::Lines drawn;
+    };
+    // Cut by the frame (grown by 1 pt) to 11 of its 16 pt, then whole: the cut piece is drawn,
+    // never taken for its shape.
+    const std::vector<Stop> stops = {{250, {{140, 250, 200, 11}}},
+                                     {250, {{140, 250, 200, 11}}},
+                                     {120, {{140, 120, 200, 16}}},
+                                     {252, {{140, 252, 200, 9}}},
+                                     {130, {{140, 130, 200, 16}}}};
+    for (const auto& stop : stops) {
+        h.wordsAt("a", 140, stop.y);
+        h.step(0.3);
+        EXPECT_EQ(h.marks.lines.at("a"), stop.drawn) << stop.y;
+    }
+}
+
 namespace {
 
 // A rectangle's four numbers as they are: QRectF's == forgives the last bits, and the hand-over
