@@ -166,6 +166,53 @@ function(torvane_warnings target)
     torvane_precompile(${target})
 endfunction()
 
+# torvane_qml_module(<target> <qt_add_qml_module arguments...>)
+# Each of our QML modules, made by qt_add_qml_module with the folder every module of the build
+# is written to (build/qml) as its import path. Without it the script compiler sees Qt's modules
+# only: it cannot resolve the kit's Theme, the app's controls or the C++ types another module
+# registers, and leaves every binding that uses them to the interpreter and the JIT at run time.
+# Each module also names Qt Quick as the module its C++ types build on, so that the compiler
+# resolves the value types their properties use (a colour, a font, a rectangle), which Qt Quick
+# registers.
+# The code compiled from a file holds the types of the modules it imports, so each file is
+# compiled again when the type description of a module of ours it imports changes, and never
+# before that description is written (a module need not link every module its views import).
+# For that every module's description has the one name `plugins.qmltypes` in its folder.
+function(torvane_qml_module target)
+    # The keywords the modules use, so that the files are told from what follows them.
+    cmake_parse_arguments(PARSE_ARGV 1 arg "NO_PLUGIN"
+        "URI;VERSION;RESOURCE_PREFIX;OUTPUT_DIRECTORY"
+        "QML_FILES;RESOURCES;SOURCES;IMPORTS;DEPENDENCIES")
+    qt_add_qml_module(${target} ${ARGN} TYPEINFO plugins.qmltypes
+        IMPORT_PATH ${CMAKE_BINARY_DIR}/qml DEPENDENCIES QtQuick)
+    foreach(file IN LISTS arg_QML_FILES)
+        if(NOT file MATCHES "\\.qml$")
+            continue()
+        endif()
+        get_filename_component(absolute ${file} ABSOLUTE)
+        file(READ ${absolute} text)
+        string(REGEX MATCHALL "(^|\n)[ \t]*import[ \t]+Torvane[A-Za-z.]*" imports "${text}")
+        set(types "")
+        foreach(import IN LISTS imports)
+            string(REGEX REPLACE ".*import[ \t]+" "" uri "${import}")
+            string(REPLACE "." "/" path "${uri}")
+            list(APPEND types ${CMAKE_BINARY_DIR}/qml/${path}/plugins.qmltypes)
+        endforeach()
+        list(REMOVE_DUPLICATES types)
+        if(NOT types)
+            continue()
+        endif()
+        # Where qt_add_qml_module (Qt 6.4) writes the file's compiled code; a name that no
+        # longer matches stops the configuration here.
+        file(RELATIVE_PATH relative ${CMAKE_CURRENT_SOURCE_DIR} ${absolute})
+        string(REGEX REPLACE "\\.qml$" "_qml" compiled "${relative}")
+        string(REGEX REPLACE "[$#?]+" "_" compiled "${compiled}")
+        add_custom_command(
+            OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/.rcc/qmlcache/${target}_${compiled}.cpp
+            DEPENDS ${types} APPEND)
+    endforeach()
+endfunction()
+
 # The test programs' own code is compiled with light optimisation: it runs once per test, and
 # the optimiser's time on GoogleTest's macros and the tests' coroutines is a third of their
 # compile time. The code under test keeps the build type's optimisation.

@@ -57,7 +57,9 @@ Item {
         animatesArrivals: false
         Accessible.name: "Home log"
         delegate: HomeLogEntryView {
-            log: log
+            // Through the view: inside the delegate a bare `log` is, to the compiled binding,
+            // the entry's own property (a binding to itself), while the interpreter finds the id.
+            log: view.log
             zoom: view.zoom
             showsBackToHome: view.home.showing !== "all"
             inSavedList: view.home.showing === "saved"

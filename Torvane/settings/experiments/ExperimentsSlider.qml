@@ -55,13 +55,13 @@ RowLayout {
         Accessible.ignored: true
     }
     // A value on the range, in whole steps from its lower end.
-    function stepped(v) {
+    function stepped(v: real): real {
         if (!isFinite(v))
             return from
         const steps = step > 0 ? Math.round((Math.min(Math.max(v, from), to) - from) / step) : 0
         return Math.min(Math.max(from + steps * step, from), to)
     }
-    function write(v) {
+    function write(v: real): void {
         const next = stepped(v)
         if (Math.abs(next - group.value) > 1e-9)
             group.moved(next)

@@ -18,7 +18,7 @@ Switch {
     Accessible.onToggleAction: flip(!checked)
     HoverHandler { cursorShape: Qt.PointingHandCursor }
     onToggled: flip(checked)
-    function flip(value) {
+    function flip(value: bool): void {
         if (!enabled)
             return
         control.flipped(value)

@@ -40,52 +40,55 @@ namespace torvane::settings::experiments {
 class InteractionPlayground : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* session READ session WRITE setSession NOTIFY sessionChanged)
+    // Every property is final: no view redeclares one, so the views' compiled bindings read
+    // them directly instead of through a lookup that allows for a redeclared one.
+    Q_PROPERTY(QObject* session READ session WRITE setSession NOTIFY sessionChanged FINAL)
     Q_PROPERTY(torvane::settings::SettingsContext* context READ context WRITE setContext NOTIFY
-                   contextChanged)
+                   contextChanged FINAL)
     // The models the rows bind to.
-    Q_PROPERTY(
-        torvane::suggestions::JustInTimeModel* justInTime READ justInTime NOTIFY sessionChanged)
-    Q_PROPERTY(torvane::insitu::AmbientMarks* ambient READ ambient CONSTANT)
-    Q_PROPERTY(torvane::home::HomeThreadPane* pane READ pane CONSTANT)
+    Q_PROPERTY(torvane::suggestions::JustInTimeModel* justInTime READ justInTime NOTIFY
+                   sessionChanged FINAL)
+    Q_PROPERTY(torvane::insitu::AmbientMarks* ambient READ ambient CONSTANT FINAL)
+    Q_PROPERTY(torvane::home::HomeThreadPane* pane READ pane CONSTANT FINAL)
 
     // ---- just-in-time and always-on ----
     // "list" or "window": where suggestions show now.
-    Q_PROPERTY(QString location READ location NOTIFY locationChanged)
-    Q_PROPERTY(bool alwaysOn READ alwaysOn NOTIFY alwaysOnChanged)
-    Q_PROPERTY(QString alwaysOnHelp READ alwaysOnHelp NOTIFY locationChanged)
-    Q_PROPERTY(bool glowsOnAsk READ glowsOnAsk NOTIFY glowsOnAskChanged)
+    Q_PROPERTY(QString location READ location NOTIFY locationChanged FINAL)
+    Q_PROPERTY(bool alwaysOn READ alwaysOn NOTIFY alwaysOnChanged FINAL)
+    Q_PROPERTY(QString alwaysOnHelp READ alwaysOnHelp NOTIFY locationChanged FINAL)
+    Q_PROPERTY(bool glowsOnAsk READ glowsOnAsk NOTIFY glowsOnAskChanged FINAL)
     // Selected text goes with an Ask to the agent; the switch shows once the session hands the
     // setting's changes on to the hand-off.
-    Q_PROPERTY(bool handsOffSelection READ handsOffSelection NOTIFY handsOffSelectionChanged)
-    Q_PROPERTY(bool canHandOff READ canHandOff NOTIFY sessionChanged)
-    Q_PROPERTY(QString reasoningLine READ reasoningLine NOTIFY diagnosticsChanged)
-    Q_PROPERTY(QString screen READ screen NOTIFY diagnosticsChanged)
-    Q_PROPERTY(QString lastAsk READ lastAsk NOTIFY lastAskChanged)
-    Q_PROPERTY(QString markedCount READ markedCount NOTIFY markedChanged)
+    Q_PROPERTY(bool handsOffSelection READ handsOffSelection NOTIFY handsOffSelectionChanged FINAL)
+    Q_PROPERTY(bool canHandOff READ canHandOff NOTIFY sessionChanged FINAL)
+    Q_PROPERTY(QString reasoningLine READ reasoningLine NOTIFY diagnosticsChanged FINAL)
+    Q_PROPERTY(QString screen READ screen NOTIFY diagnosticsChanged FINAL)
+    Q_PROPERTY(QString lastAsk READ lastAsk NOTIFY lastAskChanged FINAL)
+    Q_PROPERTY(QString markedCount READ markedCount NOTIFY markedChanged FINAL)
     // One entry per marked suggestion: {id, quote, title, message}.
-    Q_PROPERTY(QVariantList marked READ marked NOTIFY markedChanged)
+    Q_PROPERTY(QVariantList marked READ marked NOTIFY markedChanged FINAL)
 
     // ---- Home organization ----
-    Q_PROPERTY(bool homeEnabled READ homeEnabled NOTIFY organizationChanged)
+    Q_PROPERTY(bool homeEnabled READ homeEnabled NOTIFY organizationChanged FINAL)
     // The link is up and a folder snapshot is loaded.
-    Q_PROPERTY(bool homeUsable READ homeUsable NOTIFY organizationChanged)
-    Q_PROPERTY(QString palette READ palette NOTIFY organizationChanged)
+    Q_PROPERTY(bool homeUsable READ homeUsable NOTIFY organizationChanged FINAL)
+    Q_PROPERTY(QString palette READ palette NOTIFY organizationChanged FINAL)
     // "manual" or "auto".
-    Q_PROPERTY(QString folderMode READ folderMode NOTIFY organizationChanged)
-    Q_PROPERTY(bool autoRunning READ autoRunning NOTIFY organizationChanged)
-    Q_PROPERTY(bool autoFailed READ autoFailed NOTIFY organizationChanged)
-    Q_PROPERTY(QString autoLine READ autoLine NOTIFY organizationChanged)
-    Q_PROPERTY(int threshold READ threshold NOTIFY organizationChanged)
-    Q_PROPERTY(QString dueNote READ dueNote NOTIFY organizationChanged)
+    Q_PROPERTY(QString folderMode READ folderMode NOTIFY organizationChanged FINAL)
+    Q_PROPERTY(bool autoRunning READ autoRunning NOTIFY organizationChanged FINAL)
+    Q_PROPERTY(bool autoFailed READ autoFailed NOTIFY organizationChanged FINAL)
+    Q_PROPERTY(QString autoLine READ autoLine NOTIFY organizationChanged FINAL)
+    Q_PROPERTY(int threshold READ threshold NOTIFY organizationChanged FINAL)
+    Q_PROPERTY(QString dueNote READ dueNote NOTIFY organizationChanged FINAL)
 
     // ---- testing ----
-    Q_PROPERTY(QString setupLine READ setupLine NOTIFY setupChanged)
-    Q_PROPERTY(bool setupFailed READ setupFailed NOTIFY setupChanged)
-    Q_PROPERTY(bool dayStarting READ dayStarting NOTIFY dayChanged)
-    Q_PROPERTY(QString dayLine READ dayLine NOTIFY dayChanged)
-    Q_PROPERTY(bool hasLatestSuggestion READ hasLatestSuggestion NOTIFY hasLatestSuggestionChanged)
-    Q_PROPERTY(bool canTryInSitu READ canTryInSitu NOTIFY sessionChanged)
+    Q_PROPERTY(QString setupLine READ setupLine NOTIFY setupChanged FINAL)
+    Q_PROPERTY(bool setupFailed READ setupFailed NOTIFY setupChanged FINAL)
+    Q_PROPERTY(bool dayStarting READ dayStarting NOTIFY dayChanged FINAL)
+    Q_PROPERTY(QString dayLine READ dayLine NOTIFY dayChanged FINAL)
+    Q_PROPERTY(
+        bool hasLatestSuggestion READ hasLatestSuggestion NOTIFY hasLatestSuggestionChanged FINAL)
+    Q_PROPERTY(bool canTryInSitu READ canTryInSitu NOTIFY sessionChanged FINAL)
 
 public:
     // Where just-in-time suggestions show: the mode in force, the one the runtime's version

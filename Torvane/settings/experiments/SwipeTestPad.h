@@ -29,23 +29,25 @@ namespace torvane::settings::experiments {
 class SwipeTestPad : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    // Every property is final: no view redeclares one, so the views' compiled bindings read
+    // them directly instead of through a lookup that allows for a redeclared one.
     // The threshold as stored, in points per second.
-    Q_PROPERTY(double speed READ speed WRITE setSpeed NOTIFY speedChanged)
-    Q_PROPERTY(double now READ now NOTIFY nowChanged)
-    Q_PROPERTY(bool gone READ gone NOTIFY goneChanged)
-    Q_PROPERTY(QString reading READ reading NOTIFY readingChanged)
-    Q_PROPERTY(bool lastPutAway READ lastPutAway NOTIFY readingChanged)
+    Q_PROPERTY(double speed READ speed WRITE setSpeed NOTIFY speedChanged FINAL)
+    Q_PROPERTY(double now READ now NOTIFY nowChanged FINAL)
+    Q_PROPERTY(bool gone READ gone NOTIFY goneChanged FINAL)
+    Q_PROPERTY(QString reading READ reading NOTIFY readingChanged FINAL)
+    Q_PROPERTY(bool lastPutAway READ lastPutAway NOTIFY readingChanged FINAL)
     // The bar: the fill's and the tick's places from 0 to 1, and whether `now` reaches the
     // threshold (the fill is green then).
-    Q_PROPERTY(double fill READ fill NOTIFY nowChanged)
-    Q_PROPERTY(double tick READ tick NOTIFY speedChanged)
-    Q_PROPERTY(bool reaches READ reaches NOTIFY reachesChanged)
+    Q_PROPERTY(double fill READ fill NOTIFY nowChanged FINAL)
+    Q_PROPERTY(double tick READ tick NOTIFY speedChanged FINAL)
+    Q_PROPERTY(bool reaches READ reaches NOTIFY reachesChanged FINAL)
     // Where the sample text and the note stand in the pad, from `lay`.
-    Q_PROPERTY(QRectF mark READ mark NOTIFY layoutChanged)
-    Q_PROPERTY(QRectF note READ note NOTIFY layoutChanged)
-    Q_PROPERTY(QString words READ wordsText CONSTANT)
+    Q_PROPERTY(QRectF mark READ mark NOTIFY layoutChanged FINAL)
+    Q_PROPERTY(QRectF note READ note NOTIFY layoutChanged FINAL)
+    Q_PROPERTY(QString words READ wordsText CONSTANT FINAL)
     // The note as a collapsed note shows it.
-    Q_PROPERTY(QString noteLabel READ noteLabel CONSTANT)
+    Q_PROPERTY(QString noteLabel READ noteLabel CONSTANT FINAL)
 
 public:
     static constexpr double most = 6000;

@@ -30,7 +30,7 @@ ColumnLayout {
         Accessible.role: Accessible.Grouping
         Accessible.name: "Swipe through the mark or its note"
 
-        function lay() {
+        function lay(): void {
             state.lay(width, height, sample.implicitWidth, sample.implicitHeight)
         }
         onWidthChanged: lay()
