@@ -13,12 +13,17 @@
 // with them beside the bare pass. Last, the same moves with the notes measured as the app
 // measures them (in the theme's face) rather than by the bare pass's formula, beside the bare
 // pass.
+// The off-screen platform cannot shape a window: every move's new canvas shape makes it write a
+// warning to the error stream, a write the display server's platform does not make (there the
+// shape is one buffered request). The moves are timed without that write, and the first figure
+// once more with it, as it was measured before, beside.
 
 #include "Torvane/insitu/overlay/InSituNoteModel.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "tests/Torvane/insitu/InSituHarness.h"
 
 #include <QGuiApplication>
+#include <QMessageLogContext>
 #include <QQuickWindow>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -38,6 +43,22 @@ constexpr double moveGoal = 3.0;
 
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
+
+// Whether the off-screen platform's warning about shapes reaches the error stream.
+bool writeShapeWarnings = false;
+std::int64_t shapeWarnings = 0;
+QtMessageHandler passOn = nullptr;
+
+void dropShapeWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg &&
+        text == QLatin1String("This plugin does not support setting window masks")) {
+        ++shapeWarnings;
+        if (!writeShapeWarnings) {
+            return;
+        }
+    }
+    passOn(type, context, text);
+}
 
 std::string idOf(int i) {
     return "s" + std::to_string(i);
@@ -166,7 +187,9 @@ void reportMoves(benchmark::State& state, Seconds work, Seconds bare, std::int64
 }
 
 void BM_ThirtyMarksMovedAHundredTimes(benchmark::State& state) {
+    writeShapeWarnings = state.range(0) != 0;
     Marked m;
+    const auto warningsBefore = shapeWarnings;
     const BarePass barePass(m);
     Seconds work{}, bare{};
     std::int64_t n = 0;
@@ -226,8 +249,15 @@ void BM_ThirtyMarksMovedAHundredTimes(benchmark::State& state) {
         work.count() / (bare.count() + windowMoves.count());
     state.counters["shown_notes_moved_per_move"] = double(shownMoved) / double(n);
     state.counters["hidden_notes_moved_per_move"] = double(hiddenMoved) / double(n);
+    state.counters["shape_warnings_per_move"] = double(shapeWarnings - warningsBefore) / double(n);
+    writeShapeWarnings = false;
 }
-BENCHMARK(BM_ThirtyMarksMovedAHundredTimes)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThirtyMarksMovedAHundredTimes)
+    ->ArgName("shape_warnings_written")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_AMoveThatChangesNoFrame(benchmark::State& state) {
     Marked m;
@@ -251,6 +281,8 @@ BENCHMARK(BM_AMoveThatChangesNoFrame)->MinTime(0.5);
 
 // A hundred moves of the marks, each timed beside the bare pass and reported; the moves made.
 std::int64_t timeMoves(benchmark::State& state, Marked& m) {
+    writeShapeWarnings = state.range(0) != 0;
+    const auto warningsBefore = shapeWarnings;
     const BarePass barePass(m);
     Seconds work{}, bare{};
     std::int64_t n = 0;
@@ -266,6 +298,8 @@ std::int64_t timeMoves(benchmark::State& state, Marked& m) {
         QCoreApplication::processEvents();
     }
     reportMoves(state, work, bare, n);
+    state.counters["shape_warnings_per_move"] = double(shapeWarnings - warningsBefore) / double(n);
+    writeShapeWarnings = false;
     return n;
 }
 
@@ -284,13 +318,21 @@ void BM_ThirtyNotesToldOfAHundredMoves(benchmark::State& state) {
     state.counters["notices_per_move"] = double(told) / double(n);
     state.counters["notices_goal"] = 0;
 }
-BENCHMARK(BM_ThirtyNotesToldOfAHundredMoves)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThirtyNotesToldOfAHundredMoves)
+    ->ArgName("shape_warnings_written")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ThirtyMarksMeasuredAsTheAppDoesMovedAHundredTimes(benchmark::State& state) {
     Marked m(true);
     timeMoves(state, m);
 }
 BENCHMARK(BM_ThirtyMarksMeasuredAsTheAppDoesMovedAHundredTimes)
+    ->ArgName("shape_warnings_written")
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
@@ -301,6 +343,7 @@ int main(int argc, char** argv) {
     qputenv("TORVANE_DESKTOP", "simulated");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
+    passOn = qInstallMessageHandler(dropShapeWarnings);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
