@@ -367,11 +367,14 @@ void InSituOverlay::restack() {
     if (panels.empty()) {
         return;
     }
+    // Each panel takes its place in the stack before it shows: mapped first, it would show for a
+    // moment above every window, over those that cover the marked one too (which then paint
+    // their covered part again). A window not yet shown is made first so that it can be stacked.
     InSituPanel* below = nullptr;
     for (auto* panel : panels) {
         panel->prepareToShow();
-        if (!panel->isVisible()) {
-            panel->show();
+        if (!panel->handle()) {
+            panel->create();
         }
         if (below) {
             deps_.windows->orderAbove(*panel, *below);
@@ -379,6 +382,9 @@ void InSituOverlay::restack() {
             // The window went away since it was last read: the watch retires the panels.
             hide();
             return;
+        }
+        if (!panel->isVisible()) {
+            panel->show();
         }
         below = panel;
     }

@@ -447,6 +447,88 @@ TEST_P(InSituOnDesktop, PanelsSitJustAboveTheMarkedWindowAndFollowWhatItShows) {
     })) << "a panel stayed on the screen";
 }
 
+// Marks placed while another window covers part of Mousepad: no panel is ever mapped above that
+// window, not even for the moment between its mapping and its stacking (which would draw the
+// marks over it and make it paint its covered part again). The stacking order is followed from
+// the server's notices, as a compositor sees it.
+TEST_P(InSituOnDesktop, PanelsAreStackedBeforeTheyShowSoNoneIsEverAboveAWindowOverTheMarks) {
+    auto other = PeerApp::startTestApp({"--size", "500x400", "--pos", "60,60"});
+    ASSERT_TRUE(spinUntil(
+        [&] { return x.active() != 0 && x.pidOf(x.active()) == std::uint32_t(other.pid()); },
+        std::chrono::seconds(60)))
+        << "the test app did not come to the front";
+    const auto otherFrame = frameOf(x, x.active());
+
+    Looker watch;
+    const std::uint32_t mask[] = {XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+    xcb_change_window_attributes(watch.conn, watch.root, XCB_CW_EVENT_MASK, mask);
+    std::vector<std::uint32_t> order = stacking(watch);
+
+    markEditor();
+    ASSERT_TRUE(spinUntil([&] { return allMapped() && directlyAboveEditor(); }))
+        << "the panels never showed right above Mousepad";
+    watch.sync();
+
+    const auto panels = panelIDs();
+    const auto isPanel = [&](std::uint32_t w) {
+        return std::find(panels.begin(), panels.end(), w) != panels.end();
+    };
+    const auto place = [&](std::uint32_t w) { return std::find(order.begin(), order.end(), w); };
+    int mapsSeen = 0;
+    while (auto* event = xcb_poll_for_event(watch.conn)) {
+        switch (event->response_type & 0x7f) {
+        case XCB_CREATE_NOTIFY: {
+            const auto w = reinterpret_cast<xcb_create_notify_event_t*>(event)->window;
+            if (place(w) == order.end()) {
+                order.push_back(w); // a new window starts at the top
+            }
+            break;
+        }
+        case XCB_DESTROY_NOTIFY:
+            std::erase(order, reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
+            break;
+        case XCB_REPARENT_NOTIFY: {
+            const auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
+            std::erase(order, e->window);
+            if (e->parent == watch.root) {
+                order.push_back(e->window);
+            }
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+            if (e->event != watch.root || place(e->window) == order.end()) {
+                break;
+            }
+            std::erase(order, e->window);
+            auto at = order.begin(); // above no sibling: the bottom
+            if (e->above_sibling != XCB_NONE) {
+                at = place(e->above_sibling);
+                at = at == order.end() ? at : at + 1;
+            }
+            order.insert(at, e->window);
+            break;
+        }
+        case XCB_MAP_NOTIFY: {
+            const auto w = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
+            if (isPanel(w)) {
+                ++mapsSeen;
+                EXPECT_LT(place(w) - order.begin(), place(otherFrame) - order.begin())
+                    << "panel 0x" << std::hex << w << " was mapped above the window over the marks";
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        free(event);
+    }
+    EXPECT_EQ(mapsSeen, int(panels.size())) << "not every panel's mapping was seen";
+    for (auto id : panelIDs()) {
+        EXPECT_LT(indexOf(id), indexOf(otherFrame)) << "a panel is above the window over the marks";
+    }
+}
+
 // A collapsed note as the user sees it over Mousepad: its plate fills its panel, the product's
 // glyph shows in white in its 13 pt square before the label, and the panel's corners show
 // Mousepad beneath (cut to the plate's rounded shape without a compositor).
