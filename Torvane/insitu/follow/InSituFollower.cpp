@@ -877,19 +877,26 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
         }
         const QRectF words = toQt(std::get<InSituAnchor::At>(reading.place).rect);
         mark.unansweredSince.reset();
-        std::optional<QRectF> visible;
-        if (mark.ranged && reading.visible) {
-            visible = toQt(*reading.visible)
-                          .adjusted(-visibleGrow, -visibleGrow, visibleGrow, visibleGrow);
-        }
         // Without a sample the previous one is the fresh one, so the words have not moved.
         const bool moved =
             mark.reported && (std::abs(mark.reported->rect.x() - words.x()) > moveThreshold ||
                               std::abs(mark.reported->rect.y() - words.y()) > moveThreshold);
-        if (!mark.reported || moved) {
-            mark.reported = Sample{t, words, visible};
+        // The sample is written in place, field by field: one made whole and copied in is read
+        // back in wider pieces than it was just written in, which stalls the frame on each mark.
+        const bool first = !mark.reported;
+        if (first) {
+            mark.reported.emplace();
+        }
+        Sample& fresh = *mark.reported;
+        if (first || moved) {
+            fresh.t = t;
+            fresh.rect = words;
+        }
+        if (mark.ranged && reading.visible) {
+            fresh.visible = toQt(*reading.visible)
+                                .adjusted(-visibleGrow, -visibleGrow, visibleGrow, visibleGrow);
         } else {
-            mark.reported->visible = visible;
+            fresh.visible.reset();
         }
         if (moved) {
             lastActivity_ = t;
