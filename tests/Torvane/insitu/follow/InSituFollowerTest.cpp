@@ -422,6 +422,31 @@ TEST(InSituFollower, AOneLineMarkCutByItsElementsFrameIsDrawnWholeAgainOnceBackI
     }
 }
 
+TEST(InSituFollower, AMarkIsNoLongerCutByItsElementsFrameOnceAReadingHasNoFrame) {
+    FollowerHarness h;
+    h.chromium = true;
+    h.begin();
+    const InSituFollower::Lines line{{140, 100, 200, 16}};
+    h.marks.lines["a"] = line;
+    h.readings["a"] = {InSituAnchor::At{{140, 100, 200, 16}},
+                       torvane::platform::ax::Rect{100, 100, 400, 160},
+                       torvane::platform::ax::Rect{0, 0, 800, 600}};
+    h.follower->follow("a", h.anchor(), {140, 100, 200, 16}, line, line);
+    h.step();
+    // Cut by the frame (grown by 1 pt) to 11 of its 16 pt.
+    h.wordsAt("a", 140, 250);
+    h.step(0.3);
+    ASSERT_EQ(h.marks.lines.at("a"), (InSituFollower::Lines{{140, 250, 200, 11}}));
+    // The element's frame could not be read: where the words stay and where they move to, the
+    // mark is drawn whole, never cut by the frame read before.
+    h.readings["a"].visible.reset();
+    for (const double y : {250.0, 255.0}) {
+        h.wordsAt("a", 140, y);
+        h.step(0.3);
+        EXPECT_EQ(h.marks.lines.at("a"), (InSituFollower::Lines{{140, y, 200, 16}})) << y;
+    }
+}
+
 namespace {
 
 // A rectangle's four numbers as they are: QRectF's == forgives the last bits, and the hand-over
