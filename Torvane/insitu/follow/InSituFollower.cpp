@@ -888,7 +888,7 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
         // back in wider pieces than it was just written in, which stalls the frame on each mark.
         const bool first = !mark.reported;
         if (first) {
-            mark.reported.emplace();
+            mark.reported = Sample{};
         }
         Sample& fresh = *mark.reported;
         if (first || moved) {
