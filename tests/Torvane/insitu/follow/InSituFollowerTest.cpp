@@ -393,8 +393,11 @@ TEST(InSituFollower, LinesAreClippedToTheElementsFrameAndHandedAsAMoveOrAReshape
     }
 }
 
-TEST(InSituFollower, AOneLineMarkCutByItsElementsFrameIsDrawnWholeAgainOnceBackInside) {
-    FollowerHarness h;
+namespace {
+
+// One mark "a" of one line 200 pt wide on the text (its element's frame 100–260), in Chromium so
+// that it stands where its words are at each step, followed and stepped once.
+void followOneWideLine(FollowerHarness& h) {
     h.chromium = true;
     h.begin();
     const InSituFollower::Lines line{{140, 100, 200, 16}};
@@ -404,6 +407,13 @@ TEST(InSituFollower, AOneLineMarkCutByItsElementsFrameIsDrawnWholeAgainOnceBackI
                        torvane::platform::ax::Rect{0, 0, 800, 600}};
     h.follower->follow("a", h.anchor(), {140, 100, 200, 16}, line, line);
     h.step();
+}
+
+} // namespace
+
+TEST(InSituFollower, AOneLineMarkCutByItsElementsFrameIsDrawnWholeAgainOnceBackInside) {
+    FollowerHarness h;
+    followOneWideLine(h);
     struct Stop {
         double y;
         InSituFollower::Lines drawn;
@@ -424,15 +434,7 @@ TEST(InSituFollower, AOneLineMarkCutByItsElementsFrameIsDrawnWholeAgainOnceBackI
 
 TEST(InSituFollower, AMarkIsNoLongerCutByItsElementsFrameOnceAReadingHasNoFrame) {
     FollowerHarness h;
-    h.chromium = true;
-    h.begin();
-    const InSituFollower::Lines line{{140, 100, 200, 16}};
-    h.marks.lines["a"] = line;
-    h.readings["a"] = {InSituAnchor::At{{140, 100, 200, 16}},
-                       torvane::platform::ax::Rect{100, 100, 400, 160},
-                       torvane::platform::ax::Rect{0, 0, 800, 600}};
-    h.follower->follow("a", h.anchor(), {140, 100, 200, 16}, line, line);
-    h.step();
+    followOneWideLine(h);
     // Cut by the frame (grown by 1 pt) to 11 of its 16 pt.
     h.wordsAt("a", 140, 250);
     h.step(0.3);
