@@ -114,28 +114,31 @@ void putInOrder(Map& map, typename Map::iterator& slot, const InSituFollower::ID
 }
 
 // A mark whose pieces keep the drawn shape moves by the shift of their corner, unless it is within
-// 0.1 pt, where it stays; `movedBounds` gives the bounds of the drawn lines moved by a shift.
+// 0.1 pt, where it stays; `movedBounds` gives the bounds of the drawn lines moved by a shift, which
+// go to `after` (Handing::after, or where the frame keeps them).
 template <class MovedBounds>
-[[gnu::always_inline]] inline void moveOrStay(InSituFollower::Handing& out, QPointF shift,
-                                              const QRectF& drawnBounds,
-                                              const MovedBounds& movedBounds) {
+[[gnu::always_inline]] inline void
+moveOrStay(InSituFollower::Handing& out, std::optional<QRectF>& after, QPointF shift,
+           const QRectF& drawnBounds, const MovedBounds& movedBounds) {
     if (std::abs(shift.x()) > InSituFollower::moveHandOver ||
         std::abs(shift.y()) > InSituFollower::moveHandOver) {
         out.kind = InSituFollower::Handing::Kind::move;
         out.shift = shift;
-        out.after = movedBounds(shift);
+        after = movedBounds(shift);
     } else {
         out.shift = {};
-        out.after = drawnBounds;
+        after = drawnBounds;
     }
 }
 
-// The hand-over of a one-line mark, inlined into the frame's walk.
+// The hand-over of a one-line mark, inlined into the frame's walk. The bounds after it go to
+// `after` rather than to out.after: the frame has them written where it keeps them, as a copy of
+// the just written optional reads it back in wider pieces and stalls on every mark.
 [[gnu::always_inline]] inline void
 handOverOneLine(const InSituFollower::Shape& shape, const QRectF& drawn, const QRectF& drawnBounds,
                 QPointF corner, const std::optional<QRectF>& clip,
                 const std::optional<QRectF>& area, InSituFollower::HandLines& lines,
-                InSituFollower::Handing& out) {
+                InSituFollower::Handing& out, std::optional<QRectF>& after) {
     using F = InSituFollower;
     using Handing = F::Handing;
     // `out` comes as Handing{} makes it.
@@ -166,11 +169,11 @@ handOverOneLine(const InSituFollower::Shape& shape, const QRectF& drawn, const Q
         out.inArea = holds(*area, pieceBounds.center());
     }
     if (sameLineFrom(piece, pieceBounds.topLeft(), drawn, drawnBounds.topLeft())) {
-        moveOrStay(out, pieceBounds.topLeft() - drawnBounds.topLeft(), drawnBounds,
+        moveOrStay(out, after, pieceBounds.topLeft() - drawnBounds.topLeft(), drawnBounds,
                    [&](QPointF by) { return F::bounds(drawn.translated(by)); });
     } else {
         out.kind = Handing::Kind::reshape;
-        out.after = pieceBounds;
+        after = pieceBounds;
         (out.cut ? lines.pieces : lines.placed).assign(1, piece);
     }
 }
@@ -689,7 +692,7 @@ void InSituFollower::handOver(const Shape& shape, const Lines& drawn, const QRec
     }
     if (piecesBounds &&
         sameShapeFrom(pieces, piecesBounds->topLeft(), drawn, drawnBounds.topLeft())) {
-        moveOrStay(out, piecesBounds->topLeft() - drawnBounds.topLeft(), drawnBounds,
+        moveOrStay(out, out.after, piecesBounds->topLeft() - drawnBounds.topLeft(), drawnBounds,
                    [&](QPointF by) { return boundsMoved(drawn, by); });
     } else {
         out.kind = Handing::Kind::reshape;
@@ -702,7 +705,7 @@ void InSituFollower::handOverOne(const Shape& shape, const QRectF& drawn, const 
                                  const std::optional<QRectF>& area, HandLines& lines,
                                  Handing& out) {
     out = {};
-    handOverOneLine(shape, drawn, drawnBounds, corner, clip, area, lines, out);
+    handOverOneLine(shape, drawn, drawnBounds, corner, clip, area, lines, out, out.after);
 }
 
 const std::vector<const InSituFollower::Lines*>& InSituFollower::lent() {
@@ -877,19 +880,26 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
         }
         const QRectF words = toQt(std::get<InSituAnchor::At>(reading.place).rect);
         mark.unansweredSince.reset();
-        std::optional<QRectF> visible;
-        if (mark.ranged && reading.visible) {
-            visible = toQt(*reading.visible)
-                          .adjusted(-visibleGrow, -visibleGrow, visibleGrow, visibleGrow);
-        }
         // Without a sample the previous one is the fresh one, so the words have not moved.
         const bool moved =
             mark.reported && (std::abs(mark.reported->rect.x() - words.x()) > moveThreshold ||
                               std::abs(mark.reported->rect.y() - words.y()) > moveThreshold);
-        if (!mark.reported || moved) {
-            mark.reported = Sample{t, words, visible};
+        // The sample is written in place, field by field: one made whole and copied in is read
+        // back in wider pieces than it was just written in, which stalls the frame on each mark.
+        const bool first = !mark.reported;
+        if (first) {
+            mark.reported = Sample{};
+        }
+        Sample& fresh = *mark.reported;
+        if (first || moved) {
+            fresh.t = t;
+            fresh.rect = words;
+        }
+        if (mark.ranged && reading.visible) {
+            fresh.visible = toQt(*reading.visible)
+                                .adjusted(-visibleGrow, -visibleGrow, visibleGrow, visibleGrow);
         } else {
-            mark.reported->visible = visible;
+            fresh.visible.reset();
         }
         if (moved) {
             lastActivity_ = t;
@@ -956,13 +966,15 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
                 }
             }
         }
+        // The bounds of the mark's lines after the hand-over go to stepBounds_[k].
         Handing handing;
         if (shape.oneWhole && drawn.size() == 1) {
             handOverOneLine(shape, drawn.front(), drawnBounds, placed.topLeft(), clip, mark.area,
-                            handLines_, handing);
+                            handLines_, handing, stepBounds_[k]);
         } else {
             handOver(shape, drawn, drawnBounds, placed.topLeft(), clip, mark.area, handLines_,
                      handing);
+            stepBounds_[k] = handing.after;
         }
         // A mark inside its scroll area cut below 60 % by its element's frame is reported (that
         // frame is likely wrong).
@@ -992,7 +1004,6 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
                 out.lines = pieces;
             }
         }
-        stepBounds_[k] = handing.after;
         ++k;
     }
     if (handedCount_ > 0) {

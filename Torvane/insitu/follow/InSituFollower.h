@@ -128,19 +128,20 @@ public:
         QRectF drawnLine;
         bool oneWhole = false;
         bool oneDrawn = false;
-        Lines whole;
-        Lines drawn;
         // The bounds and the size (the sum of the lines' areas) of `whole`, kept beside it: a frame
         // tests every mark's words against them, and a shape moved as it stands keeps both.
         std::optional<QRectF> wholeBounds;
         double wholeSize = 0;
+        // The lists last: a frame reads the fields above of the usual mark and not these.
+        Lines whole;
+        Lines drawn;
 
         Shape() = default;
-        Shape(Lines w, Lines d)
-            : whole(std::move(w))
-            , drawn(std::move(d))
-            , wholeBounds(bounds(whole))
-            , wholeSize(size(whole)) {
+        Shape(Lines w, Lines d) {
+            whole = std::move(w);
+            drawn = std::move(d);
+            wholeBounds = bounds(whole);
+            wholeSize = size(whole);
             oneWhole = whole.size() == 1;
             wholeLine = oneWhole ? whole.front() : QRectF();
             drawnChanged();
@@ -399,8 +400,9 @@ private:
     double refreshInterval() const;
 
     // Everything the follower keeps of one followed mark. What every frame reads comes first, side
-    // by side, so that a frame's walk touches as little memory a mark as it can.
-    struct Mark {
+    // by side and from the start of a cache line, so that a frame's walk touches as few lines a
+    // mark as it can: six, up to the shape's fields (its lists come after them).
+    struct alignas(64) Mark {
         ID id;
         // Hidden while Chromium scrolls it.
         bool moving = false;
@@ -411,9 +413,6 @@ private:
         bool inAppCovered = false;
         // Whether its anchor has a range (of the anchor, kept here for the frames).
         bool ranged = false;
-        // In how many cover checks in a row it was covered.
-        int coverStreak = 0;
-        Shape shape;
         // The last sample of its words; none before the first.
         std::optional<Sample> reported;
         std::optional<Glide> glide;
@@ -422,6 +421,9 @@ private:
         std::optional<QRectF> visible;
         // Its scroll or web area.
         std::optional<QRectF> area;
+        Shape shape;
+        // In how many cover checks in a row it was covered.
+        int coverStreak = 0;
         // Why a cover check hid it.
         std::optional<std::string> coveredWhy;
         InSituAnchor anchor;

@@ -393,8 +393,11 @@ TEST(InSituFollower, LinesAreClippedToTheElementsFrameAndHandedAsAMoveOrAReshape
     }
 }
 
-TEST(InSituFollower, AOneLineMarkCutByItsElementsFrameIsDrawnWholeAgainOnceBackInside) {
-    FollowerHarness h;
+namespace {
+
+// One mark "a" of one line 200 pt wide on the text (its element's frame 100–260), in Chromium so
+// that it stands where its words are at each step, followed and stepped once.
+void followOneWideLine(FollowerHarness& h) {
     h.chromium = true;
     h.begin();
     const InSituFollower::Lines line{{140, 100, 200, 16}};
@@ -404,6 +407,13 @@ TEST(InSituFollower, AOneLineMarkCutByItsElementsFrameIsDrawnWholeAgainOnceBackI
                        torvane::platform::ax::Rect{0, 0, 800, 600}};
     h.follower->follow("a", h.anchor(), {140, 100, 200, 16}, line, line);
     h.step();
+}
+
+} // namespace
+
+TEST(InSituFollower, AOneLineMarkCutByItsElementsFrameIsDrawnWholeAgainOnceBackInside) {
+    FollowerHarness h;
+    followOneWideLine(h);
     struct Stop {
         double y;
         InSituFollower::Lines drawn;
@@ -419,6 +429,23 @@ TEST(InSituFollower, AOneLineMarkCutByItsElementsFrameIsDrawnWholeAgainOnceBackI
         h.wordsAt("a", 140, stop.y);
         h.step(0.3);
         EXPECT_EQ(h.marks.lines.at("a"), stop.drawn) << stop.y;
+    }
+}
+
+TEST(InSituFollower, AMarkIsNoLongerCutByItsElementsFrameOnceAReadingHasNoFrame) {
+    FollowerHarness h;
+    followOneWideLine(h);
+    // Cut by the frame (grown by 1 pt) to 11 of its 16 pt.
+    h.wordsAt("a", 140, 250);
+    h.step(0.3);
+    ASSERT_EQ(h.marks.lines.at("a"), (InSituFollower::Lines{{140, 250, 200, 11}}));
+    // The element's frame could not be read: where the words stay and where they move to, the
+    // mark is drawn whole, never cut by the frame read before.
+    h.readings["a"].visible.reset();
+    for (const double y : {250.0, 255.0}) {
+        h.wordsAt("a", 140, y);
+        h.step(0.3);
+        EXPECT_EQ(h.marks.lines.at("a"), (InSituFollower::Lines{{140, y, 200, 16}})) << y;
     }
 }
 
