@@ -21,8 +21,9 @@
 // That drawing is no converting, placing or reporting of the pass's, so the pass's own work is
 // also printed without it (`own_without_first_frames_ms`, `ratio_without_first_frames`: the
 // figure the goal is of), beside the whole (`own_ms`, `ratio`) and the drawing itself
-// (`first_frames_ms`). The focus changes the simulated platform makes by activating every window
-// it shows (the app's panels never take the focus on their own) are printed too, and left in.
+// (`first_frames_ms`, of which the canvases' `canvas_first_frames_ms`). The focus changes the
+// simulated platform makes by activating every window it shows (the app's panels never take the
+// focus on their own) are printed too, and left in.
 //
 // Beside the ratio, the same run times what 30 note windows made and closed bare would cost (each
 // shown note is a window of its own, and those alone weigh about as much as the conversion
@@ -112,6 +113,8 @@ public:
         return *static_cast<TimedApplication*>(QCoreApplication::instance());
     }
     Seconds drawing{};
+    // Of which the canvases'.
+    Seconds canvasDrawing{};
     Seconds focus{};
     bool notify(QObject* receiver, QEvent* event) override {
         Seconds* into = nullptr;
@@ -139,7 +142,12 @@ public:
         timing_ = true;
         const auto t0 = threadCPU();
         const bool done = QGuiApplication::notify(receiver, event);
-        *into += threadCPU() - t0;
+        const auto spent = threadCPU() - t0;
+        *into += spent;
+        if (const auto* panel = qobject_cast<const InSituPanel*>(receiver);
+            into == &drawing && panel && panel->kind() == InSituPanel::Kind::canvas) {
+            canvasDrawing += spent;
+        }
         timing_ = false;
         return done;
     }
@@ -195,7 +203,7 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state,
     }
     const auto frame =
         fixture == Fixture::shown ? MarkerHarness::windowBounds(pieces, layout) : windowFrame;
-    Seconds own{}, bare{}, bareWall{}, notes{}, drawing{}, focus{};
+    Seconds own{}, bare{}, bareWall{}, notes{}, drawing{}, canvasDrawing{}, focus{};
     auto& app = TimedApplication::instance();
     int stalls = 0;
     int made = 0;
@@ -211,11 +219,13 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state,
         }
         w.h.marker->forget();
         const auto drawing0 = app.drawing;
+        const auto canvasDrawing0 = app.canvasDrawing;
         const auto focus0 = app.focus;
         const auto cpu0 = threadCPU();
         w.h.pass();
         own += threadCPU() - cpu0;
         drawing += app.drawing - drawing0;
+        canvasDrawing += app.canvasDrawing - canvasDrawing0;
         focus += app.focus - focus0;
         // Each window a pass shows is tagged: one without the tag is new (a window made where
         // one freed was would share its address, never its tag).
@@ -261,6 +271,7 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state,
     state.counters["ratio"] = own.count() / std::max(bare.count(), 1e-9);
     state.counters["ratio_goal"] = 3;
     state.counters["first_frames_ms"] = drawing.count() * 1000 / n;
+    state.counters["canvas_first_frames_ms"] = canvasDrawing.count() * 1000 / n;
     state.counters["focus_changes_ms"] = focus.count() * 1000 / n;
     state.counters["own_without_first_frames_ms"] = (own - drawing).count() * 1000 / n;
     state.counters["ratio_without_first_frames"] =
