@@ -6,6 +6,25 @@
 // conversion's wall time and the ratio to it, as this figure was first taken, beside); and the
 // process's resident memory after 20 passes beside its level after the first (goal within 2 MB).
 //
+// Each is taken over two windows. `shown` is the pass as the app runs it: the marked window is
+// listed in the desktop's stacking, so the panels are stacked above it and show, on a display of
+// a real size (1920×1080 at a scale of 1) with the window's pieces in six columns on it, so that
+// every marked piece is on screen. `panels_hidden` is the window this benchmark first used, its
+// figures kept beside for comparison: its window was not in the stacking, so the first stacking
+// of a panel above it failed and every panel was hidden (nothing of placing on screen and
+// reporting was measured as the app does it), and its display grew with its one column of pieces
+// to 1440×6040, so that the canvas was a surface of 35 MB no display has.
+//
+// What the GUI thread did during the pass includes the first frames of the windows it showed: the
+// views drawing them as the toolkit answers each window's exposure (on X11 when the display server
+// sends it; here the simulated platform's, delivered by the event loop while the pass awaits).
+// That drawing is no converting, placing or reporting of the pass's, so the pass's own work is
+// also printed without it (`own_without_first_frames_ms`, `ratio_without_first_frames`: the
+// figure the goal is of), beside the whole (`own_ms`, `ratio`) and the drawing itself
+// (`first_frames_ms`, of which the canvases' `canvas_first_frames_ms`). The focus changes the
+// simulated platform makes by activating every window it shows (the app's panels never take the
+// focus on their own) are printed too, and left in.
+//
 // Beside the ratio, the same run times what 30 note windows made and closed bare would cost (each
 // shown note is a window of its own, and those alone weigh about as much as the conversion
 // several times over), and counts the note windows each pass did make: the windows of the notes
@@ -18,6 +37,7 @@
 #include "tests/Torvane/insitu/mark/InSituMarkerHarness.h"
 
 #include <QGuiApplication>
+#include <QQuickWindow>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -35,13 +55,36 @@ using Seconds = std::chrono::duration<double>;
 constexpr int pieces = 300;
 constexpr int suggestionCount = 30;
 
+enum class Fixture { shown, panelsHidden };
+
+// The window's pieces: where each is, and the frame of the window they are converted in.
+MarkerHarness::Layout layoutOf(Fixture fixture) {
+    MarkerHarness::Layout layout;
+    if (fixture == Fixture::shown) {
+        layout.columns = 6;
+        layout.columnWidth = 310;
+        layout.display = QSizeF(1920, 1080);
+    } else {
+        layout.top = 0;
+    }
+    return layout;
+}
+
+std::string pieceText(int i) {
+    return "Piece number " + std::to_string(i) + " of the window's text";
+}
+
 struct Window {
-    Window() {
+    explicit Window(Fixture fixture) {
         std::vector<std::string> texts;
         for (int i = 0; i < pieces; ++i) {
-            texts.push_back("Piece number " + std::to_string(i) + " of the window's text");
+            texts.push_back(pieceText(i));
         }
-        h.load(texts, 0);
+        h.load(texts, layoutOf(fixture));
+        if (fixture == Fixture::shown) {
+            // The desktop lists the marked window, as a window manager does.
+            h.windows.stacking = {MarkerHarness::windowNumber};
+        }
         std::vector<contracts::JustInTimeSuggestion> list;
         for (int i = 0; i < suggestionCount; ++i) {
             list.push_back(suggestion("s" + std::to_string(i), i * 10,
@@ -60,6 +103,58 @@ Seconds threadCPU() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return Seconds(double(t.tv_sec) + double(t.tv_nsec) * 1e-9);
 }
+
+// The application, timing on the GUI thread's clock what its windows' events cost: the
+// exposures and update requests, in which the views draw their frames, and the focus changes.
+class TimedApplication final : public QGuiApplication {
+public:
+    using QGuiApplication::QGuiApplication;
+    static TimedApplication& instance() {
+        return *static_cast<TimedApplication*>(QCoreApplication::instance());
+    }
+    Seconds drawing{};
+    // Of which the canvases'.
+    Seconds canvasDrawing{};
+    Seconds focus{};
+    bool notify(QObject* receiver, QEvent* event) override {
+        Seconds* into = nullptr;
+        // An event delivered while one is timed is part of that one.
+        if (!timing_ && receiver->isWindowType()) {
+            switch (event->type()) {
+            case QEvent::Expose:
+            case QEvent::UpdateRequest:
+                into = &drawing;
+                break;
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+            case QEvent::WindowActivate:
+            case QEvent::WindowDeactivate:
+            case QEvent::ActivationChange:
+                into = &focus;
+                break;
+            default:
+                break;
+            }
+        }
+        if (!into) {
+            return QGuiApplication::notify(receiver, event);
+        }
+        timing_ = true;
+        const auto t0 = threadCPU();
+        const bool done = QGuiApplication::notify(receiver, event);
+        const auto spent = threadCPU() - t0;
+        *into += spent;
+        if (const auto* panel = qobject_cast<const InSituPanel*>(receiver);
+            into == &drawing && panel && panel->kind() == InSituPanel::Kind::canvas) {
+            canvasDrawing += spent;
+        }
+        timing_ = false;
+        return done;
+    }
+
+private:
+    bool timing_ = false;
+};
 
 // The gaps between the turns of the event loop while `work` runs: the loop's busy time (gaps
 // above 1 ms) and the gaps above 16 ms.
@@ -89,19 +184,31 @@ Busy watchLoop(const std::function<void()>& work) {
     return out;
 }
 
-void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state) {
-    Window w;
+void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state, Fixture fixture) {
+    Window w(fixture);
+    // The pieces as the pass reads them, converted in the window's frame (the first fixture's
+    // as it was first taken).
     std::vector<InSituElement> read;
+    const auto layout = layoutOf(fixture);
     for (int i = 0; i < pieces; ++i) {
         InSituElement e;
-        e.text = "Piece number " + std::to_string(i) + " of the window's text";
-        e.rect = {20, double(20 * i), 300, 16};
+        e.text = pieceText(i);
+        if (fixture == Fixture::shown) {
+            const QRectF f = MarkerHarness::textFrame(std::size_t(i), pieces, e.text, layout);
+            e.rect = {f.x(), f.y(), f.width(), f.height()};
+        } else {
+            e.rect = {20, double(20 * i), 300, 16};
+        }
         read.push_back(std::move(e));
     }
-    Seconds own{}, bare{}, bareWall{}, notes{};
+    const auto frame =
+        fixture == Fixture::shown ? MarkerHarness::windowBounds(pieces, layout) : windowFrame;
+    Seconds own{}, bare{}, bareWall{}, notes{}, drawing{}, canvasDrawing{}, focus{};
+    auto& app = TimedApplication::instance();
     int stalls = 0;
     int made = 0;
     double marks = 0;
+    double shownNotes = 0;
     for (auto _ : state) {
         // The stalls with the loop watched; the GUI thread's own work (its CPU time) on a pass
         // of its own, unwatched, so that the watching costs it nothing.
@@ -111,9 +218,15 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state)
             note->setProperty("shownByAPass", true);
         }
         w.h.marker->forget();
+        const auto drawing0 = app.drawing;
+        const auto canvasDrawing0 = app.canvasDrawing;
+        const auto focus0 = app.focus;
         const auto cpu0 = threadCPU();
         w.h.pass();
         own += threadCPU() - cpu0;
+        drawing += app.drawing - drawing0;
+        canvasDrawing += app.canvasDrawing - canvasDrawing0;
+        focus += app.focus - focus0;
         // Each window a pass shows is tagged: one without the tag is new (a window made where
         // one freed was would share its address, never its tag).
         for (const auto& [id, note] : w.h.overlay->notes()) {
@@ -126,12 +239,16 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state)
         const auto bare0 = threadCPU();
         std::vector<contracts::JustInTimeElement> elements;
         for (const auto& e : read) {
-            elements.push_back(InSituSuggestionInput::element(e, windowFrame));
+            elements.push_back(InSituSuggestionInput::element(e, frame));
         }
         benchmark::DoNotOptimize(elements);
         bare += threadCPU() - bare0;
         bareWall += Clock::now() - t0;
         marks = double(w.h.justInTime.marked().size());
+        shownNotes = 0;
+        for (const auto& [id, note] : w.h.overlay->notes()) {
+            shownNotes += note->isVisible() ? 1 : 0;
+        }
         w.h.marker->forget();
         // The pass's note windows, made and closed bare.
         const auto made0 = threadCPU();
@@ -146,12 +263,19 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state)
     }
     const double n = double(state.iterations());
     state.counters["marks"] = marks;
+    state.counters["notes_shown"] = shownNotes;
     state.counters["stalls_over_16ms"] = stalls;
     state.counters["stalls_goal"] = 0;
     state.counters["own_ms"] = own.count() * 1000 / n;
     state.counters["bare_conversion_ms"] = bare.count() * 1000 / n;
     state.counters["ratio"] = own.count() / std::max(bare.count(), 1e-9);
     state.counters["ratio_goal"] = 3;
+    state.counters["first_frames_ms"] = drawing.count() * 1000 / n;
+    state.counters["canvas_first_frames_ms"] = canvasDrawing.count() * 1000 / n;
+    state.counters["focus_changes_ms"] = focus.count() * 1000 / n;
+    state.counters["own_without_first_frames_ms"] = (own - drawing).count() * 1000 / n;
+    state.counters["ratio_without_first_frames"] =
+        (own - drawing).count() / std::max(bare.count(), 1e-9);
     state.counters["bare_conversion_wall_ms"] = bareWall.count() * 1000 / n;
     state.counters["ratio_beside_wall_clock_conversion"] =
         own.count() / std::max(bareWall.count(), 1e-9);
@@ -160,13 +284,17 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state)
     state.counters["ratio_beside_conversion_and_note_windows"] =
         own.count() / std::max(bare.count() + notes.count(), 1e-9);
 }
-BENCHMARK(BM_PassOverThreeHundredPiecesBesideABareConversion)
+BENCHMARK_CAPTURE(BM_PassOverThreeHundredPiecesBesideABareConversion, shown, Fixture::shown)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PassOverThreeHundredPiecesBesideABareConversion, panels_hidden,
+                  Fixture::panelsHidden)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
-void BM_MemoryAfterTwentyPasses(benchmark::State& state) {
+void BM_MemoryAfterTwentyPasses(benchmark::State& state, Fixture fixture) {
     for (auto _ : state) {
-        Window w;
+        Window w(fixture);
         // The host stand-in keeps every ask it was sent (the window's 300 pieces, ~40 kB a
         // pass): its record is no memory of the app's, so it is let go after each pass.
         w.h.pass();
@@ -183,14 +311,21 @@ void BM_MemoryAfterTwentyPasses(benchmark::State& state) {
         state.counters["growth_goal_MB"] = 2;
     }
 }
-BENCHMARK(BM_MemoryAfterTwentyPasses)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemoryAfterTwentyPasses, shown, Fixture::shown)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemoryAfterTwentyPasses, panels_hidden, Fixture::panelsHidden)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TORVANE_DESKTOP", "simulated");
-    QGuiApplication app(argc, argv);
+    // The app's views draw in software.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    TimedApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -182,14 +182,48 @@ struct MarkerHarness : identity::test::KeptAnalytics {
         co_return a;
     }
 
+    // Where `load` puts its texts: a row of 20 pt each, from `top`, in `columns` columns side by
+    // side (each `columnWidth` wide, filled one after another), on one display of `display`
+    // (none: as wide as 1440 and as tall as the window, at least 900).
+    struct Layout {
+        double top = 20;
+        int columns = 1;
+        double columnWidth = 0;
+        std::optional<QSizeF> display;
+    };
+    // The frame `load` gives text `i` of `count`, each 8 pt a character wide.
+    static QRectF textFrame(std::size_t i, std::size_t count, const std::string& text,
+                            const Layout& layout) {
+        const std::size_t columns = std::size_t(std::max(layout.columns, 1));
+        const std::size_t rows = (count + columns - 1) / columns;
+        const double column = double(rows ? i / rows : 0);
+        const double row = double(rows ? i % rows : i);
+        return {20 + column * layout.columnWidth, layout.top + 20 * row, 8 * double(text.size()),
+                16};
+    }
+    // The frame of the window `load` makes for `count` texts: as tall as the texts need, at
+    // least 800 × 600.
+    static platform::ax::Rect windowBounds(std::size_t count, const Layout& layout) {
+        const std::size_t columns = std::size_t(std::max(layout.columns, 1));
+        const std::size_t rows = (count + columns - 1) / columns;
+        return {0, 0, std::max(800.0, 40 + double(columns) * layout.columnWidth),
+                std::max(600.0, layout.top + 20 * double(rows) + 20)};
+    }
     // A window of static texts, one a row of 20 pt, each 8 pt a character wide; the window is
     // as tall as the texts need.
     void load(const std::vector<std::string>& texts, double top = 20) {
-        const double height = std::max(600.0, top + 20 * double(texts.size()) + 20);
+        Layout layout;
+        layout.top = top;
+        load(texts, layout);
+    }
+    void load(const std::vector<std::string>& texts, const Layout& layout) {
+        const auto bounds = windowBounds(texts.size(), layout);
+        const double width = bounds.width;
+        const double height = bounds.height;
         std::vector<json::object> children;
         for (std::size_t i = 0; i < texts.size(); ++i) {
-            children.push_back(node("AXStaticText",
-                                    {20, top + 20 * double(i), 8 * double(texts[i].size()), 16},
+            const QRectF f = textFrame(i, texts.size(), texts[i], layout);
+            children.push_back(node("AXStaticText", {f.x(), f.y(), f.width(), f.height()},
                                     {{"id", "t" + std::to_string(i)}, {"value", texts[i]}}));
         }
         sim.accessibility.load(json::object{
@@ -197,21 +231,18 @@ struct MarkerHarness : identity::test::KeptAnalytics {
              json::array{json::object{
                  {"pid", SimulatedInSitu::appPID},
                  {"name", "Editor"},
-                 {"windows", json::array{withChildren(node("AXWindow", {0, 0, 800, height},
+                 {"windows", json::array{withChildren(node("AXWindow", {0, 0, width, height},
                                                            {{"id", "window"}, {"title", "Doc"}}),
                                                       std::move(children))}}}}}});
         platform::windows::WindowInfo w;
         w.number = windowNumber;
         w.ownerPID = SimulatedInSitu::appPID;
         w.layer = 0;
-        w.bounds = platform::ax::Rect{0, 0, 800, height};
+        w.bounds = bounds;
         sim.windows.setWindows({w});
-        sim.screens.setScreens(
-            {platform::windows::DisplayScreen{{0, 0, 1440, std::max(900.0, height)},
-                                              {0, 0, 1440, std::max(900.0, height)},
-                                              1,
-                                              "one",
-                                              "one"}});
+        const QSizeF display = layout.display.value_or(QSizeF(1440, std::max(900.0, height)));
+        const platform::ax::Rect whole{0, 0, display.width(), display.height()};
+        sim.screens.setScreens({platform::windows::DisplayScreen{whole, whole, 1, "one", "one"}});
     }
     // The text of the fixture's text `i` becomes `text`, as an app changes it.
     void setText(std::size_t i, const std::string& text) {
