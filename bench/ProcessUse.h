@@ -1,11 +1,15 @@
 #pragma once
 // What another process costs the machine, read from /proc: the CPU time of all its threads
 // (their stat's user and system time) and how often its threads were put on a CPU (their
-// schedstat's count of runs: each wake-up of a sleeping thread is one). Two readings apart give
-// the share of one core and the wake-ups a second between them.
+// schedstat's count of runs: each wake-up of a sleeping thread is one, and so is each time the
+// thread was put off a CPU for another task and back while it still had work: on a busy machine
+// those grow with the others' load). The times each thread put itself to sleep (its status's
+// voluntary switches) count the wake-ups alone: a thread is woken once for each. Two readings
+// apart give the share of one core, the runs and the wake-ups a second between them.
 
 #include <QDir>
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -34,6 +38,7 @@ struct ProcessUse {
         std::string name;
         double cpuSeconds = 0;
         std::uint64_t runs = 0;
+        std::uint64_t sleeps = 0;
     };
     std::map<std::string, Thread> threads;
     std::chrono::steady_clock::time_point at;
@@ -68,6 +73,12 @@ inline ProcessUse processUse(pid_t pid) {
         if (!(sched >> onCpu >> waited >> thread.runs)) {
             continue; // ended while read
         }
+        std::ifstream status(dir + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                thread.sleeps = std::stoull(line.substr(line.find(':') + 1));
+            }
+        }
         std::ifstream comm(dir + "/comm");
         std::getline(comm, thread.name);
         use.threads[task.toStdString()] = std::move(thread);
@@ -77,7 +88,11 @@ inline ProcessUse processUse(pid_t pid) {
 
 struct RestFigures {
     double coreShare = 0; // of one core, 0..1
+    // Every time a thread was put on a CPU (runs), the machine's load included.
     double wakeupsPerSecond = 0;
+    // The wake-ups alone: the times its threads put themselves to sleep, each ended by one
+    // wake-up, without the times another task took their CPU.
+    double sleepsPerSecond = 0;
 };
 
 // What each thread of `to` did since `from`: its own difference, or all of it when it is new.
@@ -91,34 +106,37 @@ inline std::map<std::string, ProcessUse::Thread> sinceThen(const ProcessUse& fro
         if (was != from.threads.end() && was->second.name == now.name &&
             was->second.runs <= now.runs) {
             d.runs -= was->second.runs;
+            d.sleeps -= std::min(d.sleeps, was->second.sleeps);
             d.cpuSeconds -= was->second.cpuSeconds;
         }
     }
     return out;
 }
 
-// The threads that woke most between the readings, with their wake-ups a second (threads of
-// one name together).
+// The threads that ran most between the readings, with their runs and wake-ups a second
+// (threads of one name together).
 inline std::string busiestThreads(const ProcessUse& from, const ProcessUse& to,
                                   std::size_t count = 3) {
     const double seconds = std::chrono::duration<double>(to.at - from.at).count();
-    std::map<std::string, std::uint64_t> runsByName;
+    std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> byName;
     for (const auto& [id, d] : sinceThen(from, to)) {
-        runsByName[d.name] += d.runs;
+        byName[d.name].first += d.runs;
+        byName[d.name].second += d.sleeps;
     }
-    std::multimap<std::uint64_t, std::string, std::greater<>> byRuns;
-    for (const auto& [name, runs] : runsByName) {
-        if (runs > 0) {
-            byRuns.emplace(runs, name);
+    std::multimap<std::uint64_t, std::pair<std::string, std::uint64_t>, std::greater<>> byRuns;
+    for (const auto& [name, counts] : byName) {
+        if (counts.first > 0) {
+            byRuns.emplace(counts.first, std::make_pair(name, counts.second));
         }
     }
     std::string out;
-    for (const auto& [runs, name] : byRuns) {
+    for (const auto& [runs, named] : byRuns) {
         if (count-- == 0) {
             break;
         }
-        out +=
-            (out.empty() ? "" : ", ") + name + " " + std::to_string(double(runs) / seconds) + "/s";
+        out += (out.empty() ? "" : ", ") + named.first + " " +
+               std::to_string(double(runs) / seconds) + "/s (woken " +
+               std::to_string(double(named.second) / seconds) + "/s)";
     }
     return out;
 }
@@ -130,11 +148,13 @@ inline RestFigures between(const ProcessUse& from, const ProcessUse& to) {
     }
     double cpu = 0;
     std::uint64_t runs = 0;
+    std::uint64_t sleeps = 0;
     for (const auto& [id, d] : sinceThen(from, to)) {
         cpu += d.cpuSeconds;
         runs += d.runs;
+        sleeps += d.sleeps;
     }
-    return {cpu / seconds, double(runs) / seconds};
+    return {cpu / seconds, double(runs) / seconds, double(sleeps) / seconds};
 }
 
 } // namespace torvane::bench

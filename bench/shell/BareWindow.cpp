@@ -2,16 +2,20 @@
 // as the app draws its views (Qt Quick's software renderer). Built with TORVANE_WITH_APP_PARTS
 // (torvane-bare-window-with-parts) the window also carries the parts every session of the app
 // must have, as the app makes them: a Qt Widgets application, a status icon with its menu, and
-// a Qt Quick Controls menu bar over the Text; the bare one links none of them. It says "first
-// frame" once the window has drawn, and quits when its input ends or on SIGTERM.
+// a Qt Quick Controls menu bar over the Text; the bare one links none of them. Started with
+// --moving, the bare window also glides a small square to and fro for as long as it runs: the
+// floor of what Qt itself costs for each frame of an animation. It says "first frame" once the
+// window has drawn, answers the line "frames" with "frames N", the frames it has swapped so far,
+// and quits when its input ends or on SIGTERM.
 
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
-#include <memory>
+#include <string>
 #include <unistd.h>
 #ifdef TORVANE_WITH_APP_PARTS
 #include <QApplication>
@@ -30,6 +34,22 @@ Window {
     title: "Bare"
     Text { anchors.centerIn: parent; text: "Sign in with Google" }
 })";
+
+// Put into the bare window with --moving: a square the size of the tour's pointer gliding to
+// and fro.
+[[maybe_unused]] constexpr const char* glidingSquare = R"(
+    Rectangle {
+        width: 19
+        height: 19
+        y: 120
+        color: "black"
+        SequentialAnimation on x {
+            loops: Animation.Infinite
+            NumberAnimation { from: 100; to: 700; duration: 1000; easing.type: Easing.InOutCubic }
+            NumberAnimation { from: 700; to: 100; duration: 1000; easing.type: Easing.InOutCubic }
+        }
+    }
+)";
 
 [[maybe_unused]] constexpr const char* windowWithMenuBar = R"(import QtQuick
 import QtQuick.Controls
@@ -72,10 +92,13 @@ int main(int argc, char** argv) {
     QSystemTrayIcon tray{QIcon(mark)};
     tray.setContextMenu(&menu);
     tray.show();
-    const char* view = windowWithMenuBar;
+    const QByteArray view = windowWithMenuBar;
 #else
     QGuiApplication app(argc, argv);
-    const char* view = bareWindow;
+    QByteArray view = bareWindow;
+    if (QCoreApplication::arguments().contains(QStringLiteral("--moving"))) {
+        view.insert(view.lastIndexOf('}'), glidingSquare);
+    }
 #endif
     std::signal(SIGTERM, [](int) { std::_Exit(0); });
     QQmlApplicationEngine engine;
@@ -87,17 +110,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bare window: the window could not be made\n");
         return 1;
     }
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = QObject::connect(window, &QQuickWindow::frameSwapped, [once] {
-        QObject::disconnect(*once);
-        std::printf("first frame\n");
-        std::fflush(stdout);
+    long frames = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, [&frames] {
+        if (++frames == 1) {
+            std::printf("first frame\n");
+            std::fflush(stdout);
+        }
     });
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    std::string line;
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char byte;
         if (::read(STDIN_FILENO, &byte, 1) <= 0) {
             QCoreApplication::quit();
+        } else if (byte != '\n') {
+            line += byte;
+        } else {
+            if (line == "frames") {
+                std::printf("frames %ld\n", frames);
+                std::fflush(stdout);
+            }
+            line.clear();
         }
     });
     return QGuiApplication::exec();

@@ -5,8 +5,12 @@
 // twice the bare window's wake-ups and under 0.1 % of a core. The signed-out screen, whose tour
 // plays for as long as it shows, is measured beside them, and once more with its frames counted
 // (the app's frame trace): its goal is at most two wake-ups of the app for each frame it shows,
-// the frame's animation tick and its drawing, none between frames. Mousepad idle, where
-// the desktop has it, is measured in the same run as a second floor: an everyday app at rest.
+// the frame's animation tick and its drawing, none between frames. Those wake-ups are counted
+// as the times the threads put themselves to sleep; their runs, which also count each time
+// another task took a thread's CPU, are printed beside. Beside them, the same figures for the
+// bare window while a square glides across it: what Qt itself costs for each frame of an
+// animation, the floor of that goal. Mousepad idle, where the desktop has it, is measured in
+// the same run as a second floor: an everyday app at rest.
 // The app is the real program started by the run command on the test desktop, with the stand-in
 // host and identity provider and fresh folders.
 
@@ -41,12 +45,12 @@ std::chrono::seconds window() {
 }
 
 // The process's figures over the window; it runs on meanwhile (the bench only reads /proc).
-// The threads that woke most are named on the error output.
+// The threads that ran most are named on the error output.
 RestFigures measure(pid_t pid, const char* what = "") {
     const auto from = torvane::bench::processUse(pid);
     std::this_thread::sleep_for(window());
     const auto to = torvane::bench::processUse(pid);
-    std::fprintf(stderr, "rest bench: %s: the threads that woke most: %s\n", what,
+    std::fprintf(stderr, "rest bench: %s: the threads that ran most: %s\n", what,
                  torvane::bench::busiestThreads(from, to).c_str());
     return torvane::bench::between(from, to);
 }
@@ -98,6 +102,16 @@ void report(benchmark::State& state, const char* name, const RestFigures& figure
         figures.wakeupsPerSecond / std::max(floor.wakeupsPerSecond, 0.5);
 }
 
+// The wake-ups for each frame shown: the times the threads put themselves to sleep, each ended
+// by one wake-up. The threads' runs for each frame (what this figure was before) are printed
+// beside it: they also count each time another task took a thread's CPU while it was drawing,
+// which on a shared machine grows with the others' load and wakes nothing.
+void reportPerFrame(benchmark::State& state, const std::string& name, const RestFigures& figures,
+                    double frames) {
+    state.counters[name + "_wakeups_per_frame"] = figures.sleepsPerSecond / std::max(frames, 1.0);
+    state.counters[name + "_runs_per_frame"] = figures.wakeupsPerSecond / std::max(frames, 1.0);
+}
+
 void BM_AtRestBesideABareWindow(benchmark::State& state) {
     QTemporaryDir dir;
     const QString scenario = dir.filePath("home.json");
@@ -118,6 +132,30 @@ void BM_AtRestBesideABareWindow(benchmark::State& state) {
         }
         state.counters["bare_core_pct"] = floor.coreShare * 100;
         state.counters["bare_wakeups"] = floor.wakeupsPerSecond;
+        {
+            auto moving = PeerApp::start(TORVANE_BARE_WINDOW, {"--moving"});
+            if (!moving.waitForLine("first frame")) {
+                state.SkipWithError("the moving bare window never drew");
+                return;
+            }
+            settle();
+            const auto framesSoFar = [&moving]() -> std::optional<long> {
+                moving.send("frames");
+                const auto line = moving.waitForLine("frames ");
+                return line ? std::optional<long>(std::stol(line->substr(7))) : std::nullopt;
+            };
+            const auto before = framesSoFar();
+            const auto figures = measure(moving.pid(), "bare window, moving");
+            const auto after = framesSoFar();
+            if (!before || !after) {
+                state.SkipWithError("the moving bare window did not say its frames");
+                return;
+            }
+            const double frames = static_cast<double>(*after - *before) /
+                                  std::chrono::duration<double>(window()).count();
+            state.counters["bare_moving_frames"] = frames;
+            reportPerFrame(state, "bare_moving", figures, frames);
+        }
         if (const auto editor = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
             !editor.isEmpty()) {
             auto mousepad = PeerApp::start(editor.toStdString());
@@ -158,8 +196,7 @@ void BM_AtRestBesideABareWindow(benchmark::State& state) {
             const double frames = static_cast<double>(framesSoFar() - before) /
                                   std::chrono::duration<double>(window()).count();
             state.counters["signed_out_tour_frames"] = frames;
-            state.counters["signed_out_tour_wakeups_per_frame"] =
-                figures.wakeupsPerSecond / std::max(frames, 1.0);
+            reportPerFrame(state, "signed_out_tour", figures, frames);
         }
         {
             RunCommandApp run(paths(), {true, scenario, {}});
