@@ -2,6 +2,7 @@
 
 #include "Torvane/chat/ChatModel.h"
 #include "Torvane/contracts/JsonCoding.h"
+#include "Torvane/core/FreedMemory.h"
 #include "Torvane/home/data/HomeItem.h"
 #include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/home/window/HomeThreadPane.h"
@@ -13,6 +14,7 @@
 #include "Torvane/suggestions/JustInTimeModel.h"
 #include "Torvane/suggestions/SuggestionsModel.h"
 
+#include <QCoreApplication>
 #include <QVariantMap>
 #include <algorithm>
 #include <cmath>
@@ -87,6 +89,13 @@ InteractionPlayground::~InteractionPlayground() {
         disconnect(c);
     }
     holdWrites(false);
+    // The page it belongs to is being destroyed with it. Once the page is gone, the memory it
+    // freed goes back to the system; the allocator would keep pages of it, a few more after
+    // each visit.
+    if (auto* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            app, [] { returnFreedMemory(); }, Qt::QueuedConnection);
+    }
 }
 
 void InteractionPlayground::holdWrites(bool held) {

@@ -1,0 +1,100 @@
+// The hand-back of a closed view's memory: after a large teardown the allocator keeps the last
+// block freed of every small size at hand, each alone in a page the view had filled; those pages
+// leave the process too, and the blocks still in use keep their contents.
+
+#include "Torvane/core/FreedMemory.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t sizes = 64;
+constexpr std::size_t kept = 7;
+
+std::size_t blockSize(std::size_t s) {
+    return 24 + 16 * s;
+}
+
+// The pages of [from, to) in memory.
+int residentPages(char* from, const char* to) {
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+    from -= reinterpret_cast<std::uintptr_t>(from) % page;
+    const auto length = std::size_t(to - from);
+    std::vector<unsigned char> state((length + page - 1) / page);
+    if (mincore(from, length, state.data()) != 0) {
+        return -1;
+    }
+    int n = 0;
+    for (auto s : state) {
+        n += (s & 1) != 0 ? 1 : 0;
+    }
+    return n;
+}
+
+TEST(FreedMemory, PagesHeldOnlyByTheLastFreedBlocksLeaveTheProcess) {
+    // What the allocator keeps at hand is taken first, as the teardown's own allocations take
+    // it, so that the view's last blocks are what it keeps at hand afterwards.
+    std::vector<void*> taken;
+    for (std::size_t s = 0; s < sizes; ++s) {
+        for (std::size_t i = 0; i < kept; ++i) {
+            taken.push_back(std::malloc(blockSize(s)));
+        }
+    }
+    // The view: 7 blocks of each small size, 8 kB apart, between larger blocks, all written;
+    // a block after them stays, so that the freed ones lie inside the heap, not at its end.
+    std::vector<char*> last;
+    std::vector<char*> larger;
+    for (std::size_t i = 0; i < kept; ++i) {
+        for (std::size_t s = 0; s < sizes; ++s) {
+            last.push_back(static_cast<char*>(std::malloc(blockSize(s))));
+            std::memset(last.back(), 1, blockSize(s));
+            for (int l = 0; l < 2; ++l) {
+                larger.push_back(static_cast<char*>(std::malloc(4000)));
+                std::memset(larger.back(), 1, 4000);
+            }
+        }
+    }
+    auto* stays = static_cast<char*>(std::malloc(64));
+    std::memset(stays, 7, 64);
+    char* from = last.front();
+    const char* to = stays;
+    ASSERT_TRUE(std::less<>{}(from, to)) << "the blocks were not laid out one after another";
+
+    // The teardown: the larger blocks go to the free lists, the small ones last, into the
+    // allocator's hands.
+    for (auto* block : larger) {
+        std::free(block);
+    }
+    for (auto* block : last) {
+        std::free(block);
+    }
+    malloc_trim(0);
+    const int before = residentPages(from, to);
+
+    const bool returned = torvane::returnFreedMemory();
+    const int after = residentPages(from, to);
+    for (auto* block : taken) {
+        std::free(block);
+    }
+    EXPECT_EQ(stays[0], 7);
+    EXPECT_EQ(stays[63], 7);
+    std::free(stays);
+    if (!returned) {
+        GTEST_SKIP() << "the program's allocator is not the C library's";
+    }
+    // The trim alone leaves a page for each block kept at hand: what the hand-back is for.
+    EXPECT_GE(before, int(sizes * kept)) << "the trim returned those pages itself";
+    // Blocks taken in their place fill some pages of their own.
+    EXPECT_LT(after, before / 3) << before << " pages before, " << after << " after";
+}
+
+} // namespace
