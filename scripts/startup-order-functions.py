@@ -35,6 +35,7 @@ def symbols(app):
     return sorted((start, start + size, names) for start, (size, names) in by_start.items())
 
 
+NAMING = re.compile(r"^(c?)(ob|fn)=(\(\d+\))?\s*(.*)$")
 POSITION = re.compile(r"^(0x[0-9a-fA-F]+|[+-][0-9]+|\*)\s")
 
 
@@ -47,33 +48,24 @@ def executed(profile, app):
     ours = None
     fn = None
     last = 0
-    objects = {}
-    functions = {}
+    names = {"ob": {}, "fn": {}}
     with open(profile, errors="replace") as f:
         for line in f:
-            # Names are given once, where an id first shows, which may be in a call's line.
-            if line.startswith(("cob=", "cfn=")):
-                m = re.match(r"c(ob|fn)=(\(\d+\))\s*(.*)", line.rstrip("\n"))
-                if m and m.group(3):
-                    (objects if m.group(1) == "ob" else functions)[m.group(2)] = m.group(3)
-                continue
-            if line.startswith("ob="):
-                m = re.match(r"ob=(\(\d+\))?\s*(.*)", line.rstrip("\n"))
-                ident, name = m.group(1), m.group(2)
+            # A name is given once, where its id first shows (which may be a call's line), and
+            # later by the id alone.
+            m = NAMING.match(line.rstrip("\n"))
+            if m:
+                call, kind, ident, name = m.groups()
                 if name:
-                    objects[ident] = name
+                    names[kind][ident] = name
                 else:
-                    name = objects.get(ident, "")
-                ours = relative if name == app else loaded if name == "???" else None
-                continue
-            if line.startswith("fn="):
-                m = re.match(r"fn=(\(\d+\))?\s*(.*)", line.rstrip("\n"))
-                ident, name = m.group(1), m.group(2)
-                if name:
-                    functions[ident] = name
+                    name = names[kind].get(ident, "")
+                if call:
+                    continue
+                if kind == "ob":
+                    ours = relative if name == app else loaded if name == "???" else None
                 else:
-                    name = functions.get(ident, "")
-                fn = name
+                    fn = name
                 continue
             m = POSITION.match(line)
             if not m:
