@@ -166,6 +166,26 @@ function(torvane_warnings target)
     torvane_precompile(${target})
 endfunction()
 
+# torvane_compress_qml_text(<target>)
+# Has rcc write the QML text that qt_add_qml_module put in the target's resources again,
+# compressed (see torvane_qml_module); a resource Qt names otherwise is left as it is.
+function(torvane_compress_qml_text target)
+    set(rcc_zstd)
+    if(NOT QT_FEATURE_zstd)
+        set(rcc_zstd --no-zstd)
+    endif()
+    foreach(n RANGE 0 9)
+        set(out ${CMAKE_CURRENT_BINARY_DIR}/.rcc/qrc_${target}_raw_qml_${n}.cpp)
+        get_source_file_property(generated ${out} GENERATED)
+        if(NOT generated)
+            break()
+        endif()
+        add_custom_command(OUTPUT ${out} APPEND
+            COMMAND Qt6::rcc --threshold 30 ${rcc_zstd} --name ${target}_raw_qml_${n}
+                --output ${out} ${CMAKE_CURRENT_BINARY_DIR}/.rcc/${target}_raw_qml_${n}.qrc)
+    endforeach()
+endfunction()
+
 # torvane_qml_module(<target> <qt_add_qml_module arguments...>)
 # Each of our QML modules, made by qt_add_qml_module with the folder every module of the build
 # is written to (build/qml) as its import path. Without it the script compiler sees Qt's modules
@@ -185,6 +205,12 @@ function(torvane_qml_module target)
         "QML_FILES;RESOURCES;SOURCES;IMPORTS;DEPENDENCIES")
     qt_add_qml_module(${target} ${ARGN} TYPEINFO plugins.qmltypes
         IMPORT_PATH ${CMAKE_BINARY_DIR}/qml DEPENDENCIES QtQuick)
+    # The QML files' text stays in the resources beside their compiled code, and the type loader
+    # reads the head of each file it looks for there, so at start the kernel maps all of it.
+    # Qt 6.4 stores it uncompressed (text saves less than rcc's default threshold of 70 %), and
+    # gives qt_add_qml_module no options for rcc: the resource is written again, compressed, once
+    # the folder has added all its files. The text is only read for a file without compiled code.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL torvane_compress_qml_text ${target})")
     foreach(file IN LISTS arg_QML_FILES)
         if(NOT file MATCHES "\\.qml$")
             continue()

@@ -13,7 +13,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${TORVANE_BUILD_DIR:-$root/build}" && pwd)"
 out="$root/Torvane/shell/startup-order.txt"
-if ! command -v valgrind >/dev/null || ! command -v callgrind_annotate >/dev/null; then
+if ! command -v valgrind >/dev/null || ! command -v python3 >/dev/null; then
   echo "startup-order: Valgrind is missing (scripts/setup-deps.sh order)" >&2
   exit 1
 fi
@@ -41,7 +41,7 @@ done
 cat >"$scratch/build/bin/Torvane" <<EOF
 #!/usr/bin/env bash
 case " \$* " in *" --setup "*) exec "$build/bin/Torvane" "\$@" ;; esac
-exec valgrind --tool=callgrind --demangle=no --dump-instr=no --collect-atstart=yes \\
+exec valgrind --tool=callgrind --demangle=no --dump-instr=yes --collect-atstart=yes \\
   --callgrind-out-file="\$TORVANE_ORDER_PROFILE" "$build/bin/Torvane" "\$@"
 EOF
 chmod +x "$scratch/build/bin/Torvane"
@@ -154,14 +154,11 @@ profile() {
 }
 
 
-# The app's own functions (mangled, as the sections they lie in are named) that a run's profile
-# names, once each. The complete and base objects' constructors and destructors share a section
-# named after the base object's.
+# The app's own functions (mangled, as the sections they lie in are named) whose code ran in a
+# run's profile, once each, read by address (scripts/startup-order-functions.py says why).
 functions() {
-  callgrind_annotate --threshold=100 "$scratch/$1"/profile.* |
-    sed -n "s#.*:\([^ :]*\) \[\($build/bin/Torvane\|???\)\]\$#\1#p" | sed "s/'[0-9]*\$//" |
-    grep '^_Z' | LC_ALL=C sort -u | LC_ALL=C comm -12 - "$scratch/defined" |
-    sed -e 'p' -e 's/\(C\|D\)[01]\(E\|I\)/\12\2/;t' -e 'd' | LC_ALL=C sort -u
+  python3 "$root/scripts/startup-order-functions.py" "$build/bin/Torvane" "$scratch/$1"/profile.* |
+    LC_ALL=C sort -u
 }
 # Each file a run's QML type loader loaded, as qmlcachegen names its compiled unit.
 units() {
@@ -179,9 +176,6 @@ profile home
   echo "# The app's own functions that run from its start to a new user's sign-in screen, then"
   echo "# those that run on to a returning user's Home, and the compiled QML units each loads,"
   echo "# which its link lays out in that order. Written by scripts/startup-order.sh; do not edit."
-  # Valgrind names no object for code outside a program's .text section, where the link put
-  # the functions of the last list: those count when the app defines them.
-  nm --defined-only "$build/bin/Torvane" | awk '{ print $3 }' | LC_ALL=C sort -u >"$scratch/defined"
   functions sign-in >"$scratch/sign-in.functions"
   cat "$scratch/sign-in.functions"
   functions home | LC_ALL=C comm -23 - "$scratch/sign-in.functions"

@@ -135,9 +135,11 @@ void install(const QString& path) {
     const QByteArray self =
         QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
     std::snprintf(programPath, sizeof programPath, "%s", self.constData());
-    // backtrace() loads its unwinder on first use; do that now, not in a crashed process.
+    // backtrace() loads its unwinder on first use; do that now, not in a crashed process. glibc
+    // loads it before it looks at the size, so asking for no frames loads it without walking the
+    // app's unwind tables, which at start had the kernel map a quarter of a megabyte of them.
     void* warm[1];
-    backtrace(warm, 1);
+    backtrace(warm, 0);
     struct sigaction action {};
     action.sa_handler = onFatalSignal;
     sigemptyset(&action.sa_mask);
