@@ -32,6 +32,18 @@ char* LineFramer::reserve(std::size_t size) {
     return buffer_.get() + filled_;
 }
 
+void LineFramer::giveBackRoom() {
+    if (capacity_ <= keptRoom || filled_ > keptRoom / 2) {
+        return;
+    }
+    auto kept = std::unique_ptr<char[]>(new char[keptRoom]);
+    if (filled_ > 0) {
+        std::memcpy(kept.get(), buffer_.get(), filled_);
+    }
+    buffer_ = std::move(kept);
+    capacity_ = keptRoom;
+}
+
 std::shared_ptr<OutputReader> OutputReader::make(OnMessage onMessage, OnEnd onEnd) {
     const int wake = ::eventfd(0, EFD_CLOEXEC);
     if (wake < 0) {

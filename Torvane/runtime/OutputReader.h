@@ -32,8 +32,17 @@ public:
 
     bool hasPartialLine() const { return filled_ > 0; }
     std::size_t waiting() const { return filled_; }
+    // The buffer's size: what it holds and the room after that.
+    std::size_t room() const { return capacity_; }
+
+    // The buffer size kept between lines. A longer line (a long chat's whole record comes as one)
+    // grows it, and once that line has gone the buffer comes back to this, so a session does not
+    // keep room for the longest line it has ever read.
+    static constexpr std::size_t keptRoom = std::size_t(1) << 19;
 
 private:
+    void giveBackRoom();
+
     // Not zero-filled: only the bytes read are ever looked at.
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
@@ -60,6 +69,7 @@ bool LineFramer::commit(std::size_t size, OnLine&& line) {
     if (consumed > 0) {
         filled_ -= consumed;
         std::memmove(buffer_.get(), base + consumed, filled_);
+        giveBackRoom();
     }
     return filled_ < lineLimit;
 }

@@ -30,6 +30,35 @@ TEST(LineFramer, ThreeLinesAndTheStartOfAFourth) {
     EXPECT_FALSE(f.hasPartialLine());
 }
 
+// A line far longer than the room kept between lines grows the buffer; once it has gone the
+// buffer is back to that room, whether the line ended a chunk or the next line had begun in it,
+// and the next line comes out whole.
+TEST(LineFramer, GivesBackTheRoomOfALongLineOnceItHasGone) {
+    const std::string longLine(3 * LineFramer::keptRoom + 17, 'x');
+    struct Case {
+        const char* what;
+        std::string after; // what follows the long line's feed in its last chunk
+    };
+    for (const Case& c :
+         {Case{"the line ends its chunk", ""}, Case{"the next line has begun", "{\"next\":"}}) {
+        SCOPED_TRACE(c.what);
+        LineFramer f;
+        Collect collect;
+        const std::string bytes = longLine + "\n" + c.after;
+        const std::size_t chunk = LineFramer::keptRoom / 2;
+        for (std::size_t i = 0; i < bytes.size(); i += chunk) {
+            EXPECT_TRUE(collect.feed(f, bytes.substr(i, chunk)));
+        }
+        ASSERT_EQ(collect.lines.size(), 1u);
+        EXPECT_EQ(collect.lines[0], longLine);
+        EXPECT_LE(f.room(), LineFramer::keptRoom);
+        EXPECT_EQ(f.waiting(), c.after.size());
+        EXPECT_TRUE(collect.feed(f, c.after.empty() ? "{\"next\":1}\n" : "1}\n"));
+        ASSERT_EQ(collect.lines.size(), 2u);
+        EXPECT_EQ(collect.lines[1], "{\"next\":1}");
+    }
+}
+
 TEST(LineFramer, ALineOverManyChunksComesOutOnce) {
     LineFramer f;
     Collect c;
