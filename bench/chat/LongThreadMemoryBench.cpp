@@ -7,7 +7,9 @@
 // beside it, as the floor of keeping the words themselves.
 // Figures: the growth over the thread opened with its first message, per 100 messages and in
 // all, and from the first reading on, beside the texts' own size (UTF-16, as a QString holds
-// them) and the list model's growth; goal: within 4 times the texts' size. After the close: the
+// them) and the list model's growth; goal: within 4 times the texts' size. The growth is also
+// given between the two readings furthest apart with as many rows made (same_rows), the rows on
+// screen being views of their own whose number does not grow with the thread. After the close: the
 // growth left, whose goal is the same (the chat's record stays, its views go). The test's
 // analytics client, which keeps every event for tests to read, is emptied before each reading
 // and what it held is given apart (test_client_events_MB).
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace torvane;
@@ -121,6 +124,21 @@ int loadedRows(QQuickWindow& window) {
     return rows;
 }
 
+// The first and last of the two readings furthest apart with the same number of rows made (the
+// later pair on a tie); the same reading twice when no two agree.
+std::pair<std::size_t, std::size_t> widestSpanOfEqualRows(const std::vector<int>& rows) {
+    std::pair<std::size_t, std::size_t> widest{0, 0};
+    for (std::size_t last = 0; last < rows.size(); ++last) {
+        for (std::size_t first = 0; first <= last; ++first) {
+            if (rows[first] == rows[last] && last - first >= widest.second - widest.first) {
+                widest = {first, last};
+                break;
+            }
+        }
+    }
+    return widest;
+}
+
 chat::ChatThreadModel* openThread(QQuickWindow& home) {
     for (auto* thread : home.findChildren<chat::ChatThreadModel*>()) {
         if (thread->chatIDText() == QString::fromStdString(chatID)) {
@@ -149,6 +167,7 @@ void BM_LongThread(benchmark::State& state) {
     double openedMB = 0;
     double openedHeapMB = 0;
     std::vector<double> heapReadings;
+    std::vector<int> rowsAtReadings;
     double closedMB = 0;
     double closedHeapMB = 0;
     double eventsMB = 0;
@@ -192,12 +211,13 @@ void BM_LongThread(benchmark::State& state) {
                 double heap = 0;
                 readings.push_back(settledMB(home, &heap) - openedMB);
                 heapReadings.push_back(heap - openedHeapMB);
+                rowsAtReadings.push_back(loadedRows(*home));
                 std::fprintf(stderr,
                              "%d messages: +%.1f MB, live heap +%.1f MB (+%.1f MB with the test "
                              "client's events), %d rows made, %.1f s\n",
                              i + 1, readings.back(), heapReadings.back(),
-                             heapReadings.back() + testEventsMB - eventsAtOpen, loadedRows(*home),
-                             double(clock.elapsed()) / 1000);
+                             heapReadings.back() + testEventsMB - eventsAtOpen,
+                             rowsAtReadings.back(), double(clock.elapsed()) / 1000);
             }
         }
         textMB = double(texts) * 2 / 1048576.0;
@@ -227,6 +247,8 @@ void BM_LongThread(benchmark::State& state) {
     state.counters["messages_sent"] = sent;
     for (std::size_t i = 0; i < readings.size(); ++i) {
         state.counters["after_" + std::to_string((i + 1) * readEvery) + "_MB"] = readings[i];
+        state.counters["after_" + std::to_string((i + 1) * readEvery) + "_rows_made"] =
+            rowsAtReadings[i];
         state.counters["after_" + std::to_string((i + 1) * readEvery) + "_live_heap_MB"] =
             heapReadings[i];
     }
@@ -248,6 +270,22 @@ void BM_LongThread(benchmark::State& state) {
         const double heapLater = heapReadings.back() - heapReadings.front();
         state.counters["live_heap_after_first_100_MB"] = heapLater;
         state.counters["live_heap_after_first_100_over_text"] = later > 0 ? heapLater / later : 0;
+        // The same between the two readings furthest apart that have as many rows made: what
+        // the thread keeps once the off-screen rows are released. Each row on screen is a view
+        // of its own (its items, bindings, text layout and drawing: about 1 to 2 MB), and whether
+        // 13 or 14 are made at a reading depends on where the rows' edges fall against the visible
+        // area, not on how long the thread is; the figures above move by a whole row's view with
+        // it.
+        const auto [first, last] = widestSpanOfEqualRows(rowsAtReadings);
+        const double spanText = textMB * double((last - first) * readEvery) / messageCount;
+        if (spanText > 0) {
+            state.counters["same_rows_from"] = double((first + 1) * readEvery);
+            state.counters["same_rows_to"] = double((last + 1) * readEvery);
+            state.counters["grown_same_rows_over_text"] =
+                (readings[last] - readings[first]) / spanText;
+            state.counters["live_heap_same_rows_over_text"] =
+                (heapReadings[last] - heapReadings[first]) / spanText;
+        }
     }
     state.counters["closed_MB"] = closedMB;
     state.counters["closed_live_heap_MB"] = closedHeapMB;
