@@ -444,32 +444,27 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state,
     const auto ms = [n](Seconds s) { return s.count() * 1000 / n; };
     state.counters["ratio_goal"] = 3;
     state.counters["bare_conversion_ms"] = ms(bare);
-    // The split pass after a `forget`: the pass's own steps (the goal's figure), the overlay's
-    // work, the windows' events.
-    state.counters["own_steps_ms"] = ms(fresh.ownSteps(clockRead));
-    state.counters["ratio_own_steps"] = fresh.ownSteps(clockRead).count() / conversion;
-    state.counters["ratio_own_steps_with_clock_reads"] =
-        fresh.ownStepsWithClockReads().count() / conversion;
-    state.counters["overlay_work_ms"] = ms(fresh.overlayWork());
-    state.counters["overlay_work_scopes_per_pass"] = double(layoutsFresh) / n;
-    state.counters["platform_framing_ms"] = ms(fresh.framing);
-    state.counters["split_first_frames_ms"] = ms(fresh.drawing);
-    state.counters["split_focus_changes_ms"] = ms(fresh.focus);
-    state.counters["window_events_ms"] = ms(fresh.windowEvents);
-    state.counters["split_own_ms"] = ms(fresh.own);
-    state.counters["clock_reads_per_pass"] = double(fresh.reads) / n;
+    // A split pass: its own steps (the goal's figure), the overlay's work, the windows' events,
+    // and its whole with its clock reads.
+    const auto split = [&](const std::string& prefix, const Spent& s, int scopes) {
+        state.counters[prefix + "own_steps_ms"] = ms(s.ownSteps(clockRead));
+        state.counters[prefix + "ratio_own_steps"] = s.ownSteps(clockRead).count() / conversion;
+        state.counters[prefix + "ratio_own_steps_with_clock_reads"] =
+            s.ownStepsWithClockReads().count() / conversion;
+        state.counters[prefix + "overlay_work_ms"] = ms(s.overlayWork());
+        state.counters[prefix + "overlay_work_scopes_per_pass"] = double(scopes) / n;
+        state.counters[prefix + "platform_framing_ms"] = ms(s.framing);
+        state.counters[prefix + "window_events_ms"] = ms(s.windowEvents);
+        state.counters[prefix + "split_first_frames_ms"] = ms(s.drawing);
+        state.counters[prefix + "split_focus_changes_ms"] = ms(s.focus);
+        state.counters[prefix + "split_own_ms"] = ms(s.own);
+        state.counters[prefix + "split_ratio"] = s.own.count() / conversion;
+        state.counters[prefix + "clock_reads_per_pass"] = double(s.reads) / n;
+    };
+    // After a `forget`, and with the marks of the pass before up.
+    split("", fresh, layoutsFresh);
+    split("up_", up, layoutsUp);
     state.counters["clock_read_us"] = clockRead.count() * 1e6;
-    // The split pass with the marks of the one before up.
-    state.counters["up_own_steps_ms"] = ms(up.ownSteps(clockRead));
-    state.counters["up_ratio_own_steps"] = up.ownSteps(clockRead).count() / conversion;
-    state.counters["up_overlay_work_ms"] = ms(up.overlayWork());
-    state.counters["up_overlay_work_scopes_per_pass"] = double(layoutsUp) / n;
-    state.counters["up_first_frames_ms"] = ms(up.drawing);
-    state.counters["up_focus_changes_ms"] = ms(up.focus);
-    state.counters["up_window_events_ms"] = ms(up.windowEvents);
-    state.counters["up_own_ms"] = ms(up.own);
-    state.counters["up_ratio"] = up.own.count() / conversion;
-    state.counters["up_clock_reads_per_pass"] = double(up.reads) / n;
     // The unsplit pass after a `forget`, as this benchmark has printed it.
     state.counters["own_ms"] = ms(whole.own);
     state.counters["ratio"] = whole.own.count() / conversion;
