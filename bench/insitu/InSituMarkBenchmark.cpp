@@ -25,6 +25,23 @@
 // simulated platform makes by activating every window it shows (the app's panels never take the
 // focus on their own) are printed too, and left in.
 //
+// Those figures are of a pass after a `forget`, timed whole. Each iteration times two passes more,
+// split by where the GUI thread's time went: one after a `forget` again, and the watcher's next
+// check over the same front window with that pass's marks still up (`up_`…), which keeps the
+// canvas and the note windows. Their split: the overlay's work (`overlay_work_ms`: its layouts,
+// renders, restacks and closings of retired panels, as the overlay tells them, with the frames
+// the simulated platform tells the panels a turn after the render sent them, which the X11
+// backend sends within it), the windows' first frames and focus changes as above, and the other
+// events the platform sends the windows (`window_events_ms`: moves, resizes, shows and hides,
+// state changes, the update timer). What is left is the pass's own steps (`own_steps_ms`,
+// `ratio_own_steps`: the goal's figure, the words "converting, placing, reporting"): reading and
+// converting the pieces, asking, decoding the answer, attaching its marks to words, the marker's
+// calls into the overlay up to its layout, reporting, and the loop's turns between the awaits.
+// Timing an event takes two reads of the thread's clock (about 1 µs each), half of which fall
+// outside what they time: they are taken out of the own steps (`clock_reads_per_pass`,
+// `clock_read_us`; the ratio with them left in is printed beside). The split passes' wholes are
+// printed too, not beside the old figures: their timing costs them hundreds of clock reads.
+//
 // Beside the ratio, the same run times what 30 note windows made and closed bare would cost (each
 // shown note is a window of its own, and those alone weigh about as much as the conversion
 // several times over), and counts the note windows each pass did make: the windows of the notes
@@ -105,7 +122,11 @@ Seconds threadCPU() {
 }
 
 // The application, timing on the GUI thread's clock what its windows' events cost: the
-// exposures and update requests, in which the views draw their frames, and the focus changes.
+// exposures and update requests, in which the views draw their frames, and the focus changes
+// (an event delivered while one of those is timed is part of that one); and, apart, the other
+// events the platform sends the windows (moves, resizes, state changes, the update timer: the
+// toolkit's answer to the platform, less any drawing or focus change timed inside them), and the
+// simulated platform's telling the windows their frames a turn after the overlay sent them.
 class TimedApplication final : public QGuiApplication {
 public:
     using QGuiApplication::QGuiApplication;
@@ -116,10 +137,29 @@ public:
     // Of which the canvases'.
     Seconds canvasDrawing{};
     Seconds focus{};
+    Seconds windowEvents{};
+    Seconds framing{};
+    // Where the simulated platform tells the windows their frames.
+    const QObject* teller = nullptr;
+    // Clock reads made timing events, each of which costs the pass some of its time.
+    long long reads = 0;
+    // The other events and the framing are timed only while splitting: each timed event costs
+    // the pass two reads of the clock, so the passes whose whole is printed are not split.
+    bool splitting = false;
+    // An event of a window's is being timed.
+    bool timing() const { return firm_ || soft_; }
     bool notify(QObject* receiver, QEvent* event) override {
+        if (firm_) {
+            return QGuiApplication::notify(receiver, event);
+        }
         Seconds* into = nullptr;
-        // An event delivered while one is timed is part of that one.
-        if (!timing_ && receiver->isWindowType()) {
+        bool firm = true;
+        if (!receiver->isWindowType()) {
+            if (splitting && receiver == teller && event->type() == QEvent::MetaCall) {
+                into = &framing;
+                firm = false;
+            }
+        } else {
             switch (event->type()) {
             case QEvent::Expose:
             case QEvent::UpdateRequest:
@@ -132,29 +172,147 @@ public:
             case QEvent::ActivationChange:
                 into = &focus;
                 break;
+            // What the platform tells a window it did or will do.
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::WindowStateChange:
+            case QEvent::PlatformSurface:
+            case QEvent::FocusAboutToChange:
+            case QEvent::Paint:
+            case QEvent::Timer:
+                if (splitting) {
+                    into = &windowEvents;
+                    firm = false;
+                }
+                break;
             default:
                 break;
             }
         }
-        if (!into) {
+        if (!into || (soft_ && !firm)) {
             return QGuiApplication::notify(receiver, event);
         }
-        timing_ = true;
+        (firm ? firm_ : soft_) = true;
+        reads += 2;
+        const auto firm0 = firmSpent_;
         const auto t0 = threadCPU();
         const bool done = QGuiApplication::notify(receiver, event);
         const auto spent = threadCPU() - t0;
-        *into += spent;
-        if (const auto* panel = qobject_cast<const InSituPanel*>(receiver);
-            into == &drawing && panel && panel->kind() == InSituPanel::Kind::canvas) {
-            canvasDrawing += spent;
+        if (firm) {
+            *into += spent;
+            firmSpent_ += spent;
+            if (const auto* panel = qobject_cast<const InSituPanel*>(receiver);
+                into == &drawing && panel && panel->kind() == InSituPanel::Kind::canvas) {
+                canvasDrawing += spent;
+            }
+            firm_ = false;
+        } else {
+            *into += spent - (firmSpent_ - firm0);
+            soft_ = false;
         }
-        timing_ = false;
         return done;
     }
 
 private:
-    bool timing_ = false;
+    bool firm_ = false;
+    bool soft_ = false;
+    // All the firm events timed, to take out of a soft one those timed inside it.
+    Seconds firmSpent_{};
 };
+
+// What the GUI thread spent on one pass, by where it ran: the whole, the windows' events timed by
+// the application, and the overlay's layouts, renders and restacks (outermost only, without any
+// window's event timed inside them), on the thread's CPU clock.
+struct Spent {
+    Seconds own{}, drawing{}, canvasDrawing{}, focus{}, windowEvents{}, framing{}, overlay{};
+    long long reads = 0;
+    Spent& operator+=(const Spent& o) {
+        own += o.own;
+        drawing += o.drawing;
+        canvasDrawing += o.canvasDrawing;
+        focus += o.focus;
+        windowEvents += o.windowEvents;
+        framing += o.framing;
+        overlay += o.overlay;
+        reads += o.reads;
+        return *this;
+    }
+    // The overlay's layouts, renders, restacks and closings of retired panels, with the frames
+    // the simulated platform tells its panels a turn later.
+    Seconds overlayWork() const { return overlay + framing; }
+    // The pass's own steps: reading and converting the pieces, asking, attaching the answer's
+    // marks to words, placing them (the marker's calls into the overlay up to its layout) and
+    // reporting, and the loop's turns between the awaits; less the half of each clock read of
+    // the timing that falls outside what it timed (`read`: what one read costs).
+    Seconds ownSteps(Seconds read) const { return ownStepsWithClockReads() - clockReads(read); }
+    Seconds ownStepsWithClockReads() const {
+        return own - drawing - focus - windowEvents - overlayWork();
+    }
+    Seconds clockReads(Seconds read) const { return read * (double(reads) / 2); }
+};
+
+// Times the overlay's layouts, renders and restacks while it lives.
+class OverlayWork {
+public:
+    explicit OverlayWork(InSituOverlay& overlay)
+        : overlay_(overlay) {
+        overlay_.onWork = [this](bool begins) { told(begins); };
+    }
+    ~OverlayWork() { overlay_.onWork = nullptr; }
+    OverlayWork(const OverlayWork&) = delete;
+    OverlayWork& operator=(const OverlayWork&) = delete;
+    Seconds spent{};
+    int outermost = 0;
+
+private:
+    void told(bool begins) {
+        auto& app = TimedApplication::instance();
+        // Work inside a window's event is that event's.
+        if (!app.splitting || app.timing()) {
+            return;
+        }
+        if (begins) {
+            if (depth_++ == 0) {
+                ++outermost;
+                app.reads += 2;
+                events0_ = events(app);
+                cpu0_ = threadCPU();
+            }
+            return;
+        }
+        if (--depth_ == 0) {
+            spent += (threadCPU() - cpu0_) - (events(app) - events0_);
+        }
+    }
+    static Seconds events(const TimedApplication& app) {
+        return app.drawing + app.focus + app.windowEvents + app.framing;
+    }
+    InSituOverlay& overlay_;
+    int depth_ = 0;
+    Seconds cpu0_{}, events0_{};
+};
+
+Spent timedPass(MarkerHarness& h, const OverlayWork& work, bool split) {
+    auto& app = TimedApplication::instance();
+    app.splitting = split;
+    const Spent before{Seconds{},        app.drawing, app.canvasDrawing, app.focus,
+                       app.windowEvents, app.framing, work.spent,        app.reads};
+    const auto cpu0 = threadCPU();
+    h.pass();
+    Spent out;
+    out.own = threadCPU() - cpu0;
+    out.drawing = app.drawing - before.drawing;
+    out.canvasDrawing = app.canvasDrawing - before.canvasDrawing;
+    out.focus = app.focus - before.focus;
+    out.windowEvents = app.windowEvents - before.windowEvents;
+    out.framing = app.framing - before.framing;
+    out.overlay = work.spent - before.overlay;
+    out.reads = app.reads - before.reads;
+    app.splitting = false;
+    return out;
+}
 
 // The gaps between the turns of the event loop while `work` runs: the loop's busy time (gaps
 // above 1 ms) and the gaps above 16 ms.
@@ -203,8 +361,13 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state,
     }
     const auto frame =
         fixture == Fixture::shown ? MarkerHarness::windowBounds(pieces, layout) : windowFrame;
-    Seconds own{}, bare{}, bareWall{}, notes{}, drawing{}, canvasDrawing{}, focus{};
-    auto& app = TimedApplication::instance();
+    Seconds bare{}, bareWall{}, notes{};
+    // The passes whose whole is printed, and those split by where their time went (after a
+    // `forget`, and with the marks of the pass before up).
+    Spent whole, fresh, up;
+    OverlayWork work(*w.h.overlay);
+    TimedApplication::instance().teller = w.h.windows.teller();
+    int layoutsFresh = 0, layoutsUp = 0;
     int stalls = 0;
     int made = 0;
     double marks = 0;
@@ -218,15 +381,7 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state,
             note->setProperty("shownByAPass", true);
         }
         w.h.marker->forget();
-        const auto drawing0 = app.drawing;
-        const auto canvasDrawing0 = app.canvasDrawing;
-        const auto focus0 = app.focus;
-        const auto cpu0 = threadCPU();
-        w.h.pass();
-        own += threadCPU() - cpu0;
-        drawing += app.drawing - drawing0;
-        canvasDrawing += app.canvasDrawing - canvasDrawing0;
-        focus += app.focus - focus0;
+        whole += timedPass(w.h, work, false);
         // Each window a pass shows is tagged: one without the tag is new (a window made where
         // one freed was would share its address, never its tag).
         for (const auto& [id, note] : w.h.overlay->notes()) {
@@ -250,6 +405,15 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state,
             shownNotes += note->isVisible() ? 1 : 0;
         }
         w.h.marker->forget();
+        const int outermost0 = work.outermost;
+        fresh += timedPass(w.h, work, true);
+        layoutsFresh += work.outermost - outermost0;
+        // The watcher's next check over the same front window, its marks still up: the pass
+        // keeps the canvas and the note windows.
+        const int outermost1 = work.outermost;
+        up += timedPass(w.h, work, true);
+        layoutsUp += work.outermost - outermost1;
+        w.h.marker->forget();
         // The pass's note windows, made and closed bare.
         const auto made0 = threadCPU();
         {
@@ -266,23 +430,56 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state,
     state.counters["notes_shown"] = shownNotes;
     state.counters["stalls_over_16ms"] = stalls;
     state.counters["stalls_goal"] = 0;
-    state.counters["own_ms"] = own.count() * 1000 / n;
-    state.counters["bare_conversion_ms"] = bare.count() * 1000 / n;
-    state.counters["ratio"] = own.count() / std::max(bare.count(), 1e-9);
+    // What one read of the thread's clock costs: about one of each timed event's two lands in
+    // the pass's own steps (`clock_reads_per_pass` × `clock_read_us` / 2 at most).
+    const auto clockRead = [] {
+        constexpr int reads = 1000;
+        const auto t0 = threadCPU();
+        for (int i = 0; i < reads; ++i) {
+            benchmark::DoNotOptimize(threadCPU());
+        }
+        return (threadCPU() - t0) / reads;
+    }();
+    const double conversion = std::max(bare.count(), 1e-9);
+    const auto ms = [n](Seconds s) { return s.count() * 1000 / n; };
     state.counters["ratio_goal"] = 3;
-    state.counters["first_frames_ms"] = drawing.count() * 1000 / n;
-    state.counters["canvas_first_frames_ms"] = canvasDrawing.count() * 1000 / n;
-    state.counters["focus_changes_ms"] = focus.count() * 1000 / n;
-    state.counters["own_without_first_frames_ms"] = (own - drawing).count() * 1000 / n;
-    state.counters["ratio_without_first_frames"] =
-        (own - drawing).count() / std::max(bare.count(), 1e-9);
-    state.counters["bare_conversion_wall_ms"] = bareWall.count() * 1000 / n;
+    state.counters["bare_conversion_ms"] = ms(bare);
+    // A split pass: its own steps (the goal's figure), the overlay's work, the windows' events,
+    // and its whole with its clock reads.
+    const auto split = [&](const std::string& prefix, const Spent& s, int scopes) {
+        state.counters[prefix + "own_steps_ms"] = ms(s.ownSteps(clockRead));
+        state.counters[prefix + "ratio_own_steps"] = s.ownSteps(clockRead).count() / conversion;
+        state.counters[prefix + "ratio_own_steps_with_clock_reads"] =
+            s.ownStepsWithClockReads().count() / conversion;
+        state.counters[prefix + "overlay_work_ms"] = ms(s.overlayWork());
+        state.counters[prefix + "overlay_work_scopes_per_pass"] = double(scopes) / n;
+        state.counters[prefix + "platform_framing_ms"] = ms(s.framing);
+        state.counters[prefix + "window_events_ms"] = ms(s.windowEvents);
+        state.counters[prefix + "split_first_frames_ms"] = ms(s.drawing);
+        state.counters[prefix + "split_focus_changes_ms"] = ms(s.focus);
+        state.counters[prefix + "split_own_ms"] = ms(s.own);
+        state.counters[prefix + "split_ratio"] = s.own.count() / conversion;
+        state.counters[prefix + "clock_reads_per_pass"] = double(s.reads) / n;
+    };
+    // After a `forget`, and with the marks of the pass before up.
+    split("", fresh, layoutsFresh);
+    split("up_", up, layoutsUp);
+    state.counters["clock_read_us"] = clockRead.count() * 1e6;
+    // The unsplit pass after a `forget`, as this benchmark has printed it.
+    state.counters["own_ms"] = ms(whole.own);
+    state.counters["ratio"] = whole.own.count() / conversion;
+    state.counters["first_frames_ms"] = ms(whole.drawing);
+    state.counters["canvas_first_frames_ms"] = ms(whole.canvasDrawing);
+    state.counters["focus_changes_ms"] = ms(whole.focus);
+    state.counters["own_without_first_frames_ms"] = ms(whole.own - whole.drawing);
+    state.counters["ratio_without_first_frames"] = (whole.own - whole.drawing).count() / conversion;
+    state.counters["bare_conversion_wall_ms"] = ms(bareWall);
     state.counters["ratio_beside_wall_clock_conversion"] =
-        own.count() / std::max(bareWall.count(), 1e-9);
-    state.counters["note_windows_ms"] = notes.count() * 1000 / n;
+        whole.own.count() / std::max(bareWall.count(), 1e-9);
+    state.counters["note_windows_ms"] = ms(notes);
     state.counters["note_windows_made_per_pass"] = double(made) / n;
     state.counters["ratio_beside_conversion_and_note_windows"] =
-        own.count() / std::max(bare.count() + notes.count(), 1e-9);
+        whole.own.count() / std::max(bare.count() + notes.count(), 1e-9);
 }
 BENCHMARK_CAPTURE(BM_PassOverThreeHundredPiecesBesideABareConversion, shown, Fixture::shown)
     ->Iterations(5)

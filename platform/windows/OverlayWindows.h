@@ -192,6 +192,9 @@ public:
 
     SimulatedOverlayWindows();
     ~SimulatedOverlayWindows() override;
+    // What the windows are told their frames in, a turn of the loop after `flushFrames` (the X11
+    // backend sends them within it): whoever weighs the panels' framing tells it by this.
+    const QObject* teller() const { return teller_.get(); }
 
 private:
     void tellFrames();

@@ -286,6 +286,8 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window,
         follower_.follow(std::move(following));
         overlay_.place(std::move(placing));
     };
+    // The displays' scales, read once for all the marks placed here.
+    const auto scales = platform::windows::applicationScreenScales();
     for (std::size_t k = 0; k < jobOf.size(); ++k) {
         const auto i = jobOf[k];
         auto& m = made[k];
@@ -330,7 +332,7 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window,
         putAway_.erase(marks[i].id);
         // The bus's boxes are the display server's pixels; the overlay draws in points.
         for (auto& line : drawn) {
-            line = platform::windows::pointsFromPixels(line);
+            line = platform::windows::pointsFromPixels(line, scales);
         }
         placing.insert_or_assign(marks[i].id, std::move(drawn));
         going[i] = false;

@@ -351,6 +351,7 @@ void InSituOverlay::setTints(const std::map<ID, InSituTint>& tints) {
 }
 
 void InSituOverlay::restack() {
+    const Working working(onWork);
     if (target_ && target_->id) {
         lastOnScreen_ = isOnScreen(*target_->id);
         if (!*lastOnScreen_) {

@@ -166,6 +166,11 @@ public:
     overlays::DockHop* dockHop() const { return dockHop_; }
     void setDockHop(overlays::DockHop* hop) { dockHop_ = hop; }
 
+    // Told as each layout, render, restack and closing of retired panels begins (true) and ends
+    // (false), the nested ones too: what weighs the overlay's share of its callers' work (a
+    // benchmark). Unset, none is told.
+    std::function<void(bool)> onWork;
+
     // Set by the browser-page reader; called by the logic of marks a page draws itself.
     std::function<void(const ID&, bool)> onPageNote;
     std::function<void(const ID&)> onPagePointerTaken;
@@ -342,6 +347,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Tells `onWork` of the scope it lives in.
+    struct Working {
+        explicit Working(const std::function<void(bool)>& told)
+            : told_(told) {
+            if (told_) {
+                told_(true);
+            }
+        }
+        ~Working() {
+            if (told_) {
+                told_(false);
+            }
+        }
+        Working(const Working&) = delete;
+        Working& operator=(const Working&) = delete;
+
+    private:
+        const std::function<void(bool)>& told_;
+    };
     // The suggestions whose marks are drawn here, read where they are kept (valid until the model
     // or the mock changes).
     std::vector<const contracts::JustInTimeSuggestion*> drawnSuggestions() const;

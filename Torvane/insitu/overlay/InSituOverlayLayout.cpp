@@ -48,6 +48,7 @@ bool InSituOverlay::isInside(const QRectF& bounds) const {
 }
 
 void InSituOverlay::layout() {
+    const Working working(onWork);
     // The suggestions are read where they are kept while the kept marks are sorted: each is
     // copied into its item only when it changed since that item was last filled.
     const auto all = drawnSuggestions();
@@ -186,6 +187,7 @@ QSizeF InSituOverlay::measuredNote(const std::string& label) {
 
 void InSituOverlay::render(const std::vector<platform::windows::DisplayScreen>& screens,
                            const std::optional<platform::windows::DisplayScreen>& main) {
+    const Working working(onWork);
     // The displays that show marks, each with the items whose marks it shows.
     struct Wanted {
         const platform::windows::DisplayScreen* screen = nullptr;
@@ -448,6 +450,7 @@ void InSituOverlay::letKeptWindowsGo() {
 }
 
 void InSituOverlay::closeRetired() {
+    const Working working(onWork);
     auto retired = std::move(retired_);
     retired_.clear();
     const bool keep = std::exchange(keepRetired_, true);

@@ -109,10 +109,8 @@ const QTimeZone& processZone() {
     return zone;
 }
 
-} // namespace
-
-std::string localTime(const QDateTime& moment, const std::optional<QTimeZone>& zone) {
-    const auto local = moment.toTimeZone(zone ? *zone : processZone());
+// A moment already in its zone, with its offset.
+std::string written(const QDateTime& local) {
     const int offset = local.offsetFromUtc();
     QString text = local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
     if (offset == 0) {
@@ -128,6 +126,12 @@ std::string localTime(const QDateTime& moment, const std::optional<QTimeZone>& z
     return text.toStdString();
 }
 
+} // namespace
+
+std::string localTime(const QDateTime& moment, const std::optional<QTimeZone>& zone) {
+    return written(moment.toTimeZone(zone ? *zone : processZone()));
+}
+
 contracts::JustInTimeParameters build(Build in, std::optional<QDateTime> now) {
     Q_ASSERT(!QCoreApplication::instance() ||
              QThread::currentThread() == QCoreApplication::instance()->thread());
@@ -136,8 +140,10 @@ contracts::JustInTimeParameters build(Build in, std::optional<QDateTime> now) {
     const auto moment = now.value_or(QDateTime::currentDateTimeUtc());
     contracts::JustInTimeParameters out;
     auto& input = out.input;
-    input.at = localTime(moment);
-    input.id = InSituDebug::stamp(true, moment.toTimeZone(processZone())) + "-" +
+    // Turned into the zone once: the turn costs more than the rest of the writing.
+    const auto local = moment.toTimeZone(processZone());
+    input.at = written(local);
+    input.id = InSituDebug::stamp(true, local) + "-" +
                QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower().toStdString();
     input.elements = std::move(elements);
     if (!groups.empty()) {
