@@ -195,6 +195,14 @@ void AppShell::signOut() {
 }
 
 void AppShell::homeShown() {
+    // Once the Home is made, what start-up and the sign-in left behind goes back: queued, so
+    // that nothing is collected while the Home's views are still being completed. The screen
+    // before the Home is deleted after this, and its freed blocks go to the Home's next
+    // allocations (its chats arrive later) instead of to pages fetched anew.
+    if (releaseAfterHomeShown) {
+        QMetaObject::invokeMethod(
+            this, [this] { releaseAfterHomeShown(); }, Qt::QueuedConnection);
+    }
     if (reportedInteractive) {
         return;
     }

@@ -83,6 +83,10 @@ public:
 
     // What "Install" runs; the application sets the real move.
     std::function<QCoro::Task<void>()> moveToApplications;
+    // Gives back what start-up and the sign-in left once the Home shows: the script engine's
+    // garbage, the compiled views no screen uses and the heap pages that hold only freed blocks
+    // (the app sets it).
+    std::function<void()> releaseAfterHomeShown;
 
     Screen screen() const { return screen_; }
     QString screenName() const;

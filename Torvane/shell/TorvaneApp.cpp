@@ -1,5 +1,6 @@
 #include "Torvane/shell/TorvaneApp.h"
 
+#include "Torvane/core/FreedMemory.h"
 #include "Torvane/core/UserDefaults.h"
 #include "Torvane/home/folders/HomeFolderImages.h"
 #include "Torvane/home/window/HomeZoom.h"
@@ -127,6 +128,11 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
     // Every path that opens the Home goes through the Home peek, which grows an open peek into
     // the Home window or asks for the window; the peek's card is made in the app's engine.
     delegate_.showHome = [this] { delegate_.session().openHome(); };
+    shell_->releaseAfterHomeShown = [this] {
+        engine_.collectGarbage();
+        engine_.trimComponentCache();
+        returnFreedMemory();
+    };
     delegate_.session().peek()->setEngine(&engine_);
     auto& coordinator = delegate_.session().windows();
     coordinator.makeArtifactWindow = [this](runs::ArtifactModel& model) -> QWindow* {

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QQmlExtensionPlugin>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -418,6 +419,39 @@ TEST(App, TheHomeReportsThatTheAppIsInteractiveOncePerProcess) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].at("surface"), "home");
     EXPECT_TRUE(sent[0].at("durationMs").is_number());
+}
+
+TEST(App, TheHomeGivesBackWhatTheSignInLeftOnceItIsMadeEachTimeItShows) {
+    // Collected inside the call, the engine would run its collection and drop compiled views
+    // while the Home's own views were still being completed.
+    AppHarness a(completeSetup);
+    a.app->show("main");
+    a.probe().setPhase(AppPhase::signedOut);
+    ASSERT_TRUE(a.item("main", "signInView"));
+    const auto release = a.app->shell()->releaseAfterHomeShown;
+    ASSERT_TRUE(release) << "the app gives the memory back";
+    int released = 0;
+    bool homeMade = false;
+    a.app->shell()->releaseAfterHomeShown = [&] {
+        ++released;
+        homeMade = a.item("main", "home") != nullptr;
+        release();
+    };
+    for (int shown = 1; shown <= 2; ++shown) {
+        SCOPED_TRACE(shown);
+        a.probe().setPhase(AppPhase::ready);
+        ASSERT_TRUE(spinUntil([&] { return released == shown; }));
+        EXPECT_TRUE(homeMade);
+        EXPECT_TRUE(a.item("main", "home")) << "the Home stays";
+        a.probe().setPhase(AppPhase::signedOut);
+        ASSERT_TRUE(spinUntil([&] { return a.item("main", "signInView") != nullptr; }));
+    }
+    a.probe().setPhase(AppPhase::ready);
+    ASSERT_TRUE(spinUntil([&] { return released == 3; }));
+    a.app->shell()->homeShown();
+    EXPECT_EQ(released, 3) << "not inside the call";
+    EXPECT_TRUE(spinUntil([&] { return released == 4; }));
+    a.app->shell()->releaseAfterHomeShown = release;
 }
 
 TEST(App, TheUnlockFieldFiltersItsCodeAndScreenReadersNeverHearIt) {
