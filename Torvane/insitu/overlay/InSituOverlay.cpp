@@ -371,8 +371,17 @@ void InSituOverlay::restack() {
     // Each panel takes its place in the stack before it shows: mapped first, it would show for a
     // moment above every window, over those that cover the marked one too (which then paint
     // their covered part again). A window not yet shown is made first so that it can be stacked.
+    //
+    // Making and mapping a window waits on the display server a few times, so a pass that shows
+    // all its notes in one turn of the loop would hold the loop for their sum: a few panels show
+    // each turn, the rest on the turns after, each stacked in its place as it shows.
     InSituPanel* below = nullptr;
     for (auto* panel : panels) {
+        const bool showing = panel->isVisible();
+        if (!showing && shownThisTurn_ == panelsShownPerTurn) {
+            restackNextTurn_ = true;
+            continue;
+        }
         panel->prepareToShow();
         if (!panel->handle()) {
             panel->create();
@@ -384,8 +393,11 @@ void InSituOverlay::restack() {
             hide();
             return;
         }
-        if (!panel->isVisible()) {
+        if (!showing) {
             panel->show();
+            if (shownThisTurn_++ == 0) {
+                QMetaObject::invokeMethod(this, &InSituOverlay::nextTurn, Qt::QueuedConnection);
+            }
         }
         below = panel;
     }
@@ -403,7 +415,16 @@ std::uint32_t InSituOverlay::topPanelOver(std::uint32_t window) const {
     return std::uint32_t(panels.back()->winId());
 }
 
+void InSituOverlay::nextTurn() {
+    shownThisTurn_ = 0;
+    if (std::exchange(restackNextTurn_, false)) {
+        restack();
+    }
+}
+
 void InSituOverlay::hide() {
+    // Panels still to show stay off screen.
+    restackNextTurn_ = false;
     setHidden(true);
     for (auto* panel : stack()) {
         panel->hide();

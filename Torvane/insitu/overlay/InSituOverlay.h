@@ -311,6 +311,8 @@ public:
     void letKeptWindowsGo();
     // Bottom to top, as `restack` orders them.
     std::vector<InSituPanel*> stack() const;
+    // Panels wait for the next turn of the loop to show (a few show each turn).
+    bool hasPanelsToShow() const { return restackNextTurn_; }
     // The topmost panel showing over that window (its id on the display); 0 when none shows.
     std::uint32_t topPanelOver(std::uint32_t window) const;
 
@@ -378,6 +380,8 @@ private:
     void placeNote(InSituPanel& panel, const InSituItem& item, std::optional<QSizeF> size);
     void setHidden(bool hidden);
     void hide();
+    // A turn of the loop after panels were shown: the next few show.
+    void nextTurn();
     std::unique_ptr<InSituPanel> makeCanvas(const platform::windows::DisplayScreen& screen);
     std::unique_ptr<InSituPanel> makeNote(const ID& id);
     void retire(std::unique_ptr<InSituPanel> panel);
@@ -491,6 +495,11 @@ private:
     // The window watch's pending wait, and what the marked window last read as.
     std::optional<runtime::TimerSource::TimerId> watch_;
     std::optional<bool> lastOnScreen_;
+    // The panels shown in this turn of the loop (at most `panelsShownPerTurn`), and whether
+    // some were left to show on the next.
+    static constexpr int panelsShownPerTurn = 8;
+    int shownThisTurn_ = 0;
+    bool restackNextTurn_ = false;
     std::optional<int> desktopWatch_;
     std::optional<ID> openOverlayID_;
     std::map<ID, Opening> openings_;

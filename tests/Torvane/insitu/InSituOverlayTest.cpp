@@ -308,6 +308,51 @@ TEST_F(InSituOverlayTest, PanelsStackDirectlyAboveTheMarkedWindowTheOpenNoteTopm
     EXPECT_EQ(h.shownPanels(), 3);
 }
 
+// Each window shown waits on the display server: a pass of many notes shows a few each turn of
+// the loop, each in its place in the stack, and a hiding before the rest showed keeps them off.
+TEST_F(InSituOverlayTest, ManyNotesShowAFewATurnEachInItsPlaceUnlessHiddenFirst) {
+    // The marked window alone: the simulated panels' numbers run into the other windows'.
+    h.windows.stacking = {markedNumber};
+    std::vector<std::string> ids(20);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        ids[i] = "n" + std::to_string(i);
+    }
+    const auto markAll = [&] {
+        beginAsked();
+        h.markInModel(ids);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            h.overlay->place(ids[i], {QRectF(200, 110 + 15 * double(i), 100, 14)});
+        }
+    };
+    markAll();
+    const int all = 21; // the canvas and the notes
+    ASSERT_EQ(int(h.overlay->stack().size()), all);
+    EXPECT_EQ(h.shownPanels(), 8);
+    for (int turns = 0; h.overlay->hasPanelsToShow() && turns < all; ++turns) {
+        const int before = h.shownPanels();
+        QCoreApplication::processEvents();
+        EXPECT_LE(h.shownPanels() - before, 8);
+    }
+    EXPECT_EQ(h.shownPanels(), all);
+    std::vector<std::uint32_t> stacked{markedNumber};
+    for (const auto* panel : h.overlay->stack()) {
+        stacked.push_back(std::uint32_t(panel->winId()));
+    }
+    EXPECT_EQ(h.windows.stacking, stacked);
+
+    // Marked again: hidden (the window minimised) before its second turn, the rest stay off.
+    h.overlay->end();
+    QCoreApplication::processEvents();
+    markAll();
+    EXPECT_TRUE(h.overlay->hasPanelsToShow());
+    h.setWindow({100, 100, 600, 400}, false);
+    h.overlay->restack();
+    EXPECT_FALSE(h.overlay->hasPanelsToShow());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.shownPanels(), 0);
+}
+
 TEST_F(InSituOverlayTest, ATargetWithoutANumberIsNeverHiddenAsOffScreenAndGoesToTheTop) {
     InSituHarness noNumber(false);
     noNumber.justInTime.setAsked(true);

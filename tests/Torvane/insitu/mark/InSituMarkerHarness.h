@@ -258,6 +258,8 @@ struct MarkerHarness : identity::test::KeptAnalytics {
     }
     void pass(const std::string& screen = "7 Doc") {
         finish(marker->mark(app(), screen, "ambient: the window changed", false));
+        // The pass's panels show a few a turn: the pass is seen once they all have.
+        runLoopUntil([this] { return !overlay->hasPanelsToShow(); });
     }
     std::vector<std::string> markedIDs() const {
         std::vector<std::string> out;
