@@ -447,6 +447,13 @@ std::string InSituMarker::flat(const std::string& text) {
     return InSituAnchor::flat(QString::fromStdString(text)).remove(QChar(0x2026)).toStdString();
 }
 
+bool InSituMarker::hasWords(const std::string& text) {
+    // Lower-casing makes nothing white space nor "…", so the text need not be made flat.
+    const auto ucs4 = QString::fromStdString(text).toUcs4();
+    return std::any_of(ucs4.begin(), ucs4.end(),
+                       [](char32_t c) { return c != 0x2026 && !QChar::isSpace(c); });
+}
+
 std::vector<std::size_t> InSituMarker::candidates(const Marked& mark,
                                                   const std::vector<InSituElement>& pieces) {
     std::vector<std::size_t> out;
