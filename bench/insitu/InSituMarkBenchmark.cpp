@@ -33,7 +33,11 @@
 // the simulated platform tells the panels a turn after the render sent them, which the X11
 // backend sends within it), the windows' first frames and focus changes as above, and the other
 // events the platform sends the windows (`window_events_ms`: moves, resizes, shows and hides,
-// state changes, the update timer). What is left is the pass's own steps (`own_steps_ms`,
+// state changes, the update timer), and the platform's making each window it shows the active one
+// (`activation_ms`, `activations_per_pass`: the toolkit's rewiring of its focus window between the
+// focus events, which the app's panels, never taking the focus, do not cause on X11; the ratio with
+// it left in, as this figure was first taken, is printed beside as
+// `ratio_own_steps_with_activation`). What is left is the pass's own steps (`own_steps_ms`,
 // `ratio_own_steps`: the goal's figure, the words "converting, placing, reporting"): reading and
 // converting the pieces, asking, decoding the answer, attaching its marks to words, the marker's
 // calls into the overlay up to its layout, reporting, and the loop's turns between the awaits.
@@ -146,9 +150,33 @@ public:
     // The other events and the framing are timed only while splitting: each timed event costs
     // the pass two reads of the clock, so the passes whose whole is printed are not split.
     bool splitting = false;
+    // The platform's making a window the active one, while splitting: from its first focus event
+    // to the application's telling of the new focus window, less the events timed meanwhile.
+    Seconds activation{};
+    int activations = 0;
+    // Set by the overlay's timing: its work so far, and whether it is in it.
+    const Seconds* overlaySpent = nullptr;
+    const int* overlayDepth = nullptr;
     // An event of a window's is being timed.
     bool timing() const { return firm_ || soft_; }
+    void activationEnds() {
+        if (!activating_) {
+            return;
+        }
+        activating_ = false;
+        ++activations;
+        activation += (threadCPU() - activation0_) - (timedSoFar() - timed0_);
+    }
     bool notify(QObject* receiver, QEvent* event) override {
+        if (splitting && !activating_ && !timing() && !(overlayDepth && *overlayDepth > 0) &&
+            receiver->isWindowType() &&
+            (event->type() == QEvent::FocusAboutToChange || event->type() == QEvent::FocusOut ||
+             event->type() == QEvent::FocusIn)) {
+            activating_ = true;
+            timed0_ = timedSoFar();
+            reads += 2;
+            activation0_ = threadCPU();
+        }
         if (firm_) {
             return QGuiApplication::notify(receiver, event);
         }
@@ -216,6 +244,12 @@ public:
     }
 
 private:
+    Seconds timedSoFar() const {
+        return drawing + focus + windowEvents + framing +
+               (overlaySpent ? *overlaySpent : Seconds{});
+    }
+    bool activating_ = false;
+    Seconds activation0_{}, timed0_{};
     bool firm_ = false;
     bool soft_ = false;
     // All the firm events timed, to take out of a soft one those timed inside it.
@@ -227,6 +261,8 @@ private:
 // window's event timed inside them), on the thread's CPU clock.
 struct Spent {
     Seconds own{}, drawing{}, canvasDrawing{}, focus{}, windowEvents{}, framing{}, overlay{};
+    Seconds activation{};
+    int activations = 0;
     long long reads = 0;
     Spent& operator+=(const Spent& o) {
         own += o.own;
@@ -236,6 +272,8 @@ struct Spent {
         windowEvents += o.windowEvents;
         framing += o.framing;
         overlay += o.overlay;
+        activation += o.activation;
+        activations += o.activations;
         reads += o.reads;
         return *this;
     }
@@ -248,7 +286,7 @@ struct Spent {
     // the timing that falls outside what it timed (`read`: what one read costs).
     Seconds ownSteps(Seconds read) const { return ownStepsWithClockReads() - clockReads(read); }
     Seconds ownStepsWithClockReads() const {
-        return own - drawing - focus - windowEvents - overlayWork();
+        return own - drawing - focus - windowEvents - overlayWork() - activation;
     }
     Seconds clockReads(Seconds read) const { return read * (double(reads) / 2); }
 };
@@ -259,8 +297,16 @@ public:
     explicit OverlayWork(InSituOverlay& overlay)
         : overlay_(overlay) {
         overlay_.onWork = [this](bool begins) { told(begins); };
+        auto& app = TimedApplication::instance();
+        app.overlaySpent = &spent;
+        app.overlayDepth = &depth_;
     }
-    ~OverlayWork() { overlay_.onWork = nullptr; }
+    ~OverlayWork() {
+        overlay_.onWork = nullptr;
+        auto& app = TimedApplication::instance();
+        app.overlaySpent = nullptr;
+        app.overlayDepth = nullptr;
+    }
     OverlayWork(const OverlayWork&) = delete;
     OverlayWork& operator=(const OverlayWork&) = delete;
     Seconds spent{};
@@ -298,9 +344,11 @@ Spent timedPass(MarkerHarness& h, const OverlayWork& work, bool split) {
     auto& app = TimedApplication::instance();
     app.splitting = split;
     const Spent before{Seconds{},        app.drawing, app.canvasDrawing, app.focus,
-                       app.windowEvents, app.framing, work.spent,        app.reads};
+                       app.windowEvents, app.framing, work.spent,        app.activation,
+                       app.activations,  app.reads};
     const auto cpu0 = threadCPU();
     h.pass();
+    app.activationEnds();
     Spent out;
     out.own = threadCPU() - cpu0;
     out.drawing = app.drawing - before.drawing;
@@ -309,6 +357,8 @@ Spent timedPass(MarkerHarness& h, const OverlayWork& work, bool split) {
     out.windowEvents = app.windowEvents - before.windowEvents;
     out.framing = app.framing - before.framing;
     out.overlay = work.spent - before.overlay;
+    out.activation = app.activation - before.activation;
+    out.activations = app.activations - before.activations;
     out.reads = app.reads - before.reads;
     app.splitting = false;
     return out;
@@ -451,6 +501,10 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state,
         state.counters[prefix + "ratio_own_steps"] = s.ownSteps(clockRead).count() / conversion;
         state.counters[prefix + "ratio_own_steps_with_clock_reads"] =
             s.ownStepsWithClockReads().count() / conversion;
+        state.counters[prefix + "ratio_own_steps_with_activation"] =
+            (s.ownSteps(clockRead) + s.activation).count() / conversion;
+        state.counters[prefix + "activation_ms"] = ms(s.activation);
+        state.counters[prefix + "activations_per_pass"] = double(s.activations) / n;
         state.counters[prefix + "overlay_work_ms"] = ms(s.overlayWork());
         state.counters[prefix + "overlay_work_scopes_per_pass"] = double(scopes) / n;
         state.counters[prefix + "platform_framing_ms"] = ms(s.framing);
@@ -523,6 +577,8 @@ int main(int argc, char** argv) {
     // The app's views draw in software.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     TimedApplication app(argc, argv);
+    QObject::connect(&app, &QGuiApplication::focusWindowChanged, &app,
+                     [&app] { app.activationEnds(); });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

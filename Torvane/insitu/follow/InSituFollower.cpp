@@ -401,6 +401,13 @@ const InSituFollower::Mark* InSituFollower::find(const ID& id) const {
     return const_cast<InSituFollower*>(this)->find(id);
 }
 
+InSituElementKey InSituFollower::keyOf(const ID& id, const ax::Element& element) const {
+    if (const auto* mark = find(id); mark && mark->anchor.element() == element) {
+        return mark->key;
+    }
+    return InSituElementKey::of(element);
+}
+
 std::size_t InSituFollower::after(const ID& id) const {
     return std::size_t(std::upper_bound(followed_.begin(), followed_.end(), id,
                                         [](const ID& k, const Mark& m) { return k < m.id; }) -
@@ -432,7 +439,10 @@ void InSituFollower::follow(std::vector<Following> marks) {
         }
         Mark& mark = *at;
         mark.area = f.anchor.clip() ? std::optional(toQt(*f.anchor.clip())) : std::nullopt;
-        mark.key = InSituElementKey::of(f.anchor.element());
+        // An element keeps its key: a mark followed again on its element is not named again.
+        if (mark.key.address.empty() || !(mark.anchor.element() == f.anchor.element())) {
+            mark.key = InSituElementKey::of(f.anchor.element());
+        }
         mark.anchor = f.anchor;
         mark.ranged = f.anchor.range().has_value();
         mark.placedAt = f.placedAt;

@@ -379,8 +379,9 @@ private:
     QCoro::Task<void> inAppCheck(std::vector<std::pair<ID, QRectF>> marks, Surroundings around,
                                  platform::ax::Element app, std::uint64_t generation);
     // With `probed`, the hit test (and the judging of a hit not judged before) made beforehand.
+    // The anchor and the surroundings are the caller's, kept until the check is over.
     QCoro::Task<std::optional<std::string>>
-    coverReason(ID id, QRectF bounds, InSituAnchor anchor, Surroundings around,
+    coverReason(ID id, QRectF bounds, const InSituAnchor& anchor, const Surroundings& around,
                 platform::ax::Element app,
                 std::optional<InSituText::HitProbed> probed = std::nullopt);
     void addOccluder(const platform::ax::Element& element, const QRectF& rect);
@@ -438,6 +439,9 @@ private:
     };
     Mark* find(const ID& id);
     const Mark* find(const ID& id) const;
+    // The key of `element`: a followed mark's, named when it was followed, when it is that mark's
+    // element.
+    InSituElementKey keyOf(const ID& id, const platform::ax::Element& element) const;
     // The first mark whose id comes after `id`.
     std::size_t after(const ID& id) const;
 

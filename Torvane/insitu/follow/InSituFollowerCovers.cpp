@@ -200,8 +200,9 @@ QCoro::Task<R> onLocator(const InSituDesktop& desktop, std::function<R()> work) 
 } // namespace
 
 QCoro::Task<std::optional<std::string>>
-InSituFollower::coverReason(ID id, QRectF bounds, InSituAnchor anchor, Surroundings around,
-                            ax::Element app, std::optional<InSituText::HitProbed> probed) {
+InSituFollower::coverReason(ID id, QRectF bounds, const InSituAnchor& anchor,
+                            const Surroundings& around, ax::Element app,
+                            std::optional<InSituText::HitProbed> probed) {
     const auto centre = bounds.center();
     if (const auto r = region(id, anchor); r && !holds(*r, centre)) {
         co_return std::nullopt;
@@ -223,8 +224,8 @@ InSituFollower::coverReason(ID id, QRectF bounds, InSituAnchor anchor, Surroundi
         co_return std::nullopt;
     }
     QPointer<InSituFollower> self(this);
-    const auto anchoredKey = InSituElementKey::of(anchor.element());
-    const auto hitKey = InSituElementKey::of(*hit);
+    const auto anchoredKey = keyOf(id, anchor.element());
+    const auto hitKey = *hit == anchor.element() ? anchoredKey : InSituElementKey::of(*hit);
     std::optional<bool> own;
     if (auto v = verdicts_.find(anchoredKey); v != verdicts_.end()) {
         if (auto h = v->second.find(hitKey); h != v->second.end()) {
@@ -403,7 +404,9 @@ QCoro::Task<void> InSituFollower::inAppCheck(std::vector<std::pair<ID, QRectF>> 
         if (a == anchors_.end()) {
             continue;
         }
-        auto reasoning = coverReason(id, b, a->second, around, app);
+        // The anchor as it is now: the check may outlast it.
+        const auto anchor = a->second;
+        auto reasoning = coverReason(id, b, anchor, around, app);
         auto reason = co_await reasoning;
         if (!self || generation_ != generation) {
             co_return; // ended meanwhile: the turn goes with `held`
@@ -752,8 +755,7 @@ QCoro::Task<void> InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> 
                 }
                 InSituText::HitProbe p{
                     {centre.x(), centre.y()}, a->second.element(), a->second.ancestry(), {}};
-                if (const auto v = verdicts_.find(InSituElementKey::of(p.element));
-                    v != verdicts_.end()) {
+                if (const auto v = verdicts_.find(keyOf(id, p.element)); v != verdicts_.end()) {
                     for (const auto& [key, own] : v->second) {
                         p.judged.push_back(key);
                     }

@@ -173,6 +173,8 @@ public:
     static std::optional<std::string> windowOffText(const Rect& frame, const Rect& server);
     // Without "…", lower-cased, without any white space.
     static std::string flat(const std::string& text);
+    // Whether `flat` leaves anything of `text`: something other than white space and "…".
+    static bool hasWords(const std::string& text);
     // The pieces whose flattened text equals the quote's or the anchor's; only without those
     // and for a flattened quote of more than 11 characters, the pieces that contain it.
     static std::vector<std::size_t> candidates(const Marked& mark,

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace torvane::insitu {
 
@@ -372,26 +373,64 @@ InSituMarker::elementsMarked(const std::vector<Marked>& marks,
                              const std::vector<contracts::JustInTimeElement>& sent) const {
     std::map<ID, std::size_t> out;
     const auto& anchors = follower_.anchors();
-    for (const auto& m : marks) {
-        const auto& id = m.suggestion.id;
-        std::optional<std::size_t> at;
-        if (const auto a = anchors.find(id); a != anchors.end()) {
-            const auto& anchor = a->second;
-            for (std::size_t i = 0; i < pieces.size() && !at; ++i) {
-                const auto& p = pieces[i];
-                if (!p.ax || !platform::sameElement(*p.ax, anchor.element())) {
-                    continue;
-                }
-                const bool covers =
-                    !p.range || !anchor.range() ||
-                    (p.range->location <= anchor.range()->location &&
-                     anchor.range()->location <
-                         p.range->location + std::max<std::int64_t>(p.range->length, 1));
-                if (covers) {
-                    at = i;
-                }
+    // Each followed mark's first piece on its anchor's element. The marks anchored on the pieces'
+    // own connection are looked up by element in one walk of the pieces, rather than each piece
+    // compared with each mark; a mark anchored on another connection is compared with each piece
+    // by address.
+    const auto covers = [](const InSituElement& p, const InSituAnchor& anchor) {
+        return !p.range || !anchor.range() ||
+               (p.range->location <= anchor.range()->location &&
+                anchor.range()->location <
+                    p.range->location + std::max<std::int64_t>(p.range->length, 1));
+    };
+    const platform::ax::Accessibility* connection = nullptr;
+    bool oneConnection = true;
+    for (const auto& p : pieces) {
+        if (p.ax) {
+            if (!connection) {
+                connection = p.ax->backend();
+            }
+            oneConnection = oneConnection && p.ax->backend() == connection;
+        }
+    }
+    std::vector<const InSituAnchor*> anchorOf(marks.size(), nullptr);
+    std::unordered_map<platform::ax::Element, std::vector<std::size_t>, platform::ax::ElementHash>
+        wanting;
+    std::vector<std::optional<std::size_t>> onElement(marks.size());
+    for (std::size_t k = 0; k < marks.size(); ++k) {
+        const auto a = anchors.find(marks[k].suggestion.id);
+        if (a == anchors.end()) {
+            continue;
+        }
+        const auto& anchor = a->second;
+        if (oneConnection && anchor.element().backend() == connection) {
+            anchorOf[k] = &anchor;
+            wanting[anchor.element()].push_back(k);
+            continue;
+        }
+        for (std::size_t i = 0; i < pieces.size() && !onElement[k]; ++i) {
+            const auto& p = pieces[i];
+            if (p.ax && platform::sameElement(*p.ax, anchor.element()) && covers(p, anchor)) {
+                onElement[k] = i;
             }
         }
+    }
+    for (std::size_t i = 0; i < pieces.size() && !wanting.empty(); ++i) {
+        const auto& p = pieces[i];
+        const auto w = p.ax ? wanting.find(*p.ax) : wanting.end();
+        if (w == wanting.end()) {
+            continue;
+        }
+        for (const auto k : w->second) {
+            if (!onElement[k] && covers(p, *anchorOf[k])) {
+                onElement[k] = i;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < marks.size(); ++k) {
+        const auto& m = marks[k];
+        const auto& id = m.suggestion.id;
+        std::optional<std::size_t> at = onElement[k];
         for (std::size_t i = 0; i < sent.size() && !at; ++i) {
             if (sent[i].text == m.anchor) {
                 at = i;
@@ -406,6 +445,13 @@ InSituMarker::elementsMarked(const std::vector<Marked>& marks,
 
 std::string InSituMarker::flat(const std::string& text) {
     return InSituAnchor::flat(QString::fromStdString(text)).remove(QChar(0x2026)).toStdString();
+}
+
+bool InSituMarker::hasWords(const std::string& text) {
+    // Lower-casing makes nothing white space nor "…", so the text need not be made flat.
+    const auto ucs4 = QString::fromStdString(text).toUcs4();
+    return std::any_of(ucs4.begin(), ucs4.end(),
+                       [](char32_t c) { return c != 0x2026 && !QChar::isSpace(c); });
 }
 
 std::vector<std::size_t> InSituMarker::candidates(const Marked& mark,

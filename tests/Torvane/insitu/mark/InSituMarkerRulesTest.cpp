@@ -162,6 +162,18 @@ TEST_F(MarkerRulesTest, BringingBackMatchesFlattenedTextsAndContainsOnlyPastElev
     EXPECT_EQ(InSituMarker::flat("Hello, World \u2026"), "hello,world");
 }
 
+TEST_F(MarkerRulesTest, AQuoteHasWordsWhenFlatteningLeavesSomethingOfIt) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"", false}, {" \t\n", false},   {"\u2026", false}, {" \u2026 \u00a0\u3000", false},
+        {"a", true}, {" \u2026x", true}, {"\u0130", true},  {"\U0001F600", true},
+    };
+    for (const auto& [text, words] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(InSituMarker::hasWords(text), words);
+        EXPECT_EQ(InSituMarker::hasWords(text), !InSituMarker::flat(text).empty());
+    }
+}
+
 TEST_F(MarkerRulesTest, CuttingTrimsSpacesAndTabsButKeepsALineBreak) {
     using InSituSuggestionInput::cut;
     EXPECT_EQ(cut(std::string(600, 'a'), 600), std::string(600, 'a'));

@@ -150,6 +150,41 @@ TEST_F(MarkerTest, AMarkKeepsItsPiecesTextAsSentAndALaterPassFindsItsPieceByThat
     EXPECT_EQ(marked[1].element, std::optional<std::int64_t>(1));
 }
 
+TEST_F(MarkerTest, ALaterPassFindsAFollowedMarksPieceByItsElementNotItsText) {
+    // A later pass tells the host the piece each followed mark is on by the mark's element, also
+    // once the texts have changed so that another piece holds a mark's text as it was sent.
+    load({"Alpha words", "Beta words", "Gamma words"});
+    answers = {answer({suggestion("beta", 1, "Beta"), suggestion("gamma", 2, "Gamma")})};
+    pass();
+    ASSERT_THAT(markedIDs(), ElementsAre("beta", "gamma"));
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"as read", [] {}},
+        {"texts changed",
+         [this] {
+             setText(0, "Gamma words");
+             setText(1, "Beta words, and more");
+             setText(2, "Beta words");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        answers = {answer({})};
+        pass();
+        ASSERT_TRUE(asked.back().input.marked);
+        const auto& marked = *asked.back().input.marked;
+        ASSERT_EQ(marked.size(), 2u);
+        EXPECT_EQ(marked[0].id, "beta");
+        EXPECT_EQ(marked[0].element, std::optional<std::int64_t>(1));
+        EXPECT_EQ(marked[1].id, "gamma");
+        EXPECT_EQ(marked[1].element, std::optional<std::int64_t>(2));
+    }
+}
+
 TEST_F(MarkerTest, AMarkDismissedWhileTheHostAnswersIsNotReportedAndItsAnchorGoes) {
     load({"Please send the quarterly report", "Meeting moved to Thursday"});
     answers = {answer({suggestion("a", 0, "quarterly report")})};
