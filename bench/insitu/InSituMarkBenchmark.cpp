@@ -37,14 +37,21 @@
 // (`activation_ms`, `activations_per_pass`: the toolkit's rewiring of its focus window between the
 // focus events, which the app's panels, never taking the focus, do not cause on X11; the ratio with
 // it left in, as this figure was first taken, is printed beside as
-// `ratio_own_steps_with_activation`). What is left is the pass's own steps (`own_steps_ms`,
-// `ratio_own_steps`: the goal's figure, the words "converting, placing, reporting"): reading and
-// converting the pieces, asking, decoding the answer, attaching its marks to words, the marker's
-// calls into the overlay up to its layout, reporting, and the loop's turns between the awaits.
-// Timing an event takes two reads of the thread's clock (about 1 µs each), half of which fall
-// outside what they time: they are taken out of the own steps (`clock_reads_per_pass`,
-// `clock_read_us`; the ratio with them left in is printed beside). The split passes' wholes are
-// printed too, not beside the old figures: their timing costs them hundreds of clock reads.
+// `ratio_own_steps_with_activation`), and on a display server (the test desktop's, with the
+// xcb platform) the toolkit's handling of the server's events for the windows the overlay makes
+// and maps (`display_server_ms`, `display_server_events_per_pass`: configure, property, map and
+// expose notifies read and turned into the platform's own records, most of which reach no window
+// as an event of the toolkit's; from the first such event of a turn of the loop to the next
+// event delivered or the loop's blocking; none on the simulated platform; the ratio with it left
+// in is printed beside as `ratio_own_steps_with_display_server`). What is left is the pass's own
+// steps (`own_steps_ms`, `ratio_own_steps`: the goal's figure, the words "converting, placing,
+// reporting"): reading and converting the pieces, asking, decoding the answer, attaching its marks
+// to words, the marker's calls into the overlay up to its layout, reporting, and the loop's turns
+// between the awaits. Timing an event takes two reads of the thread's clock (about 1 µs each), half
+// of which fall outside what they time: they are taken out of the own steps
+// (`clock_reads_per_pass`, `clock_read_us`; the ratio with them left in is printed beside). The
+// split passes' wholes are printed too, not beside the old figures: their timing costs them
+// hundreds of clock reads.
 //
 // Beside the ratio, the same run times what 30 note windows made and closed bare would cost (each
 // shown note is a window of its own, and those alone weigh about as much as the conversion
@@ -57,6 +64,8 @@
 #include "bench/ResidentMemory.h"
 #include "tests/Torvane/insitu/mark/InSituMarkerHarness.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTimer>
@@ -157,8 +166,34 @@ public:
     // Set by the overlay's timing: its work so far, and whether it is in it.
     const Seconds* overlaySpent = nullptr;
     const int* overlayDepth = nullptr;
+    // The display server's events the platform handled while splitting, outside the events and
+    // the overlay's work timed: from the first of a run of them to the next event delivered or
+    // the loop's blocking, whichever comes first.
+    Seconds displayServer{};
+    int displayServerEvents = 0;
     // An event of a window's is being timed.
     bool timing() const { return firm_ || soft_; }
+    // The platform is about to handle an event the display server sent.
+    void displayServerEventBegins() {
+        if (displaying_) {
+            ++displayServerEvents;
+            return;
+        }
+        if (!splitting || timing() || (overlayDepth && *overlayDepth > 0)) {
+            return;
+        }
+        displaying_ = true;
+        ++displayServerEvents;
+        reads += 2;
+        display0_ = threadCPU();
+    }
+    void displayServerEventsEnd() {
+        if (!displaying_) {
+            return;
+        }
+        displaying_ = false;
+        displayServer += threadCPU() - display0_;
+    }
     void activationEnds() {
         if (!activating_) {
             return;
@@ -168,6 +203,7 @@ public:
         activation += (threadCPU() - activation0_) - (timedSoFar() - timed0_);
     }
     bool notify(QObject* receiver, QEvent* event) override {
+        displayServerEventsEnd();
         if (splitting && !activating_ && !timing() && !(overlayDepth && *overlayDepth > 0) &&
             receiver->isWindowType() &&
             (event->type() == QEvent::FocusAboutToChange || event->type() == QEvent::FocusOut ||
@@ -245,15 +281,27 @@ public:
 
 private:
     Seconds timedSoFar() const {
-        return drawing + focus + windowEvents + framing +
+        return drawing + focus + windowEvents + framing + displayServer +
                (overlaySpent ? *overlaySpent : Seconds{});
     }
     bool activating_ = false;
     Seconds activation0_{}, timed0_{};
+    bool displaying_ = false;
+    Seconds display0_{};
     bool firm_ = false;
     bool soft_ = false;
     // All the firm events timed, to take out of a soft one those timed inside it.
     Seconds firmSpent_{};
+};
+
+// Tells the application of each event the display server sent, as the platform begins to handle
+// it (the platform passes every one to the filters first).
+class DisplayServerEvents final : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray&, void*, qintptr*) override {
+        TimedApplication::instance().displayServerEventBegins();
+        return false;
+    }
 };
 
 // What the GUI thread spent on one pass, by where it ran: the whole, the windows' events timed by
@@ -263,6 +311,8 @@ struct Spent {
     Seconds own{}, drawing{}, canvasDrawing{}, focus{}, windowEvents{}, framing{}, overlay{};
     Seconds activation{};
     int activations = 0;
+    Seconds displayServer{};
+    int displayServerEvents = 0;
     long long reads = 0;
     Spent& operator+=(const Spent& o) {
         own += o.own;
@@ -274,6 +324,8 @@ struct Spent {
         overlay += o.overlay;
         activation += o.activation;
         activations += o.activations;
+        displayServer += o.displayServer;
+        displayServerEvents += o.displayServerEvents;
         reads += o.reads;
         return *this;
     }
@@ -286,7 +338,7 @@ struct Spent {
     // the timing that falls outside what it timed (`read`: what one read costs).
     Seconds ownSteps(Seconds read) const { return ownStepsWithClockReads() - clockReads(read); }
     Seconds ownStepsWithClockReads() const {
-        return own - drawing - focus - windowEvents - overlayWork() - activation;
+        return own - drawing - focus - windowEvents - overlayWork() - activation - displayServer;
     }
     Seconds clockReads(Seconds read) const { return read * (double(reads) / 2); }
 };
@@ -343,11 +395,21 @@ private:
 Spent timedPass(MarkerHarness& h, const OverlayWork& work, bool split) {
     auto& app = TimedApplication::instance();
     app.splitting = split;
-    const Spent before{Seconds{},        app.drawing, app.canvasDrawing, app.focus,
-                       app.windowEvents, app.framing, work.spent,        app.activation,
-                       app.activations,  app.reads};
+    const Spent before{Seconds{},
+                       app.drawing,
+                       app.canvasDrawing,
+                       app.focus,
+                       app.windowEvents,
+                       app.framing,
+                       work.spent,
+                       app.activation,
+                       app.activations,
+                       app.displayServer,
+                       app.displayServerEvents,
+                       app.reads};
     const auto cpu0 = threadCPU();
     h.pass();
+    app.displayServerEventsEnd();
     app.activationEnds();
     Spent out;
     out.own = threadCPU() - cpu0;
@@ -359,6 +421,8 @@ Spent timedPass(MarkerHarness& h, const OverlayWork& work, bool split) {
     out.overlay = work.spent - before.overlay;
     out.activation = app.activation - before.activation;
     out.activations = app.activations - before.activations;
+    out.displayServer = app.displayServer - before.displayServer;
+    out.displayServerEvents = app.displayServerEvents - before.displayServerEvents;
     out.reads = app.reads - before.reads;
     app.splitting = false;
     return out;
@@ -505,6 +569,11 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state,
             (s.ownSteps(clockRead) + s.activation).count() / conversion;
         state.counters[prefix + "activation_ms"] = ms(s.activation);
         state.counters[prefix + "activations_per_pass"] = double(s.activations) / n;
+        state.counters[prefix + "ratio_own_steps_with_display_server"] =
+            (s.ownSteps(clockRead) + s.displayServer).count() / conversion;
+        state.counters[prefix + "display_server_ms"] = ms(s.displayServer);
+        state.counters[prefix + "display_server_events_per_pass"] =
+            double(s.displayServerEvents) / n;
         state.counters[prefix + "overlay_work_ms"] = ms(s.overlayWork());
         state.counters[prefix + "overlay_work_scopes_per_pass"] = double(scopes) / n;
         state.counters[prefix + "platform_framing_ms"] = ms(s.framing);
@@ -579,6 +648,13 @@ int main(int argc, char** argv) {
     TimedApplication app(argc, argv);
     QObject::connect(&app, &QGuiApplication::focusWindowChanged, &app,
                      [&app] { app.activationEnds(); });
+    DisplayServerEvents displayServerEvents;
+    app.installNativeEventFilter(&displayServerEvents);
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &app,
+                     [&app] { app.displayServerEventsEnd(); });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &app,
+                     [&app] { app.displayServerEventsEnd(); });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
