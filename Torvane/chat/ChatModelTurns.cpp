@@ -418,18 +418,26 @@ std::vector<ChatDisplayRow> ChatModel::lastRows(const std::string& chatID,
 
 std::vector<ChatDisplayRow> ChatModel::rows(const std::string& chatID) const {
     const auto in = rowInputs(chatID);
-    ChatRowBuilder builder(chatID, in.stoppedRequests);
-    for (std::size_t i = 0; i < in.storedCount; ++i) {
-        builder.add(in.record ? in.record->messages[i] : *in.lastMessage);
-    }
-    for (const auto& m : in.pending) {
-        builder.add(m);
-    }
-    const auto rows = ChatRows::withLiveTurn(builder.rows(), chatID, in.live);
+    auto rows = [&] {
+        ChatRowBuilder builder(chatID, in.stoppedRequests);
+        for (std::size_t i = 0; i < in.storedCount; ++i) {
+            builder.add(in.record ? in.record->messages[i] : *in.lastMessage);
+        }
+        for (const auto& m : in.pending) {
+            builder.add(m);
+        }
+        return ChatRows::withLiveTurn(builder.rows(), chatID, in.live);
+    }();
+    // With the builder gone, a row held here alone was made by this call (never as const): it
+    // is moved out rather than copied, so a long chat is not copied twice at every change.
     std::vector<ChatDisplayRow> out;
     out.reserve(rows.size());
-    for (const auto& row : rows) {
-        out.push_back(*row);
+    for (auto& row : rows) {
+        if (row.use_count() == 1) {
+            out.push_back(std::move(const_cast<ChatDisplayRow&>(*row)));
+        } else {
+            out.push_back(*row);
+        }
     }
     return out;
 }

@@ -55,6 +55,38 @@ void keepAttachmentIDs(const ChatRow& shown, ChatRow& next) {
     }
 }
 
+// `next` takes the storage of each member `shown` holds equal, so that a kept row that changes
+// in one part (every row while the chat runs, which then cannot be shared or edited) keeps the
+// strings it had rather than its new copies. What `next` holds stays what it was.
+template <class T>
+void takeIfEqual(T& shown, T& next) {
+    if (shown == next) {
+        next = std::move(shown);
+    }
+}
+
+void takeEqualStorage(ChatRow& shown, ChatRow& next) {
+    takeIfEqual(shown.id, next.id);
+    takeIfEqual(shown.text, next.text);
+    takeIfEqual(shown.createdAt, next.createdAt);
+    takeIfEqual(shown.title, next.title);
+    takeIfEqual(shown.revision, next.revision);
+    takeIfEqual(shown.execution, next.execution);
+    takeIfEqual(shown.messageID, next.messageID);
+    takeIfEqual(shown.attachments, next.attachments);
+    takeIfEqual(shown.author, next.author);
+    takeIfEqual(shown.shareID, next.shareID);
+    takeIfEqual(shown.editID, next.editID);
+    takeIfEqual(shown.updates, next.updates);
+    takeIfEqual(shown.after, next.after);
+    takeIfEqual(shown.until, next.until);
+    if (shown.grouped.size() == next.grouped.size()) {
+        for (std::size_t i = 0; i < next.grouped.size(); ++i) {
+            takeEqualStorage(shown.grouped[i], next.grouped[i]);
+        }
+    }
+}
+
 } // namespace
 
 ChatThreadModel::ChatThreadModel(QObject* parent)
@@ -273,6 +305,10 @@ void ChatThreadModel::show(std::vector<ChatRow> next) {
         void changed(int row) { emit m.dataChanged(m.index(row), m.index(row)); }
         // An attachment that stays keeps the id its delegate knows it by.
         void carry(const ChatRow& shown, ChatRow& next) { keepAttachmentIDs(shown, next); }
+        void replace(ChatRow& shown, ChatRow& next) {
+            takeEqualStorage(shown, next);
+            shown = std::move(next);
+        }
     } steps{*this};
     // A long thread keeps every row: the vector grows by an eighth when it must, not by doubling
     // (up to as many again unused) nor to the exact size (moved whole at every new message).
@@ -892,7 +928,8 @@ QVariant ChatThreadModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> ChatThreadModel::roleNames() const {
-    return {
+    // Made once: the list asks for the names with every row it makes and every change it takes.
+    static const QHash<int, QByteArray> names = {
         {IdRole, "rowId"},
         {TextRole, "text"},
         {IsUserRole, "isUser"},
@@ -927,6 +964,7 @@ QHash<int, QByteArray> ChatThreadModel::roleNames() const {
         {ShareThroughRole, "shareThrough"},
         {SharesChatRole, "sharesChat"},
     };
+    return names;
 }
 
 } // namespace torvane::chat

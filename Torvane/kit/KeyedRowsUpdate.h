@@ -11,9 +11,9 @@
 //   beginRemove(first, last), endRemove(), beginMove(from, to) (`to` as Qt's beginMoveRows
 //   takes it: the row before which the moved row goes, counted before the move), endMove(),
 //   beginInsert(first, last), endInsert() and changed(row) (after the row was replaced); and
-//   where the model wants them, inserted(row) (after it went in) and carry(shown, next) (before
+//   where the model wants them, inserted(row) (after it went in), carry(shown, next) (before
 //   a kept row is compared with its new value: what the shown row holds that the new one should
-//   keep).
+//   keep) and replace(shown, next) (makes a changed kept row its new value, in place of a move).
 // `same(shown, next)` says whether a kept row shows what its new value would (==, unless given);
 // a row that does keeps its old value. Keys are unique in `next`: a caller whose list may repeat
 // one drops or renames the repeats first.
@@ -92,7 +92,11 @@ KeyedRowsChanges updateKeyedRows(std::vector<Row>& rows, std::vector<Row>& next,
             steps.carry(rows[row], value);
         }
         if (!same(rows[row], value)) {
-            rows[row] = std::move(value);
+            if constexpr (requires { steps.replace(rows[row], value); }) {
+                steps.replace(rows[row], value);
+            } else {
+                rows[row] = std::move(value);
+            }
             ++changes.changed;
             steps.changed(int(row));
         }

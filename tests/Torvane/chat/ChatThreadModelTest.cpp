@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace torvane;
@@ -116,6 +117,52 @@ TEST(ChatThreadModelTest, DiffInsertsMovesChangesAndRemovesSingleRows) {
         list.show(s.rows);
         EXPECT_EQ(list.lastTouched(), s.touched);
         EXPECT_EQ(list.rows(), s.rows);
+    }
+}
+
+// A kept row that changes in one part (every row while the chat runs) keeps the strings it had
+// for the parts that stayed, and takes the new value of the parts that changed.
+TEST(ChatThreadModelTest, AChangedRowKeepsTheStorageOfWhatStayed) {
+    const std::string longText(300, 'q');
+    const auto row = [&](std::string id) {
+        ChatRow r;
+        r.id = std::move(id);
+        r.text = longText;
+        r.messageID = r.id + "-message-of-the-row";
+        r.createdAt = "2026-03-01T10:00:00.000Z";
+        return r;
+    };
+    const auto first = [&] {
+        auto r = row("a-row-with-a-long-id");
+        r.grouped = {row("b-row-with-a-long-id")};
+        return r;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ChatRow&)> change;
+        bool textStays;
+    };
+    const std::vector<Case> cases = {
+        {"shareable", [](ChatRow& r) { r.shareID = r.messageID; }, true},
+        {"grouped row editable", [](ChatRow& r) { r.grouped[0].editID = "b"; }, true},
+        {"text changed", [](ChatRow& r) { r.text = std::string(300, 'r'); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatThreadModel list;
+        list.show({first()});
+        const auto* text = list.rows()[0].text.data();
+        const auto* id = list.rows()[0].messageID->data();
+        const auto* groupedText = list.rows()[0].grouped[0].text.data();
+        auto next = first();
+        c.change(next);
+        QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+        list.show({next});
+        EXPECT_EQ(changed.count(), 1);
+        ASSERT_EQ(list.rows(), std::vector<ChatRow>{next});
+        EXPECT_EQ(list.rows()[0].text.data() == text, c.textStays);
+        EXPECT_EQ(list.rows()[0].messageID->data(), id);
+        EXPECT_EQ(list.rows()[0].grouped[0].text.data(), groupedText);
     }
 }
 
