@@ -117,14 +117,8 @@ protected:
             QDir().mkpath(folder);
             ::setenv(name, folder.toLocal8Bit().constData(), 1);
         }
-        // The keyring reads its password once, to the end of its input.
-        keyring = std::make_unique<PeerApp>(PeerApp::start(
-            "sh", {"-c", "echo throw-away | exec gnome-keyring-daemon --foreground --unlock "
-                         "--components=secrets"}));
-        ASSERT_TRUE(waitUntil([] {
-            return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                QStringLiteral("org.freedesktop.secrets"));
-        })) << "the keyring did not start";
+        keyring = std::make_unique<PeerApp>(PeerApp::startKeyring());
+        ASSERT_TRUE(waitUntil(torvane::testing::secretsServed)) << "the keyring did not start";
         popups = std::make_unique<PopupWatcher>();
         app = std::make_unique<PeerApp>(PeerApp::start(TORVANE_APP));
     }
