@@ -4,6 +4,7 @@
 # ends. Without a command it opens a shell there. Examples:
 #   scripts/test-desktop.sh build/tests/platform_desktop_tests
 #   scripts/test-desktop.sh ctest --test-dir build -L desktop -j1   # the desktop tests, on one
+# (a test that asks for a tray, more desktops or another sound server gets one of its own)
 # The command finds the test app as TORVANE_TEST_APP.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -1,6 +1,8 @@
 #include "tests/desktop/PeerApp.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QEventLoop>
 #include <cerrno>
 #include <csignal>
@@ -70,6 +72,20 @@ PeerApp PeerApp::startTestApp(const std::vector<std::string>& args) {
         throw std::runtime_error("TORVANE_TEST_APP is not set: run the test on the test desktop");
     }
     return start(app, args);
+}
+
+bool secretsServed() {
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+        QStringLiteral("org.freedesktop.secrets"));
+}
+
+PeerApp PeerApp::startKeyring() {
+    // It reads its password to the end of its input, given as a here-document: with a pipe
+    // into it, the process started would be the shell, and the keyring a child of it that
+    // outlives it.
+    return start("sh",
+                 {"-c", "exec gnome-keyring-daemon --foreground --unlock --components=secrets "
+                        "<<end\nthrow-away\nend\n"});
 }
 
 PeerApp PeerApp::start(const std::string& program, const std::vector<std::string>& args) {

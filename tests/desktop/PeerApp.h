@@ -35,12 +35,20 @@ inline bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// Whether a keyring serves secrets on the session bus (the name org.freedesktop.secrets).
+bool secretsServed();
+
 class PeerApp {
 public:
     // Starts the test app (TORVANE_TEST_APP) with these arguments.
     static PeerApp startTestApp(const std::vector<std::string>& args = {});
     // Starts any program, found on PATH.
     static PeerApp start(const std::string& program, const std::vector<std::string>& args = {});
+    // Starts a keyring (the secrets service) on the session bus, unlocked with a throw-away
+    // password. The keyring is the process started, so that stopping it ends the keyring: one
+    // left behind would hold the test's output open, and ctest would wait for it to the end of
+    // its time limit.
+    static PeerApp startKeyring();
 
     PeerApp(PeerApp&& other) noexcept;
     PeerApp& operator=(PeerApp&&) = delete;

@@ -170,9 +170,7 @@ public:
             ::setenv("TORVANE_RUNTIME_SCENARIO", options.scenario.toLocal8Bit().constData(), 1);
         }
         // A keyring of the run's own, in its folders: nothing signed in before.
-        keyring_ = std::make_unique<PeerApp>(PeerApp::start(
-            "sh", {"-c", "exec gnome-keyring-daemon --foreground --unlock --components=secrets "
-                         "<<end\nthrow-away\nend\n"}));
+        keyring_ = std::make_unique<PeerApp>(PeerApp::startKeyring());
         if (!waitUntil([] { return secretsServed(); })) {
             error_ = "the keyring did not start";
             return;
@@ -239,11 +237,6 @@ public:
     }
 
 private:
-    static bool secretsServed() {
-        return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-            QStringLiteral("org.freedesktop.secrets"));
-    }
-
     Paths paths_;
     QTemporaryDir home_;
     std::unique_ptr<PeerApp> keyring_;

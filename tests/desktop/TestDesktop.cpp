@@ -23,8 +23,9 @@
 // variables). Apps find the accessibility bus through the session bus (org.a11y.Bus); the
 // command gets no AT_SPI_BUS_ADDRESS, because a Qt 6.4 app that finds that variable connects
 // to the bus but never registers its tree. Run under a desktop already (TORVANE_TEST_DESKTOP set
-// and alive), the command runs on that desktop instead of a new one. Without a command it runs the
-// user's shell.
+// and alive) that has what the command asks for (its `asks` file: the tray, the number of
+// desktops and the sound server), the command runs on that desktop instead of a new one; under
+// any other it gets a new one of its own. Without a command it runs the user's shell.
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -467,8 +468,42 @@ bool startSoundServer(const std::string& kind, const fs::path& folder, const fs:
         services);
 }
 
-bool desktopAlive(const char* folder) {
-    return folder && *folder && fs::exists(fs::path(folder) / "env");
+// What the command asks of its desktop: a system tray (TORVANE_TEST_DESKTOP_TRAY=1), how many
+// desktops (TORVANE_TEST_DESKTOP_DESKTOPS, 1 to 8) and which sound server.
+struct Asks {
+    bool tray = false;
+    int desktops = 1;
+    std::string sound = "pulseaudio";
+
+    static Asks ofEnvironment() {
+        Asks asks;
+        const char* tray = std::getenv("TORVANE_TEST_DESKTOP_TRAY");
+        asks.tray = tray && std::string(tray) == "1";
+        if (const char* desktops = std::getenv("TORVANE_TEST_DESKTOP_DESKTOPS")) {
+            asks.desktops = std::clamp(std::atoi(desktops), 1, 8);
+        }
+        if (const char* sound = std::getenv("TORVANE_TEST_DESKTOP_SOUND"); sound && *sound) {
+            asks.sound = sound;
+        }
+        return asks;
+    }
+    std::string text() const {
+        return "tray=" + std::to_string(int(tray)) + " desktops=" + std::to_string(desktops) +
+               " sound=" + sound + "\n";
+    }
+};
+
+// Whether the desktop of this folder is up and is what `asks` asks for. A command is run on a
+// desktop already there only then: a test that asks for a tray, more desktops or another sound
+// server fails on a desktop without them.
+bool desktopShareable(const char* folder, const Asks& asks) {
+    if (!folder || !*folder || !fs::exists(fs::path(folder) / "env")) {
+        return false;
+    }
+    std::ifstream file(fs::path(folder) / "asks");
+    const std::string made((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    return made == asks.text();
 }
 
 } // namespace
@@ -483,8 +518,9 @@ int main(int argc, char** argv) {
         command.push_back(a);
     }
     Environment env;
-    if (desktopAlive(std::getenv("TORVANE_TEST_DESKTOP"))) {
-        // Already on a desktop: share it.
+    const auto asks = Asks::ofEnvironment();
+    if (desktopShareable(std::getenv("TORVANE_TEST_DESKTOP"), asks)) {
+        // Already on such a desktop: share it.
         return runCommand(command, env);
     }
 
@@ -630,17 +666,12 @@ int main(int argc, char** argv) {
     // focus.
     const auto wmConfig = folder / "jwmrc";
     {
-        int desktops = 1;
-        if (const char* asked = std::getenv("TORVANE_TEST_DESKTOP_DESKTOPS")) {
-            desktops = std::clamp(std::atoi(asked), 1, 8);
-        }
         std::ofstream conf(wmConfig);
-        conf << "<?xml version=\"1.0\"?>\n<JWM><Desktops width=\"" << desktops
+        conf << "<?xml version=\"1.0\"?>\n<JWM><Desktops width=\"" << asks.desktops
              << "\" height=\"1\"/><FocusModel>click</FocusModel>";
         // A system tray (the panel's dock) for the tests that need one; the other tests keep
         // the whole screen.
-        if (const char* tray = std::getenv("TORVANE_TEST_DESKTOP_TRAY");
-            tray && std::string(tray) == "1") {
+        if (asks.tray) {
             conf << "<Tray x=\"0\" y=\"-1\" height=\"32\"><Dock/></Tray>";
         }
         conf << "</JWM>\n";
@@ -652,8 +683,7 @@ int main(int argc, char** argv) {
 
     // 6. The sound server.
     {
-        const char* asked = std::getenv("TORVANE_TEST_DESKTOP_SOUND");
-        const std::string kind = asked && *asked ? asked : "pulseaudio";
+        const std::string& kind = asks.sound;
         if (kind != "none") {
             if (kind != "pulseaudio" && kind != "pipewire") {
                 fail("TORVANE_TEST_DESKTOP_SOUND is neither pulseaudio, pipewire nor none");
@@ -679,6 +709,7 @@ int main(int argc, char** argv) {
     env.set("TORVANE_TEST_DESKTOP", folder.string());
     env.set("QT_QPA_PLATFORM", "xcb");
     env.set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    std::ofstream(folder / "asks") << asks.text();
     {
         std::ofstream file(folder / "env");
         for (auto key : {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR",

@@ -5,11 +5,41 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <sys/types.h>
 #include <vector>
 #include <xcb/xcb.h>
 
 namespace torvane::testing {
+
+// Whether the display has a system tray: a window that owns its first screen's tray selection,
+// _NET_SYSTEM_TRAY_S0.
+inline bool hasSystemTray() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    bool owned = false;
+    if (!xcb_connection_has_error(c)) {
+        const char name[] = "_NET_SYSTEM_TRAY_S0";
+        auto* atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            auto* owner =
+                xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+            owned = owner && owner->owner != XCB_WINDOW_NONE;
+            std::free(owner);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(c);
+    return owned;
+}
+
+// Why no icon could show, for a failure's message: empty when the display has a tray.
+inline std::string trayMissing() {
+    return hasSystemTray()
+               ? std::string()
+               : std::string(" (this desktop has no system tray; "
+                             "TORVANE_TEST_DESKTOP_TRAY=1 asks the test desktop for one)");
+}
 
 // The small window of a process that the tray has embedded (not a top-level window).
 inline std::optional<xcb_window_t> trayIconOf(pid_t pid) {

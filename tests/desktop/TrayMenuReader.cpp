@@ -89,20 +89,22 @@ void rightClick(unsigned window) {
 
 ax::Element openTrayMenu(PopupWatcher& popups, pid_t pid) {
     std::optional<xcb_window_t> icon;
-    EXPECT_TRUE(waitUntil([&] { return (icon = trayIconOf(pid)).has_value(); }))
-        << "the tray never embedded the app's icon";
+    if (!waitUntil([&] { return (icon = trayIconOf(pid)).has_value(); })) {
+        // Nothing of the menu can be read then: the caller's checks fail at once on no menu.
+        ADD_FAILURE() << "the tray never embedded the app's icon" << trayMissing();
+        return ax::Element{};
+    }
     EXPECT_TRUE(waitForWindow(bus(), pid, "Torvane"));
     const auto before = popups.shownCount();
     std::optional<ax::Element> menu;
     int clicks = 0;
-    EXPECT_TRUE(icon && waitUntil([&] {
-                    if (clicks++ % 500 == 0) {
-                        rightClick(*icon);
-                    }
-                    menu = popups.menu(before);
-                    return menu.has_value();
-                }))
-        << "no menu showed on the accessibility bus";
+    EXPECT_TRUE(waitUntil([&] {
+        if (clicks++ % 500 == 0) {
+            rightClick(*icon);
+        }
+        menu = popups.menu(before);
+        return menu.has_value();
+    })) << "no menu showed on the accessibility bus";
     return menu.value_or(ax::Element{});
 }
 

@@ -201,13 +201,8 @@ protected:
         ::setenv("TORVANE_RUN_SKIP_BUILD", "1", 1);
         // The meetings' own lines, which the test follows; the app's warnings still show.
         ::setenv("QT_LOGGING_RULES", "torvane.meetings.info=true", 1);
-        keyring = std::make_unique<PeerApp>(PeerApp::start(
-            "sh", {"-c", "exec gnome-keyring-daemon --foreground --unlock --components=secrets "
-                         "<<end\nthrow-away\nend\n"}));
-        ASSERT_TRUE(waitUntil([] {
-            return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                QStringLiteral("org.freedesktop.secrets"));
-        })) << "the keyring did not start";
+        keyring = std::make_unique<PeerApp>(PeerApp::startKeyring());
+        ASSERT_TRUE(waitUntil(torvane::testing::secretsServed)) << "the keyring did not start";
         popups = std::make_unique<PopupWatcher>();
         tone = fs::path(home.filePath("tone.wav").toStdString());
         torvane::meetings::testing::writeTone(tone, 2.0, 0.5f);
@@ -226,10 +221,7 @@ protected:
         run.reset();
         popups.reset();
         keyring.reset();
-        EXPECT_TRUE(waitUntil([] {
-            return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                QStringLiteral("org.freedesktop.secrets"));
-        }));
+        EXPECT_TRUE(waitUntil([] { return !torvane::testing::secretsServed(); }));
     }
 
     QString journal() const { return home.filePath("journal"); }

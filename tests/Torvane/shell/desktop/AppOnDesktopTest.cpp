@@ -1,11 +1,13 @@
 // The real app on the test desktop, read from outside as a screen reader reads it: through our
 // AT-SPI backend. It runs on the stand-in host with a keyring of its own and fresh user
 // folders, so it is a first run that shows setup's sign-in step; on a desktop with a system
-// tray its tray icon opens the tray menu.
+// tray its tray icon opens the tray menu, and on one without, its icon comes with a tray that
+// comes later.
 
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "tests/desktop/PeerApp.h"
+#include "tests/desktop/TrayIcon.h"
 #include "tests/desktop/TrayMenuReader.h"
 
 #include <QDBusConnection>
@@ -13,8 +15,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +27,7 @@
 
 using namespace torvane::platform;
 using namespace torvane::platform::ax;
+using torvane::testing::hasSystemTray;
 using torvane::testing::itemsOf;
 using torvane::testing::openTrayMenu;
 using torvane::testing::PeerApp;
@@ -117,14 +123,8 @@ protected:
             QDir().mkpath(folder);
             ::setenv(name, folder.toLocal8Bit().constData(), 1);
         }
-        // The keyring reads its password once, to the end of its input.
-        keyring = std::make_unique<PeerApp>(PeerApp::start(
-            "sh", {"-c", "echo throw-away | exec gnome-keyring-daemon --foreground --unlock "
-                         "--components=secrets"}));
-        ASSERT_TRUE(waitUntil([] {
-            return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                QStringLiteral("org.freedesktop.secrets"));
-        })) << "the keyring did not start";
+        keyring = std::make_unique<PeerApp>(PeerApp::startKeyring());
+        ASSERT_TRUE(waitUntil(torvane::testing::secretsServed)) << "the keyring did not start";
         popups = std::make_unique<PopupWatcher>();
         app = std::make_unique<PeerApp>(PeerApp::start(TORVANE_APP));
     }
@@ -228,6 +228,60 @@ TEST_F(RunningApp, PressingATrayItemRunsItAndClosesTheMenu) {
     EXPECT_TRUE(windowOf(app->pid(), "Torvane Settings")) << "the item's command runs";
     EXPECT_TRUE(waitUntil([&] { return !popups.showing(menu); }))
         << "the menu closes as after a click";
+}
+
+// The test desktop's window manager given a system tray while it runs, as a panel that starts
+// after the apps does, and its own configuration back afterwards.
+class LateTray {
+public:
+    LateTray()
+        : config_(std::string(std::getenv("TORVANE_TEST_DESKTOP")) + "/jwmrc") {
+        std::ifstream in(config_);
+        original_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string withTray = original_;
+        withTray.insert(withTray.rfind("</JWM>"),
+                        "<Tray x=\"0\" y=\"-1\" height=\"32\"><Dock/></Tray>");
+        up_ = reload(withTray) && waitUntil([] { return hasSystemTray(); });
+    }
+    ~LateTray() {
+        EXPECT_TRUE(reload(original_) && waitUntil([] { return !hasSystemTray(); }))
+            << "the window manager kept the tray";
+    }
+    LateTray(const LateTray&) = delete;
+    LateTray& operator=(const LateTray&) = delete;
+
+    bool up() const { return up_; }
+
+private:
+    bool reload(const std::string& config) const {
+        std::ofstream(config_, std::ios::trunc) << config;
+        return PeerApp::start("jwm", {"-restart"}).wait() ==
+               torvane::testing::ProcessEnding::exited(0);
+    }
+
+    std::string config_;
+    std::string original_;
+    bool up_ = false;
+};
+
+TEST_F(RunningApp, ItsIconComesWithATrayThatComesAfterItAndOpensTheMenu) {
+    if (std::getenv("TORVANE_TEST_DESKTOP_TRAY") != nullptr) {
+        GTEST_SKIP() << "this desktop has its tray from the start";
+    }
+    ASSERT_FALSE(hasSystemTray());
+    // The window shows in the same turn as the icon, into no tray.
+    ASSERT_TRUE(windowOf(app->pid(), "Torvane")) << "the app never showed its window";
+    const LateTray tray;
+    ASSERT_TRUE(tray.up()) << "the window manager did not take up a tray";
+    auto& popups = *this->popups;
+    // The menu is made at the first click on the icon there.
+    const Element menu = openTrayMenu(popups, app->pid());
+    std::vector<std::string> titles;
+    for (const auto& [item, element] : itemsOf(menu)) {
+        titles.push_back(item.title);
+    }
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Open Torvane"), titles.end())
+        << "the tray's menu lists no \"Open Torvane\"";
 }
 
 } // namespace

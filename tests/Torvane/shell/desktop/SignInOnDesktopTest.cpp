@@ -54,6 +54,7 @@ using torvane::testing::PeerApp;
 using torvane::testing::PressCounter;
 using torvane::testing::ProcessEnding;
 using torvane::testing::trayIconOf;
+using torvane::testing::trayMissing;
 using torvane::testing::waitUntil;
 
 namespace {
@@ -268,15 +269,8 @@ protected:
         ::setenv("TORVANE_BUILD_DIR", binary("").toLocal8Bit().constData(), 1);
         ::setenv("TORVANE_RUN_SKIP_BUILD", "1", 1);
 
-        // The keyring reads its password to the end of its input; it is the process started,
-        // so that ending it ends the keyring.
-        keyring = std::make_unique<PeerApp>(PeerApp::start(
-            "sh", {"-c", "exec gnome-keyring-daemon --foreground --unlock --components=secrets "
-                         "<<end\nthrow-away\nend\n"}));
-        ASSERT_TRUE(waitUntil([] {
-            return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                QStringLiteral("org.freedesktop.secrets"));
-        })) << "the keyring did not start";
+        keyring = std::make_unique<PeerApp>(PeerApp::startKeyring());
+        ASSERT_TRUE(waitUntil(torvane::testing::secretsServed)) << "the keyring did not start";
     }
 
     // The run command with these arguments for the app; the app's log goes to `log()`.
@@ -337,10 +331,7 @@ protected:
         run.reset();
         keyring.reset();
         // The next test's keyring takes the name only once this one has let it go.
-        EXPECT_TRUE(waitUntil([] {
-            return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                QStringLiteral("org.freedesktop.secrets"));
-        }));
+        EXPECT_TRUE(waitUntil([] { return !torvane::testing::secretsServed(); }));
     }
 
     QString browserCalls() const { return home.filePath("browser-calls"); }
@@ -1018,7 +1009,7 @@ TEST_F(ReturningUser, AStartAtLoginShowsOnlyTheTrayIconWhereThereIsATray) {
         return;
     }
     ASSERT_TRUE(waitUntil([&] { return trayIconOf(*app).has_value(); }))
-        << "the tray never embedded the app's icon";
+        << "the tray never embedded the app's icon" << trayMissing();
     // The launch decides before the tray icon shows and the ready phase brings no window.
     EXPECT_FALSE(mainWindowOnScreen()) << "a start at login with a tray shows no window";
 
