@@ -239,10 +239,10 @@ function(torvane_qml_module target)
     endforeach()
 endfunction()
 
-# The test programs' own code is compiled without optimisation: it runs once per test, and the
-# optimiser's time on GoogleTest's macros and the tests' coroutines is a quarter of their compile
-# time even at -O1, the largest share of a build without a compiler cache. The code under test
-# keeps the build type's optimisation.
+# The test programs' own code is compiled without optimisation: it runs once per test, and even
+# at -O1 the optimiser's time on GoogleTest's macros and the tests' coroutines is up to a quarter
+# of the heaviest test units' compile time, the largest share of a build without a compiler
+# cache. The code under test keeps the build type's optimisation.
 function(torvane_test_optimization target)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
 endfunction()
