@@ -239,11 +239,22 @@ function(torvane_qml_module target)
     endforeach()
 endfunction()
 
-# The test programs' own code is compiled with light optimisation: it runs once per test, and
-# the optimiser's time on GoogleTest's macros and the tests' coroutines is a third of their
-# compile time. The code under test keeps the build type's optimisation.
+# The test programs' own code is compiled without optimisation: it runs once per test, and even
+# at -O1 the optimiser's time on GoogleTest's macros and the tests' coroutines is up to a quarter
+# of the heaviest test units' compile time, the largest share of a build without a compiler
+# cache. The code under test keeps the build type's optimisation.
 function(torvane_test_optimization target)
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
+endfunction()
+
+# The test programs link with lld where it is installed: GNU ld takes five to nine times as long
+# on their large static links, which are most of a build's link time. The app and the
+# benchmarks keep GNU ld, the linker the app's start and memory figures are measured with.
+find_program(TORVANE_LLD ld.lld)
+function(torvane_test_link target)
+    if(TORVANE_LLD)
+        target_link_options(${target} PRIVATE -fuse-ld=lld)
+    endif()
 endfunction()
 
 # torvane_add_gtest(NAME <name> SOURCES <files...> LIBS <targets...> [DESKTOP]
@@ -258,6 +269,7 @@ function(torvane_add_gtest)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     torvane_warnings(${T_NAME})
     torvane_test_optimization(${T_NAME})
+    torvane_test_link(${T_NAME})
     if(T_DESKTOP)
         torvane_add_desktop_test(NAME ${T_NAME} COMMAND $<TARGET_FILE:${T_NAME}>
             TIMEOUT ${T_TIMEOUT} LABELS ${T_LABELS} ENVIRONMENT ${T_ENVIRONMENT})
@@ -278,7 +290,9 @@ endfunction()
 #                       [TIMEOUT <seconds>] [ENVIRONMENT <VAR=value...>] [OPTIMIZED])
 # A Qt Quick Test program: its QML test files in VIEWS, which the program reads from the macro
 # VIEWS_DEFINE (TORVANE_VIEW_TESTS unless named), offscreen, TIMEOUT 240 unless given. OPTIMIZED
-# builds it optimized in every build type (torvane_test_optimization).
+# compiles its own code as the test programs' (torvane_test_optimization): only for a program
+# that links the test framework, whose precompiled header is made at that level (GCC takes no
+# precompiled header made with optimisation into a file compiled without it).
 function(torvane_add_view_test)
     cmake_parse_arguments(V "OPTIMIZED" "NAME;VIEWS;VIEWS_DEFINE;TIMEOUT"
         "SOURCES;LIBS;DEFINES;LABELS;ENVIRONMENT" ${ARGN})
@@ -294,6 +308,7 @@ function(torvane_add_view_test)
     target_link_libraries(${V_NAME} PRIVATE ${V_LIBS} Qt6::QuickTest)
     target_compile_definitions(${V_NAME} PRIVATE ${V_VIEWS_DEFINE}="${V_VIEWS}" ${V_DEFINES})
     torvane_warnings(${V_NAME})
+    torvane_test_link(${V_NAME})
     if(V_OPTIMIZED)
         torvane_test_optimization(${V_NAME})
     endif()

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   # toolchain; the checks on changed lines (scripts/check.sh: clang-format-diff, clang-tidy-diff,
   # qmllint from qt6-declarative-dev-tools, python3 for their glue)
-  g++ cmake ninja-build ccache pkg-config clang-format clang-tidy git python3
+  g++ lld cmake ninja-build ccache pkg-config clang-format clang-tidy git python3
   # Qt 6.4 and its companions
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-networkauth-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
