@@ -703,7 +703,11 @@ void ChatModel::reconcile(const std::vector<contracts::ChatMessage>& messages,
             confirmed.insert(std::move(id));
         }
     }
-    for (auto& [key, list] : pending_) {
+    // Not a structured binding: the lambdas below capture the list, which clang-tidy's
+    // compiler refuses for a binding's names.
+    for (auto& entry : pending_) {
+        const auto& key = entry.first;
+        auto& list = entry.second;
         const bool holds = std::any_of(list.begin(), list.end(), [&](const PendingChatMessage& m) {
             return confirmed.contains(m.lowerID());
         });
