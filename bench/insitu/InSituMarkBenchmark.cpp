@@ -173,13 +173,16 @@ public:
     int displayServerEvents = 0;
     // An event of a window's is being timed.
     bool timing() const { return firm_ || soft_; }
+    // While splitting, outside every event and overlay work timed: where a span of the
+    // platform's own work may begin.
+    bool untimed() const { return splitting && !timing() && !(overlayDepth && *overlayDepth > 0); }
     // The platform is about to handle an event the display server sent.
     void displayServerEventBegins() {
         if (displaying_) {
             ++displayServerEvents;
             return;
         }
-        if (!splitting || timing() || (overlayDepth && *overlayDepth > 0)) {
+        if (!untimed()) {
             return;
         }
         displaying_ = true;
@@ -204,8 +207,7 @@ public:
     }
     bool notify(QObject* receiver, QEvent* event) override {
         displayServerEventsEnd();
-        if (splitting && !activating_ && !timing() && !(overlayDepth && *overlayDepth > 0) &&
-            receiver->isWindowType() &&
+        if (!activating_ && untimed() && receiver->isWindowType() &&
             (event->type() == QEvent::FocusAboutToChange || event->type() == QEvent::FocusOut ||
              event->type() == QEvent::FocusIn)) {
             activating_ = true;
