@@ -43,7 +43,16 @@
 // expose notifies read and turned into the platform's own records, most of which reach no window
 // as an event of the toolkit's; from the first such event of a turn of the loop to the next
 // event delivered or the loop's blocking; none on the simulated platform; the ratio with it left
-// in is printed beside as `ratio_own_steps_with_display_server`). What is left is the pass's own
+// in is printed beside as `ratio_own_steps_with_display_server`), and the toolkit's delivering of
+// the window-system events the platform queued (`platform_delivery_ms`: on xcb the exposures,
+// moves, resizes and state changes read from those notices reach the windows a turn or more
+// later, each made into an event and sent, with the windows' geometry signals and the paint
+// event's region around it; the simulated platform queues some too; that work between the events
+// is no step of the pass's. It is timed from the end of one event the platform delivered to the
+// start of the next it delivers; what runs before an event of another kind, the loop's blocking
+// or the overlay's work stays in the own steps, as it may be the app's. The ratio with it left
+// in, as this figure was taken before, is printed beside as
+// `ratio_own_steps_with_platform_delivery`). What is left is the pass's own
 // steps (`own_steps_ms`, `ratio_own_steps`: the goal's figure, the words "converting, placing,
 // reporting"): reading and converting the pieces, asking, decoding the answer, attaching its marks
 // to words, the marker's calls into the overlay up to its layout, reporting, and the loop's turns
@@ -171,6 +180,11 @@ public:
     // the loop's blocking, whichever comes first.
     Seconds displayServer{};
     int displayServerEvents = 0;
+    // The toolkit's delivering of the window-system events the platform queued, while splitting,
+    // outside the events timed: from the end of an event the platform delivered (a spontaneous
+    // one) to the start of the next such event, when no other event, blocking of the loop or
+    // overlay work came between.
+    Seconds delivery{};
     // An event of a window's is being timed.
     bool timing() const { return firm_ || soft_; }
     // While splitting, outside every event and overlay work timed: where a span of the
@@ -178,6 +192,7 @@ public:
     bool untimed() const { return splitting && !timing() && !(overlayDepth && *overlayDepth > 0); }
     // The platform is about to handle an event the display server sent.
     void displayServerEventBegins() {
+        deliveryDropped();
         if (displaying_) {
             ++displayServerEvents;
             return;
@@ -197,6 +212,12 @@ public:
         displaying_ = false;
         displayServer += threadCPU() - display0_;
     }
+    // The platform's own work ends: the loop blocks or wakes, the overlay's work begins, or the
+    // pass has ended.
+    void platformWorkEnds() {
+        displayServerEventsEnd();
+        deliveryDropped();
+    }
     void activationEnds() {
         if (!activating_) {
             return;
@@ -206,7 +227,44 @@ public:
         activation += (threadCPU() - activation0_) - (timedSoFar() - timed0_);
     }
     bool notify(QObject* receiver, QEvent* event) override {
+        // Read before the event is handled: a receiver may accept or change it.
+        const bool spontaneous = event->spontaneous();
         displayServerEventsEnd();
+        // The toolkit's work since the last event the platform delivered was its delivering of
+        // the next only when this one is the platform's too.
+        if (spontaneous) {
+            deliveryEnds();
+        } else {
+            deliveryDropped();
+        }
+        const bool done = timedNotify(receiver, event);
+        if (spontaneous) {
+            deliveryBegins();
+        }
+        return done;
+    }
+
+private:
+    // While the platform makes a window the active one, its work is the activation's.
+    void deliveryBegins() {
+        if (delivering_ || activating_ || !untimed()) {
+            return;
+        }
+        delivering_ = true;
+        reads += 2;
+        delivery0_ = threadCPU();
+    }
+    void deliveryEnds() {
+        if (!delivering_) {
+            return;
+        }
+        delivering_ = false;
+        delivery += threadCPU() - delivery0_;
+    }
+    // What ran since is not surely the platform's (the loop's own turn, or the app's work after
+    // an event the platform delivered at once): it stays in the pass's own steps.
+    void deliveryDropped() { delivering_ = false; }
+    bool timedNotify(QObject* receiver, QEvent* event) {
         if (!activating_ && untimed() && receiver->isWindowType() &&
             (event->type() == QEvent::FocusAboutToChange || event->type() == QEvent::FocusOut ||
              event->type() == QEvent::FocusIn)) {
@@ -280,16 +338,16 @@ public:
         }
         return done;
     }
-
-private:
     Seconds timedSoFar() const {
-        return drawing + focus + windowEvents + framing + displayServer +
+        return drawing + focus + windowEvents + framing + displayServer + delivery +
                (overlaySpent ? *overlaySpent : Seconds{});
     }
     bool activating_ = false;
     Seconds activation0_{}, timed0_{};
     bool displaying_ = false;
     Seconds display0_{};
+    bool delivering_ = false;
+    Seconds delivery0_{};
     bool firm_ = false;
     bool soft_ = false;
     // All the firm events timed, to take out of a soft one those timed inside it.
@@ -315,6 +373,7 @@ struct Spent {
     int activations = 0;
     Seconds displayServer{};
     int displayServerEvents = 0;
+    Seconds delivery{};
     long long reads = 0;
     Spent& operator+=(const Spent& o) {
         own += o.own;
@@ -328,6 +387,7 @@ struct Spent {
         activations += o.activations;
         displayServer += o.displayServer;
         displayServerEvents += o.displayServerEvents;
+        delivery += o.delivery;
         reads += o.reads;
         return *this;
     }
@@ -340,7 +400,8 @@ struct Spent {
     // the timing that falls outside what it timed (`read`: what one read costs).
     Seconds ownSteps(Seconds read) const { return ownStepsWithClockReads() - clockReads(read); }
     Seconds ownStepsWithClockReads() const {
-        return own - drawing - focus - windowEvents - overlayWork() - activation - displayServer;
+        return own - drawing - focus - windowEvents - overlayWork() - activation - displayServer -
+               delivery;
     }
     Seconds clockReads(Seconds read) const { return read * (double(reads) / 2); }
 };
@@ -375,6 +436,8 @@ private:
         }
         if (begins) {
             if (depth_++ == 0) {
+                // The platform's work before it is none of the overlay's.
+                app.platformWorkEnds();
                 ++outermost;
                 app.reads += 2;
                 events0_ = events(app);
@@ -408,10 +471,11 @@ Spent timedPass(MarkerHarness& h, const OverlayWork& work, bool split) {
                        app.activations,
                        app.displayServer,
                        app.displayServerEvents,
+                       app.delivery,
                        app.reads};
     const auto cpu0 = threadCPU();
     h.pass();
-    app.displayServerEventsEnd();
+    app.platformWorkEnds();
     app.activationEnds();
     Spent out;
     out.own = threadCPU() - cpu0;
@@ -425,6 +489,7 @@ Spent timedPass(MarkerHarness& h, const OverlayWork& work, bool split) {
     out.activations = app.activations - before.activations;
     out.displayServer = app.displayServer - before.displayServer;
     out.displayServerEvents = app.displayServerEvents - before.displayServerEvents;
+    out.delivery = app.delivery - before.delivery;
     out.reads = app.reads - before.reads;
     app.splitting = false;
     return out;
@@ -574,6 +639,9 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state,
         state.counters[prefix + "ratio_own_steps_with_display_server"] =
             (s.ownSteps(clockRead) + s.displayServer).count() / conversion;
         state.counters[prefix + "display_server_ms"] = ms(s.displayServer);
+        state.counters[prefix + "ratio_own_steps_with_platform_delivery"] =
+            (s.ownSteps(clockRead) + s.delivery).count() / conversion;
+        state.counters[prefix + "platform_delivery_ms"] = ms(s.delivery);
         state.counters[prefix + "display_server_events_per_pass"] =
             double(s.displayServerEvents) / n;
         state.counters[prefix + "overlay_work_ms"] = ms(s.overlayWork());
@@ -654,9 +722,9 @@ int main(int argc, char** argv) {
     app.installNativeEventFilter(&displayServerEvents);
     auto* dispatcher = QAbstractEventDispatcher::instance();
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &app,
-                     [&app] { app.displayServerEventsEnd(); });
+                     [&app] { app.platformWorkEnds(); });
     QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &app,
-                     [&app] { app.displayServerEventsEnd(); });
+                     [&app] { app.platformWorkEnds(); });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
