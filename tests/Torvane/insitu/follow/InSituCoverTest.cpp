@@ -269,6 +269,41 @@ TEST(InSituCover, ShowingLeavesOutCoveredPiecesWithOneHitTestForOnePopover) {
     EXPECT_FALSE(h.follower->hitTurn().isHeld());
 }
 
+TEST(InSituCover, ShowingKeepsTheUncoveredPiecesBetweenCoveredOnesInTheirOrder) {
+    FollowerHarness h({node("AXPopover", {90, 90, 400, 200}, {{"id", "popover"}})});
+    h.begin();
+    const auto popover = h.sim.element("popover");
+    InSituReading reading;
+    // Covered pieces before, between and after the clear ones, two of them side by side.
+    int covered = 0;
+    int clear = 0;
+    for (const bool under : {true, false, true, true, false, false, true}) {
+        InSituElement piece;
+        if (under) {
+            piece.text = "covered " + std::to_string(covered);
+            piece.rect = {100, 100.0 + 16 * covered++, 100, 16};
+            piece.ax = h.sim.element("text");
+            piece.ancestry = {h.sim.element("text"), h.sim.element("scroll"),
+                              h.sim.element("window")};
+            piece.overlaps = {{popover, {90, 90, 400, 200}}};
+            piece.area = torvane::platform::ax::Rect{0, 0, 800, 600};
+        } else {
+            piece.text = "clear " + std::to_string(clear);
+            piece.rect = {600, 400.0 + 20 * clear++, 100, 16};
+        }
+        reading.elements.push_back(piece);
+    }
+    const auto kept = awaitTask(h.follower->showing(reading, h.targetWindow()));
+    std::vector<std::pair<std::string, double>> seen;
+    seen.reserve(kept.size());
+    for (const auto& piece : kept) {
+        seen.emplace_back(piece.text, piece.rect.y);
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, double>>{
+                        {"clear 0", 400}, {"clear 1", 420}, {"clear 2", 440}}));
+    EXPECT_EQ(h.events, (std::vector<std::string>{"left out 4 covered pieces of text"}));
+}
+
 TEST(InSituCover, AMarkAboutToShowUnderAPopoverIsHiddenBeforeItIsDrawn) {
     FollowerHarness h({node("AXPopover", {90, 90, 400, 200}, {{"id", "popover"}})});
     h.begin();
