@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace torvane::insitu;
 using namespace torvane::insitu::simulated;
@@ -210,4 +211,67 @@ TEST(InSituReader, TheThreadIsNamedReadsOnItsOwnConnectionAndStopEmptiesTheReadi
     }
     EXPECT_EQ(latest.size(), 1u);
     EXPECT_EQ(connections, 2);
+}
+
+namespace {
+
+// Waits (with a deadline) until the reader has published readings of exactly `ids`.
+bool readsOnly(InSituReader& reader, const std::set<std::string>& ids) {
+    InSituReader::Readings latest;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        reader.latest(latest);
+        std::set<std::string> read;
+        for (const auto& [id, reading] : latest) {
+            read.insert(id);
+        }
+        if (read == ids) {
+            return true;
+        }
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(InSituReader, EveryFollowAfterAStopReadsItsOwnAnchorsAndTheReaderEndsStoppedOrReading) {
+    ReaderFixture f;
+    // The first connection cannot be made: a follow after a stop tries again.
+    std::atomic<int> connections{0};
+    auto connect = [&]() -> std::shared_ptr<const torvane::platform::ax::Accessibility> {
+        if (connections++ == 0) {
+            return nullptr;
+        }
+        return {&f.sim.accessibility, [](const torvane::platform::ax::Accessibility*) {}};
+    };
+    {
+        InSituReader reader({connect, &torvane::platform::SystemClock::shared()});
+        // Without a connection nothing is read.
+        reader.follow({{"a", f.anchor()}});
+        // The first thread asks first (a later one would get the failed connection instead).
+        QElapsedTimer clock;
+        clock.start();
+        while (connections == 0 && clock.elapsed() < 5000) {
+            std::this_thread::yield();
+        }
+        ASSERT_EQ(connections, 1);
+        for (int round = 0; round < 20; ++round) {
+            const std::string id = round % 2 ? "b" : "c";
+            // Stopped and followed again at once, before the thread saw the stop, or after it.
+            reader.stop();
+            reader.follow({{id, f.anchor()}}, 120);
+            ASSERT_TRUE(readsOnly(reader, {id})) << "round " << round;
+        }
+        reader.stop();
+        // Ends here stopped, the last thread possibly still in its pass.
+    }
+    {
+        InSituReader reader({connect, &torvane::platform::SystemClock::shared()});
+        reader.follow({{"a", f.anchor()}});
+        reader.stop();
+        reader.follow({{"b", f.anchor()}});
+        // Ends here with the thread reading, a pass likely in flight.
+    }
 }
