@@ -111,9 +111,21 @@ Item {
         current: Math.max(0, onboarding.progressPosition)
         count: onboarding.progressCount
     }
-    LegalDocumentSheet {
-        flow: onboarding
-        loadsPage: root.loadsLegalPages
+    // The legal document's sheet, made when a document first shows and kept from then on: the
+    // sign-in screen, which this view shows first, never shows it.
+    Loader {
+        objectName: "legalSheetHolder"
+        anchors.fill: parent
+        z: 100
+        property bool made: false
+        active: made || onboarding.presentedDocument !== ""
+        onLoaded: made = true
+        sourceComponent: Component {
+            LegalDocumentSheet {
+                flow: onboarding
+                loadsPage: root.loadsLegalPages
+            }
+        }
     }
 
     Component {

@@ -72,17 +72,27 @@ std::optional<double> settledMB(pid_t pid) {
 }
 
 // With TORVANE_BENCH_MAPS_DIR set, keeps the process's mappings at that point (its smaps, as
-// `<what>.<n>.smaps`), so that what is resident can be read by mapping.
+// `<what>.<n>.smaps`), so that what is resident can be read by mapping, and its threads' names
+// (`<what>.<n>.threads`, one a line), each thread holding a stack and often an allocator arena.
 void keepMappings(pid_t pid, const char* what) {
     const QString dir = qEnvironmentVariable("TORVANE_BENCH_MAPS_DIR");
     if (dir.isEmpty()) {
         return;
     }
     static int n = 0;
-    QFile out(QDir(dir).filePath(QStringLiteral("%1.%2.smaps").arg(what).arg(++n)));
+    const QString name = QDir(dir).filePath(QStringLiteral("%1.%2").arg(what).arg(++n));
+    QFile out(name + QStringLiteral(".smaps"));
     if (out.open(QIODevice::WriteOnly)) {
         out.write(QByteArray::fromStdString(
             torvane::testing::readText(QStringLiteral("/proc/%1/smaps").arg(pid))));
+    }
+    QFile threads(name + QStringLiteral(".threads"));
+    if (threads.open(QIODevice::WriteOnly)) {
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+        for (const auto& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            threads.write(QByteArray::fromStdString(
+                torvane::testing::readText(tasks.filePath(task + QStringLiteral("/comm")))));
+        }
     }
 }
 

@@ -16,8 +16,13 @@ namespace torvane::onboarding::showme {
 
 ShowMeDemo::ShowMeDemo(Dependencies deps, QObject* parent)
     : QObject(parent)
-    , deps_(std::move(deps)) {
-    note_ = std::make_unique<TourNote>(TourNote::Dependencies{deps_.timers, deps_.random});
+    , deps_(std::move(deps)) {}
+
+TourNote& ShowMeDemo::note() {
+    if (!note_) {
+        note_ = std::make_unique<TourNote>(TourNote::Dependencies{deps_.timers, deps_.random});
+    }
+    return *note_;
 }
 
 ShowMeDemo::~ShowMeDemo() {
@@ -40,9 +45,9 @@ void ShowMeDemo::stopScript() {
 
 void ShowMeDemo::run(std::function<void()> docUp, std::function<void(bool)> done) {
     close();
-    note_->reset();
+    note().reset();
     std::weak_ptr<bool> alive = alive_;
-    note_->onContinue = [this, alive] {
+    note().onContinue = [this, alive] {
         if (!alive.expired() && onContinue) {
             onContinue();
         }
@@ -65,23 +70,23 @@ QCoro::Task<> ShowMeDemo::opening(std::shared_ptr<demos::DemoRun> run,
     std::weak_ptr<bool> alive = alive_;
     bool finished = false;
     try {
-        note_->setFaceShown(true);
+        note().setFaceShown(true);
         co_await run->pause(0.8);
-        note_->setFacePressed(true);
+        note().setFacePressed(true);
         co_await run->pause(0.15);
-        note_->setFacePressed(false);
-        note_->setOpened(true);
-        note_->setFaceLean(-0.4);
+        note().setFacePressed(false);
+        note().setOpened(true);
+        note().setFaceLean(-0.4);
         co_await run->pause(0.3);
-        note_->setFaceLean(0);
+        note().setFaceLean(0);
         co_await run->pause(0.4);
         if (panel_) {
             panel_->setShadow(true);
         }
-        const bool typed = co_await note_->type(TourNote::halfway(), *run);
+        const bool typed = co_await note().type(TourNote::halfway(), *run);
         if (typed) {
             co_await run->pause(0.35);
-            note_->setAwaitsContinue(true);
+            note().setAwaitsContinue(true);
             finished = true;
         }
     } catch (const demos::DemoCancelled&) {
@@ -107,28 +112,28 @@ QCoro::Task<> ShowMeDemo::opening(std::shared_ptr<demos::DemoRun> run,
 void ShowMeDemo::allowSelection(bool typingRest, std::function<void()> ready) {
     stopScript();
     if (!panel_) {
-        note_->reset();
+        note().reset();
         open();
     }
-    note_->setOpened(true);
-    note_->setAwaitsContinue(false);
+    note().setOpened(true);
+    note().setAwaitsContinue(false);
     if (panel_) {
         panel_->setShadow(true);
     }
-    note_->handOff = handOff;
+    note().handOff = handOff;
     std::weak_ptr<bool> alive = alive_;
-    note_->onSelected = [this, alive](const QString& text, int end) {
+    note().onSelected = [this, alive](const QString& text, int end) {
         if (!alive.expired()) {
             offer(text, end);
         }
     };
-    note_->onDeselected = [this, alive] {
+    note().onDeselected = [this, alive] {
         if (!alive.expired()) {
             withdraw();
         }
     };
     if (!typingRest) {
-        note_->setTyped(TourNote::length());
+        note().setTyped(TourNote::length());
     }
     run_ = std::make_shared<demos::DemoRun>(deps_.timers);
     stage(run_, std::move(ready));
@@ -137,18 +142,18 @@ void ShowMeDemo::allowSelection(bool typingRest, std::function<void()> ready) {
 QCoro::Task<> ShowMeDemo::stage(std::shared_ptr<demos::DemoRun> run, std::function<void()> ready) {
     std::weak_ptr<bool> alive = alive_;
     try {
-        const bool typed = co_await note_->type(TourNote::length(), *run);
+        const bool typed = co_await note().type(TourNote::length(), *run);
         if (typed) {
-            note_->setFaceShown(false);
-            note_->setCommentsOpen(true);
+            note().setFaceShown(false);
+            note().setCommentsOpen(true);
             co_await run->pause(0.5);
             if (ready) {
                 ready();
             }
             co_await run->pause(headsUp);
-            note_->setCommentIn(true);
+            note().setCommentIn(true);
             co_await run->pause(0.4);
-            note_->setSelectable(true);
+            note().setSelectable(true);
         }
     } catch (const demos::DemoCancelled&) {
     }
@@ -159,15 +164,20 @@ QCoro::Task<> ShowMeDemo::stage(std::shared_ptr<demos::DemoRun> run, std::functi
 
 void ShowMeDemo::close() {
     stopScript();
-    note_->setAwaitsContinue(false);
+    // A document never made has nothing to put back.
+    if (note_) {
+        note_->setAwaitsContinue(false);
+    }
     withdraw();
     if (panel_) {
         panel_.reset();
         emit panelChanged();
     }
-    note_->setSelectable(false);
-    note_->onSelected = nullptr;
-    note_->onDeselected = nullptr;
+    if (note_) {
+        note_->setSelectable(false);
+        note_->onSelected = nullptr;
+        note_->onDeselected = nullptr;
+    }
 }
 
 void ShowMeDemo::open() {
@@ -191,14 +201,14 @@ void ShowMeDemo::open() {
         }
     }
     if (!frame) {
-        frame = QRectF(QPointF(0, 0), note_->size());
+        frame = QRectF(QPointF(0, 0), note().size());
     }
     const QSize size = panelSize(frame->size());
-    note_->setSize(QSizeF(size));
+    note().setSize(QSizeF(size));
     if (!deps_.makePanel) {
         return;
     }
-    panel_ = deps_.makePanel(*note_);
+    panel_ = deps_.makePanel(note());
     if (!panel_) {
         return;
     }
@@ -213,11 +223,11 @@ void ShowMeDemo::offer(const QString& text, int endingAt) {
     if (!panel_ || !handOff) {
         return;
     }
-    const auto stops = note_->stops();
+    const auto stops = note().stops();
     const auto index =
         std::clamp<std::size_t>(std::size_t(std::max(endingAt, 0)), 0, stops.size() - 1);
     const QRect frame = panel_->frame();
-    const QPointF at(frame.x() + stops[index], frame.y() + note_->targetTop() + 9.5);
+    const QPointF at(frame.x() + stops[index], frame.y() + note().targetTop() + 9.5);
     insitu::InSituSelection selection;
     selection.pid =
         deps_.pid ? deps_.pid() : static_cast<std::int32_t>(QCoreApplication::applicationPid());

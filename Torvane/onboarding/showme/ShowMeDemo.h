@@ -78,7 +78,9 @@ public:
         deps_.makePanel = std::move(make);
     }
 
-    TourNote& note() { return *note_; }
+    // The pretend document, made when the step first needs it: measuring its text loads the
+    // document's fonts, which no screen before the step uses.
+    TourNote& note();
     ShowMePanel* panel() const { return panel_.get(); }
     bool offered() const { return offered_; }
     bool scriptRuns() const { return run_ != nullptr; }

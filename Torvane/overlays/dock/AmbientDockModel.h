@@ -267,17 +267,18 @@ public:
     void setPlacement(const AmbientDockPlacement& placement);
     QString cornerName() const;
     bool railIsLeft() const { return railIsLeft_; }
-    const AmbientDockMetrics& metrics() const { return metrics_; }
-    double labelContentWidth() const { return metrics_.labelContentWidth; }
-    double lastRowLabelWidth() const { return metrics_.lastRowLabelWidth; }
-    double rowsWidth() const { return metrics_.rowsWidth; }
-    double surfaceWidth() const { return metrics_.surfaceWidth; }
-    double dockPanelWidth() const { return metrics_.dockPanelWidth; }
-    double dockPanelHeight() const { return metrics_.dockPanelHeight; }
-    Size openPanelSize() const { return metrics_.openPanelSize; }
+    // Measured at the first read (the text's fonts load then) and from then on at every change.
+    const AmbientDockMetrics& metrics() const;
+    double labelContentWidth() const { return metrics().labelContentWidth; }
+    double lastRowLabelWidth() const { return metrics().lastRowLabelWidth; }
+    double rowsWidth() const { return metrics().rowsWidth; }
+    double surfaceWidth() const { return metrics().surfaceWidth; }
+    double dockPanelWidth() const { return metrics().dockPanelWidth; }
+    double dockPanelHeight() const { return metrics().dockPanelHeight; }
+    Size openPanelSize() const { return metrics().openPanelSize; }
     QSizeF openPanelSizeValue() const;
-    double labelIconGap() const { return metrics_.labelIconGap; }
-    double askInkShift() const { return metrics_.askInkShift; }
+    double labelIconGap() const { return metrics().labelIconGap; }
+    double askInkShift() const { return metrics().askInkShift; }
     static double homeMarkSize() { return AmbientDockLabels::homeMarkSize; }
     // The rail's height in a visible frame, with or without the hide row.
     double dockHeight(const Rect& visibleFrame, bool showsHide) const;
@@ -419,6 +420,7 @@ private:
     void watchFold();
     void observeLayout();
     void updateMetrics();
+    std::optional<AmbientDockMetrics> measuredMetrics() const;
     DockLabelState labelState() const;
 
     home::HomeModel& home_;
@@ -455,8 +457,10 @@ private:
     bool railIsLeft_ = false;
     std::optional<std::string> lastOpenItemID_;
     AmbientDockPlacement placement_;
-    AmbientDockLabels labels_;
-    AmbientDockMetrics metrics_;
+    mutable AmbientDockLabels labels_;
+    mutable AmbientDockMetrics metrics_;
+    // Whether anything has read the sizes yet.
+    mutable bool metricsRead_ = false;
 
     std::unique_ptr<Timer> hoverExitTask_;
     std::unique_ptr<Timer> railExitCheck_;

@@ -26,7 +26,8 @@ QString AmbientDockModel::cornerName() const {
 }
 
 QSizeF AmbientDockModel::openPanelSizeValue() const {
-    return {metrics_.openPanelSize.width, metrics_.openPanelSize.height};
+    const auto& size = metrics().openPanelSize;
+    return {size.width, size.height};
 }
 
 double AmbientDockModel::dockHeight(const Rect& visibleFrame, bool showsHide) const {
@@ -71,22 +72,41 @@ void AmbientDockModel::observeLayout() {
     updateMetrics();
 }
 
-void AmbientDockModel::updateMetrics() {
+const AmbientDockMetrics& AmbientDockModel::metrics() const {
+    if (!metricsRead_) {
+        metricsRead_ = true;
+        if (auto measured = measuredMetrics()) {
+            metrics_ = *measured;
+        }
+    }
+    return metrics_;
+}
+
+std::optional<AmbientDockMetrics> AmbientDockModel::measuredMetrics() const {
     // Text is measured in the GUI application's fonts; a model made without one (a console
     // tool) keeps its sizes at zero.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        return;
+        return std::nullopt;
     }
     const auto screen = placedScreen();
-    auto next = labels_.metrics(
+    return labels_.metrics(
         labelState(), items(),
         [](const AmbientDockItem& item) -> const std::string& { return item.title(); },
         labelFontSize_, placement_.corner,
         screen ? std::optional<Rect>(screen->visibleFrame) : std::nullopt);
-    if (next == metrics_) {
+}
+
+void AmbientDockModel::updateMetrics() {
+    // Until the sizes are first read nobody holds them: the first read measures them. The
+    // dock is made with the session, long before a signed-out user's screen shows it.
+    if (!metricsRead_) {
         return;
     }
-    metrics_ = std::move(next);
+    auto next = measuredMetrics();
+    if (!next || *next == metrics_) {
+        return;
+    }
+    metrics_ = *next;
     emit metricsChanged();
 }
 
