@@ -25,23 +25,8 @@ Item {
         }
     }
 
-    // The sheet is loaded, by its address, when the permissions are first asked for again: the
-    // Home that holds the guard needs none of the permission views until then.
-    Loader {
-        id: sheetSlot
-        function make() {
-            if (!item) {
-                setSource(Qt.resolvedUrl("RecordingPermissionsSheet.qml"),
-                          {"presenter": guardState})
-            }
-        }
-        Component.onCompleted: if (guardState.showsPermissions) make()
-        Connections {
-            target: guardState
-            function onShowsPermissionsChanged() {
-                if (guardState.showsPermissions)
-                    sheetSlot.make()
-            }
-        }
+    // Made when the permissions are first asked for again.
+    RecordingPermissionsSheetSlot {
+        presenter: guardState
     }
 }

@@ -66,7 +66,8 @@ Item {
         }
     }
 
-    RecordingPermissionsSheet {
+    // Made when "Resume" first asks for the permissions.
+    RecordingPermissionsSheetSlot {
         presenter: bannerState
     }
 }

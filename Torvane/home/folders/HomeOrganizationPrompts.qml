@@ -32,7 +32,11 @@ Item {
             alert.close()
         }
         if (promptsState.sheetShown && !(sheet && sheet.visible)) {
-            sheetSlot.active = true
+            // Named by its file, the sheet's type is read when it is first made rather than with
+            // the prompts.
+            if (!sheet)
+                sheetSlot.setSource("HomeFolderDescriptionSheet.qml",
+                                    {parent: Overlay.overlay, promptsState: promptsState})
             sheet.open()
         } else if (!promptsState.sheetShown && sheet && sheet.visible) {
             sheet.close()
@@ -181,11 +185,9 @@ Item {
 
     Loader {
         id: sheetSlot
-        active: false
-        sourceComponent: HomeFolderDescriptionSheet {
-            parent: Overlay.overlay
-            promptsState: promptsState
-            onClosed: promptsState.sheetClosed()
+        Connections {
+            target: sheetSlot.item
+            function onClosed() { promptsState.sheetClosed() }
         }
     }
 }

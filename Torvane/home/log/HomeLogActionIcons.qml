@@ -62,10 +62,15 @@ Row {
         active: false
         // No place in the row: the menu shows at the icon that opened it.
         visible: false
-        sourceComponent: HomeActionMenu {
-            objectName: "homeLogMenu"
-            entries: row.menuItems
-            onChosen: action => {
+        // Named by its file, the menu's type is read when it is first opened too.
+        source: "HomeActionMenu.qml"
+        onLoaded: {
+            item.objectName = "homeLogMenu"
+            item.entries = Qt.binding(() => row.menuItems)
+        }
+        Connections {
+            target: menu.item
+            function onChosen(action) {
                 const icons = row
                 if (action === "delete_thread")
                     icons.deleteRequested()

@@ -50,13 +50,19 @@ AbstractButton {
             radius: Theme.radiusCard
             border.color: Theme.separator
         }
-        // Made when the popup first opens: every heading has a picker, few open it.
+        // Made when the popup first opens: every heading has a picker, few open it. Named by its
+        // file, its type (and the calendar's) is read then too rather than with the Home.
         contentItem: Loader {
+            id: calendar
             active: popup.visible || item !== null
-            sourceComponent: HomeLogCalendar {
-                selected: picker.day
-                today: picker.today
-                onPick: day => {
+            source: "HomeLogCalendar.qml"
+            onLoaded: {
+                item.selected = Qt.binding(() => picker.day)
+                item.today = Qt.binding(() => picker.today)
+            }
+            Connections {
+                target: calendar.item
+                function onPick(day) {
                     popup.close()
                     picker.picked(day)
                 }

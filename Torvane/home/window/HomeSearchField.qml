@@ -161,6 +161,7 @@ Item {
             ToolTip.text: "Filter Home"
 
             // The popover is made when the filters first open, not with the toolbar, and kept.
+            // Named by its file, its type is read then too rather than with the Home.
             Loader {
                 id: popover
                 property bool made: search.showsFilters
@@ -172,13 +173,16 @@ Item {
                             popover.made = true
                     }
                 }
-                sourceComponent: HomeFilterPopover {
-                    parent: filters
-                    model: bar.model
-                    y: filters.height
-                    x: filters.width - width
-                    visible: search.showsFilters
-                    onClosed: search.showsFilters = false
+                Component.onCompleted: setSource("HomeFilterPopover.qml", {parent: filters})
+                onLoaded: {
+                    item.model = Qt.binding(() => bar.model)
+                    item.y = Qt.binding(() => filters.height)
+                    item.x = Qt.binding(() => filters.width - item.width)
+                    item.visible = Qt.binding(() => search.showsFilters)
+                }
+                Connections {
+                    target: popover.item
+                    function onClosed() { search.showsFilters = false }
                 }
             }
         }

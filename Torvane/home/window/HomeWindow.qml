@@ -340,7 +340,8 @@ Control {
         }
     }
 
-    // The question is made when a deletion first asks it, not with every Home, and kept.
+    // The question is made when a deletion first asks it, not with every Home, and kept. Named
+    // by its file, its type (and the dialog's) is read then too rather than with the window.
     Loader {
         id: deleteConfirmation
         property bool made: homeState.confirmsDelete
@@ -352,11 +353,9 @@ Control {
                     deleteConfirmation.made = true
             }
         }
-        sourceComponent: HomeDeleteConfirmation {
-            parent: root
-            windowState: homeState
-            zoom: root.zoom
-        }
+        Component.onCompleted: setSource("HomeDeleteConfirmation.qml",
+                                         {parent: root, windowState: homeState, zoom: root.zoom})
+        onLoaded: item.zoom = Qt.binding(() => root.zoom)
     }
 
     Loader {

@@ -49,15 +49,25 @@ Item {
         sourceComponent: view.card.isMeeting ? meetingCard : itemCard
     }
 
+    // An item's card comes by its file too, so that the dock, made with every Home, loads the
+    // card's views (the progress, the answer boxes and their actions) when an item first opens.
     Component {
         id: itemCard
-        HomeItemDetail {
-            host: view.card.host
-            itemId: view.shownID
-            zoom: view.card.zoom
-            isDraggable: true
-            minimizeAction: () => view.card.minimize()
-            environment: view.card.environment
+        Loader {
+            Component.onCompleted: setSource("HomeItemDetail.qml", {
+                "host": view.card.host,
+                "itemId": view.shownID,
+                "zoom": view.card.zoom,
+                "isDraggable": true,
+                "minimizeAction": () => view.card.minimize(),
+                "environment": view.card.environment
+            })
+            onLoaded: {
+                item.host = Qt.binding(() => view.card.host)
+                item.itemId = Qt.binding(() => view.shownID)
+                item.zoom = Qt.binding(() => view.card.zoom)
+                item.environment = Qt.binding(() => view.card.environment)
+            }
         }
     }
 

@@ -140,6 +140,35 @@ Item {
             tryVerify(() => Probe.received("chat.hide") === before + 1)
         }
 
+        // The menu is made on the first press of "More actions"; choosing "Delete" in it asks
+        // the card's question.
+        function test_4b_more_actions_menu_deletes_after_asking() {
+            failOnWarning(/ReferenceError|TypeError/)
+            const card = find("homeLogCard-new")
+            mouseMove(card, card.width / 2, card.height / 2)
+            tryVerify(() => shown("homeLogIcon-more", card.parent).length === 1)
+            const row = shown("homeLogIcon-more", card.parent)[0].parent
+            verify(!find("homeLogMenu", row), "no menu before the first press")
+            mouseClick(shown("homeLogIcon-more", card.parent)[0])
+            const menu = find("homeLogMenu", row)
+            verify(menu)
+            tryVerify(() => menu.opened)
+            let deletion = null
+            for (let i = 0; i < menu.count; ++i) {
+                const item = menu.itemAt(i)
+                if (item.text && item.text.startsWith("Delete"))
+                    deletion = item
+            }
+            verify(deletion, "the menu offers the deletion")
+            deletion.triggered()
+            const question = find("homeLogDeleteThread", card.parent.parent)
+                || findChild(Overlay.overlay, "homeLogDeleteThread")
+            verify(question)
+            tryVerify(() => question.opened)
+            question.close()
+            tryVerify(() => !question.opened)
+        }
+
         function test_5_day_arrows() {
             settle()
             const previous = shown("homeLogPreviousDay")[0]
