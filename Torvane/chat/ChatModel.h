@@ -141,6 +141,11 @@ public:
         return chats_;
     }
     const contracts::Chat* chat(const std::string& chatID) const;
+    // Gives the chat's stored record storage of its own, all of it made at once, when no one
+    // else holds it; true when it did. A record brought up to date a turn at a time has its
+    // blocks among those of the thread's views made meanwhile, and holds their pages once those
+    // views have gone. Nothing shown changes.
+    bool compact(const std::string& chatID);
     const std::map<std::string, std::vector<PendingChatMessage>>& pending() const {
         return pending_;
     }

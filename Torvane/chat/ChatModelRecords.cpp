@@ -283,6 +283,17 @@ void ChatModel::store(const Chat& chat) {
     reconcile(chat.messages, chat.id);
 }
 
+bool ChatModel::compact(const std::string& chatID) {
+    const auto held = chats_.find(chatID);
+    if (held == chats_.end() || held->second.use_count() != 1) {
+        return false;
+    }
+    // Made without const, as store() makes it, so that it can still be brought up to date where
+    // it is.
+    held->second = std::make_shared<Chat>(*held->second);
+    return true;
+}
+
 // ---- operations ----------------------------------------------------------------------------
 
 identity::AppTask<std::optional<contracts::ChatActivity>>

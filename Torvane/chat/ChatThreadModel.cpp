@@ -1,6 +1,7 @@
 #include "Torvane/chat/ChatThreadModel.h"
 
 #include "Torvane/chat/ChatModelSupport.h"
+#include "Torvane/core/FreedMemory.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/kit/KeyedRowsUpdate.h"
 #include "Torvane/messages/MarkdownText.h"
@@ -9,10 +10,12 @@
 #include "Torvane/messages/Timestamp.h"
 #include "Torvane/runtime/JSONValue.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QQmlEngine>
 #include <QStringList>
 #include <algorithm>
 #include <unordered_set>
@@ -103,6 +106,7 @@ ChatThreadModel::~ChatThreadModel() {
     if (focusTimer_ && home_) {
         home_->timers().cancel(*focusTimer_);
     }
+    releaseAfterClosing();
 }
 
 void ChatThreadModel::setHome(ChatThreadHome* home) {
@@ -616,6 +620,8 @@ void ChatThreadModel::opened() {
     if (!home_) {
         return;
     }
+    // While the view is whole; as it goes, its engine may no longer be found.
+    engine_ = qmlEngine(this);
     const double now = home_->uptime();
     openedAt_ = now;
     frontSince_ = inFront_ ? std::optional(now) : std::nullopt;
@@ -659,6 +665,38 @@ void ChatThreadModel::closed() {
     // What the thread rendered is not shown again soon; the views still open keep what they
     // show, and render anew what they ask for later.
     messages::MarkdownText::releaseRenderings();
+}
+
+void ChatThreadModel::releaseAfterClosing() {
+    // The thread goes with its view, and the view's objects with it. Once they have gone (the
+    // view is told it closes before it is destroyed, which is too soon), the script engine lets
+    // go of the wrappers of those objects (each a small block alone in a page the view filled),
+    // the chat's record moves out of those pages, and the pages that hold nothing any more go
+    // back to the system: else a long thread's pages stay with the app after it has closed.
+    auto* app = QCoreApplication::instance();
+    if (!app) {
+        return;
+    }
+    QPointer<QQmlEngine> engine = engine_;
+    QPointer<ChatModel> chats = chats_;
+    QMetaObject::invokeMethod(
+        app,
+        [app, engine, chats, chatID = threadID()] {
+            if (engine) {
+                engine->collectGarbage();
+            }
+            // After what the collection handed to deleteLater.
+            QMetaObject::invokeMethod(
+                app,
+                [chats, chatID] {
+                    if (chats) {
+                        chats->compact(chatID);
+                    }
+                    returnFreedMemory();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 bool ChatThreadModel::isReplacedByEdit(const ChatRow& row) const {

@@ -21,6 +21,7 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QString>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -251,9 +252,13 @@ private:
     void readFiles();
     void writeFiles();
     void readSymbol();
+    // Once the thread and its view have gone, gives back what they held.
+    void releaseAfterClosing();
 
     QPointer<ChatModel> chats_;
     QPointer<ChatThreadHome> home_;
+    // The script engine of the view the thread was opened in, if any.
+    QPointer<QQmlEngine> engine_;
     std::vector<QMetaObject::Connection> homeConnections_;
     std::vector<QMetaObject::Connection> connections_;
     std::string itemID_;

@@ -10,7 +10,9 @@
 // them) and the list model's growth; goal: within 4 times the texts' size. The growth is also
 // given between the two readings furthest apart with as many rows made (same_rows), the rows on
 // screen being views of their own whose number does not grow with the thread. After the close: the
-// growth left, whose goal is the same (the chat's record stays, its views go). The test's
+// growth left, whose goal is the same (the chat's record stays, its views go), read once the closed
+// view has been deleted as the app's loop deletes it (closed_view_pending: as read before, with
+// the view deleted only within the reading's own settling). The test's
 // analytics client, which keeps every event for tests to read, is emptied before each reading
 // and what it held is given apart (test_client_events_MB).
 
@@ -24,6 +26,7 @@
 #include "tests/Torvane/shell/AppHarness.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QStringListModel>
@@ -170,6 +173,8 @@ void BM_LongThread(benchmark::State& state) {
     std::vector<int> rowsAtReadings;
     double closedMB = 0;
     double closedHeapMB = 0;
+    double closedViewPendingMB = 0;
+    double closedViewPendingHeapMB = 0;
     double eventsMB = 0;
     int sent = 0;
     for (auto _ : state) {
@@ -221,9 +226,25 @@ void BM_LongThread(benchmark::State& state) {
             }
         }
         textMB = double(texts) * 2 / 1048576.0;
+        const QPointer<chat::ChatThreadModel> closing = thread;
         model.closeThread();
         runtime::testing::spinUntil([&] { return openThread(*home) == nullptr; });
+        // As this benchmark read it before: the closed view is left to the reading's own
+        // settling, which deletes it after the reading's collection, so that what the app does
+        // once the view has gone comes after the reading.
         double heap = 0;
+        closedViewPendingMB = settledMB(home, &heap) - openedMB;
+        closedViewPendingHeapMB = heap - openedHeapMB;
+        std::fprintf(stderr,
+                     "closed, read before the view had gone: +%.1f MB, live heap +%.1f MB\n",
+                     closedViewPendingMB, closedViewPendingHeapMB);
+        // As the app's loop runs: it deletes the closed view as soon as the close has been
+        // handled, and runs what follows (this loop, run from outside the app's own, would leave
+        // the view for the next reading).
+        if (!runtime::testing::spinUntil([&] { return closing.isNull(); })) {
+            state.SkipWithError("the closed thread was not deleted");
+            return;
+        }
         closedMB = settledMB(home, &heap) - openedMB;
         closedHeapMB = heap - openedHeapMB;
         eventsMB = testEventsMB - eventsAtOpen;
@@ -289,6 +310,9 @@ void BM_LongThread(benchmark::State& state) {
     }
     state.counters["closed_MB"] = closedMB;
     state.counters["closed_live_heap_MB"] = closedHeapMB;
+    // The figure as read before the app's own steps after the view's deletion could run.
+    state.counters["closed_view_pending_MB"] = closedViewPendingMB;
+    state.counters["closed_view_pending_live_heap_MB"] = closedViewPendingHeapMB;
     // Not in the figures above: the test client's kept events (the live heap figures were this
     // much higher with them).
     state.counters["test_client_events_MB"] = eventsMB;

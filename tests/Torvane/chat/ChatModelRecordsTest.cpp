@@ -225,6 +225,42 @@ TEST(ChatModelRecordsTest, AChangedRecordKeepsWhatStaysUnlessItIsHeld) {
     EXPECT_EQ(*model.chat("a"), shrunk);
 }
 
+// A closed thread's record moves to storage of its own: the same chat, every block new, still
+// brought up to date where it is afterwards; a record someone holds, or none, stays as it is.
+TEST(ChatModelRecordsTest, ACompactedRecordIsTheSameChatInNewStorageUnlessItIsHeld) {
+    ChatHarness h(R"({"chat": {"agent": false}})");
+    auto& model = *h.model;
+    const std::string long1(300, 'a');
+    const std::string long2(300, 'b');
+    auto first = chatRecord("a", {user("m1", long1), assistant("r1", long2, "m1")});
+    first.title = "A long thread";
+    first.savedAt = "2026-03-01T11:00:00Z";
+    h.pushSnapshot(stateOf({summary("a")}), {first});
+    const auto* before = model.chat("a");
+    ASSERT_TRUE(before);
+    const char* text = before->messages[1].text.data();
+    const auto version = model.displayVersion();
+
+    ASSERT_TRUE(model.compact("a"));
+    const auto* compacted = model.chat("a");
+    ASSERT_TRUE(compacted);
+    EXPECT_NE(compacted, before);
+    EXPECT_EQ(*compacted, first);
+    EXPECT_NE(compacted->messages[1].text.data(), text) << "the text's block is new too";
+    EXPECT_EQ(model.displayVersion(), version) << "nothing shown changed";
+
+    auto grown = chatRecord(
+        "a", {user("m1", long1), assistant("r1", long2, "m1"), user("m2", "more")}, "later");
+    h.pushSnapshot(stateOf({summary("a", grown.updatedAt)}), {grown});
+    EXPECT_EQ(model.chat("a"), compacted) << "brought up to date where it is";
+    EXPECT_EQ(*model.chat("a"), grown);
+
+    const auto held = *await(model.loadChat("a", false)).value;
+    EXPECT_FALSE(model.compact("a"));
+    EXPECT_EQ(model.chat("a"), held.get());
+    EXPECT_FALSE(model.compact("unknown"));
+}
+
 TEST(ChatModelRecordsTest, OperationsGoToTheHostAndTheirAnswersComeBack) {
     ChatHarness h(R"({"chat": {"agent": false}})");
     auto& model = *h.model;

@@ -450,6 +450,32 @@ TEST(HomeThreadTest, TheThreadReportsHowLongItWasOpenAndInFront) {
     EXPECT_EQ(reopened[2].at("chatId").as_string(), "b");
 }
 
+// Once a closed thread's view has gone, the chat's record is moved out of the pages the view
+// filled; the record stays the same chat.
+TEST(HomeThreadTest, AClosedThreadsChatRecordMovesToStorageOfItsOwn) {
+    HomeHarness h;
+    const auto record = chatRecord("a", {user("m1", std::string(300, 'a'))});
+    h.chat.pushSnapshot(stateOf({chatSummary("a")}), {record});
+    const auto* before = h.chat.model->chat("a");
+    ASSERT_TRUE(before);
+    {
+        ChatThreadModel thread;
+        thread.setChats(h.chat.model.get());
+        thread.setHome(h.model->threads());
+        thread.setItem("a", "a");
+        thread.opened();
+        ASSERT_EQ(thread.count(), 1);
+    }
+    EXPECT_EQ(h.chat.model->chat("a"), before) << "not while the view may still be going";
+    // The engine's collection, then the record's move.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const auto* after = h.chat.model->chat("a");
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(*after, record);
+}
+
 TEST(HomeThreadTest, RowsShowTheUsersFirstNameAndTheItemsMark) {
     HomeHarness h;
     h.chat.pushSnapshot(stateOf({chatSummary("a")}),
