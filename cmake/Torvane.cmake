@@ -107,12 +107,17 @@ function(_torvane_precompile_now target)
     endforeach()
     target_precompile_headers(${target} REUSE_FROM ${owner})
     # Loading a precompiled header takes a second and a half, and most targets' moc file holds
-    # nothing: our classes' meta-object code is included by their own source files instead.
+    # nothing: our classes' meta-object code is included by their own source files instead. A
+    # moc file that does hold code (the QML types' headers, which no source includes the code
+    # of) parses the same Qt headers as the sources and starts from the precompiled header too.
     get_target_property(automoc ${target} AUTOMOC)
     if(automoc)
-        get_target_property(dir ${target} BINARY_DIR)
-        set_source_files_properties(${dir}/${target}_autogen/mocs_compilation.cpp
-            TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        _torvane_moc_scan(${target} moc unit uic)
+        if(NOT unit)
+            get_target_property(dir ${target} BINARY_DIR)
+            set_source_files_properties(${dir}/${target}_autogen/mocs_compilation.cpp
+                TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
     endif()
     # A precompiled header used at another optimisation level than it was made with crashes
     # GCC 12: every user of a test kind's header is optimised as the test programs are.
@@ -139,6 +144,113 @@ function(_torvane_interface_closure out)
     set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# What AUTOMOC and AUTOUIC would find in a target: whether any of its files needs the
+# meta-object compiler (`out_moc`), whether its moc file (mocs_compilation.cpp) holds code
+# (`out_unit`), and whether it has a form for the UI compiler (`out_uic`). Its moc file holds
+# code when a header AUTOMOC reads (one of the target's files, or beside a source of the same
+# name) declares a meta-object whose moc_<name>.cpp no source includes. A file of AUTOMOC's
+# that cannot be read now (generated, or named by a generator expression) counts as needing all.
+set(_torvane_moc_macros "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA")
+function(_torvane_moc_scan target out_moc out_unit out_uic)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    set(moc FALSE)
+    set(uic FALSE)
+    set(headers)
+    set(included)
+    foreach(source IN LISTS sources)
+        # Qt's own generated files (QML type registrations, compiled QML, resources) are no
+        # files of AUTOMOC.
+        get_source_file_property(skip ${source} TARGET_DIRECTORY ${target} SKIP_AUTOGEN)
+        get_source_file_property(skipMoc ${source} TARGET_DIRECTORY ${target} SKIP_AUTOMOC)
+        if(skip OR skipMoc)
+            continue()
+        endif()
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
+        if(source MATCHES "^\\$<" OR NOT EXISTS ${path})
+            set(${out_moc} TRUE PARENT_SCOPE)
+            set(${out_unit} TRUE PARENT_SCOPE)
+            set(${out_uic} TRUE PARENT_SCOPE)
+            return()
+        endif()
+        if(path MATCHES "\\.ui$")
+            set(uic TRUE)
+        elseif(path MATCHES "\\.(h|hh|hpp|hxx)$")
+            list(APPEND headers ${path})
+        elseif(path MATCHES "\\.(c|cc|cpp|cxx)$")
+            file(STRINGS ${path} lines
+                REGEX "${_torvane_moc_macros}|#include +[\"<][^\">]*(moc_[^\">/]+\\.cpp|\\.moc|ui_[^\">/]+\\.h)[\">]")
+            foreach(line IN LISTS lines)
+                if(line MATCHES "ui_[^\">/]+\\.h")
+                    set(uic TRUE)
+                    continue()
+                endif()
+                set(moc TRUE)
+                if(line MATCHES "moc_([^\">/]+)\\.cpp")
+                    list(APPEND included ${CMAKE_MATCH_1})
+                endif()
+            endforeach()
+            cmake_path(REMOVE_EXTENSION path LAST_ONLY OUTPUT_VARIABLE stem)
+            foreach(suffix .h .hh .hpp .hxx _p.h)
+                if(EXISTS ${stem}${suffix})
+                    list(APPEND headers ${stem}${suffix})
+                endif()
+            endforeach()
+        endif()
+    endforeach()
+    set(unit FALSE)
+    list(REMOVE_DUPLICATES headers)
+    foreach(header IN LISTS headers)
+        file(STRINGS ${header} lines REGEX "${_torvane_moc_macros}" LIMIT_COUNT 1)
+        if(lines)
+            set(moc TRUE)
+            cmake_path(GET header STEM name)
+            if(NOT name IN_LIST included)
+                set(unit TRUE)
+            endif()
+        endif()
+    endforeach()
+    set(${out_moc} ${moc} PARENT_SCOPE)
+    set(${out_unit} ${unit} PARENT_SCOPE)
+    set(${out_uic} ${uic} PARENT_SCOPE)
+endfunction()
+
+# Run at the end of the configuration for each of our targets: a target with nothing for the
+# meta-object compiler gets no AUTOMOC, and one with no form no AUTOUIC, whose steps (a scan of
+# every file, the compiler's predefined macros, and a moc file to compile) are work for nothing.
+# A QML module's types are registered from moc's output, so its targets keep AUTOMOC.
+function(_torvane_autogen_now target)
+    get_target_property(automoc ${target} AUTOMOC)
+    get_target_property(autouic ${target} AUTOUIC)
+    if(NOT automoc AND NOT autouic)
+        return()
+    endif()
+    _torvane_moc_scan(${target} moc unit uic)
+    get_target_property(uri ${target} QT_QML_MODULE_URI)
+    if(NOT moc AND NOT uri)
+        set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    endif()
+    if(NOT uic)
+        set_target_properties(${target} PROPERTIES AUTOUIC OFF)
+    endif()
+endfunction()
+
+# The same for the targets qt_add_qml_module makes beside a module's own: its resources, its
+# compiled QML and its plugin's import hold only what rcc, qmlcachegen and Qt write, none of
+# which is for moc or uic; the plugin's class is for moc.
+function(_torvane_qml_autogen_now target dir)
+    get_target_property(plugin ${target} QT_QML_MODULE_PLUGIN_TARGET)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(made IN LISTS targets)
+        if(made MATCHES "^${target}_(resources_[0-9]+|qmlcache)$" OR
+           (plugin AND made STREQUAL "${plugin}_init"))
+            set_target_properties(${made} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
+        elseif(plugin AND made STREQUAL plugin)
+            set_target_properties(${made} PROPERTIES AUTOUIC OFF)
+        endif()
+    endforeach()
+endfunction()
+
 # torvane_precompile(<target>): the target's files start from the shared precompiled headers of
 # its kind, chosen once every target exists.
 function(torvane_precompile target)
@@ -163,6 +275,8 @@ function(torvane_warnings target)
         target_compile_options(${target} PRIVATE
             $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow -Wno-array-bounds>)
     endif()
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] \
+        CALL _torvane_autogen_now [[${target}]])")
     torvane_precompile(${target})
 endfunction()
 
@@ -211,6 +325,8 @@ function(torvane_qml_module target)
     # gives qt_add_qml_module no options for rcc: the resource is written again, compressed, once
     # the folder has added all its files. The text is only read for a file without compiled code.
     cmake_language(EVAL CODE "cmake_language(DEFER CALL torvane_compress_qml_text ${target})")
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] \
+        CALL _torvane_qml_autogen_now [[${target}]] [[${CMAKE_CURRENT_SOURCE_DIR}]])")
     foreach(file IN LISTS arg_QML_FILES)
         if(NOT file MATCHES "\\.qml$")
             continue()

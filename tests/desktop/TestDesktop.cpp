@@ -16,7 +16,8 @@
 // PulseAudio service when TORVANE_TEST_DESKTOP_SOUND is "pipewire" ("none": no server). Either
 // has a null sink as the speakers ("speakers", the default sink) and a null sink ("mic_in")
 // behind a remapped source as the microphone ("microphone", the default source): what a test
-// plays into mic_in is what the microphone records.
+// plays into mic_in is what the microphone records. PulseAudio, which needs only the session
+// bus, comes up while the accessibility bus and the window manager do.
 //
 // The command gets DISPLAY, DBUS_SESSION_BUS_ADDRESS, a private XDG_RUNTIME_DIR, and
 // TORVANE_TEST_DESKTOP (the desktop's folder, which also holds an `env` file with these
@@ -404,11 +405,8 @@ bool socketAnswers(const fs::path& path) {
     return up;
 }
 
-// Starts the sound server of `kind` ("pulseaudio" or "pipewire") for the desktop and makes its
-// speakers and microphone; false when it did not come up.
-bool startSoundServer(const std::string& kind, const fs::path& folder, const fs::path& runtime,
-                      Environment env, std::vector<Service>& services) {
-    // The servers keep their settings and state in a folder of their own, never the user's.
+// The sound servers keep their settings and state in a folder of their own, never the user's.
+Environment soundEnvironment(const fs::path& folder, Environment env) {
     const auto home = folder / "sound";
     fs::create_directories(home / "config");
     fs::create_directories(home / "state");
@@ -416,24 +414,47 @@ bool startSoundServer(const std::string& kind, const fs::path& folder, const fs:
     env.set("XDG_CONFIG_HOME", (home / "config").string());
     env.set("XDG_STATE_HOME", (home / "state").string());
     env.unset("PULSE_SERVER");
-    if (kind == "pipewire") {
-        services.push_back({"pipewire", spawn({"pipewire"}, env)});
-        if (!waitFor([&] { return fs::exists(runtime / "pipewire-0"); }, services)) {
-            return false;
-        }
-        // The session manager reports every missing device kind; its log stays in the folder.
-        const auto log = (folder / "wireplumber.log").string();
-        services.push_back(
-            {"wireplumber", spawn({"sh", "-c", "exec wireplumber 2>> \"$0\"", log}, env)});
-        services.push_back({"pipewire-pulse", spawn({"pipewire-pulse"}, env)});
-    } else {
-        services.push_back(
-            {"pulseaudio",
-             spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                    "--disallow-module-loading=no", "--log-target=stderr", "--log-level=error",
-                    "-L", "module-native-protocol-unix auth-anonymous=1"},
-                   env)});
+    return env;
+}
+
+// Starts PulseAudio with the speakers and microphone made by its start-up script, which opens
+// the server's socket last: once the socket answers, the devices and defaults are there. It
+// needs neither the display nor the window manager, so it comes up while they do.
+void spawnPulseAudio(const fs::path& folder, const Environment& desktopEnv,
+                     std::vector<Service>& services) {
+    const auto env = soundEnvironment(folder, desktopEnv);
+    const auto script = folder / "sound" / "start.pa";
+    std::ofstream(script)
+        << "load-module module-null-sink sink_name=speakers "
+           "sink_properties=device.description=Speakers\n"
+           "load-module module-null-sink sink_name=mic_in "
+           "sink_properties=device.description=Microphone-input\n"
+           "load-module module-remap-source master=mic_in.monitor source_name=microphone "
+           "source_properties=device.description=Microphone\n"
+           "set-default-sink speakers\n"
+           "set-default-source microphone\n"
+           "load-module module-native-protocol-unix auth-anonymous=1\n";
+    services.push_back(
+        {"pulseaudio", spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                              "--disallow-exit", "--disallow-module-loading=no",
+                              "--log-target=stderr", "--log-level=error", "-F", script.string()},
+                             env)});
+}
+
+// Starts PipeWire, its session manager and its PulseAudio service, and makes the speakers and
+// microphone; false when it did not come up.
+bool startPipeWire(const fs::path& folder, const fs::path& runtime, const Environment& desktopEnv,
+                   std::vector<Service>& services) {
+    const auto env = soundEnvironment(folder, desktopEnv);
+    services.push_back({"pipewire", spawn({"pipewire"}, env)});
+    if (!waitFor([&] { return fs::exists(runtime / "pipewire-0"); }, services)) {
+        return false;
     }
+    // The session manager reports every missing device kind; its log stays in the folder.
+    const auto log = (folder / "wireplumber.log").string();
+    services.push_back(
+        {"wireplumber", spawn({"sh", "-c", "exec wireplumber 2>> \"$0\"", log}, env)});
+    services.push_back({"pipewire-pulse", spawn({"pipewire-pulse"}, env)});
     const auto socket = runtime / "pulse" / "native";
     if (!waitFor([&] { return socketAnswers(socket); }, services)) {
         return false;
@@ -609,6 +630,13 @@ int main(int argc, char** argv) {
         fail("the session bus did not start");
     }
     env.set("DBUS_SESSION_BUS_ADDRESS", *busAddress);
+    const std::string& sound = asks.sound;
+    if (sound != "none" && sound != "pulseaudio" && sound != "pipewire") {
+        fail("TORVANE_TEST_DESKTOP_SOUND is neither pulseaudio, pipewire nor none");
+    }
+    if (sound == "pulseaudio") {
+        spawnPulseAudio(folder, env, services);
+    }
 
     // 3. The accessibility bus.
     services.push_back({"at-spi-bus-launcher",
@@ -682,19 +710,15 @@ int main(int argc, char** argv) {
     }
 
     // 6. The sound server.
-    {
-        const std::string& kind = asks.sound;
-        if (kind != "none") {
-            if (kind != "pulseaudio" && kind != "pipewire") {
-                fail("TORVANE_TEST_DESKTOP_SOUND is neither pulseaudio, pipewire nor none");
-            }
-            if (!startSoundServer(kind, folder, runtime, env, services)) {
-                fail("the sound server (" + kind + ") did not start");
-            }
-        }
-        env.unset("PULSE_SERVER");
-        env.set("TORVANE_TEST_DESKTOP_SOUND", kind);
+    if (sound == "pulseaudio" &&
+        !waitFor([&] { return socketAnswers(runtime / "pulse" / "native"); }, services)) {
+        fail("the sound server (pulseaudio) did not start");
     }
+    if (sound == "pipewire" && !startPipeWire(folder, runtime, env, services)) {
+        fail("the sound server (pipewire) did not start");
+    }
+    env.unset("PULSE_SERVER");
+    env.set("TORVANE_TEST_DESKTOP_SOUND", sound);
 
     // What runs here keeps its settings, data and caches in the desktop's folder, so a test
     // that writes a setting through the app never changes the user's, nor the next run's.
