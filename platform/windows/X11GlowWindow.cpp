@@ -165,11 +165,15 @@ public:
             if (watchedFrame_ && *watchedFrame_ != *target) {
                 const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
                 xcb_change_window_attributes(conn_, *watchedFrame_, XCB_CW_EVENT_MASK, &structure);
-                Reply g(xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, *watchedFrame_),
-                                               nullptr));
-                if (g) {
-                    last_ = QRect(g->x, g->y, g->width, g->height);
-                }
+            }
+            // Asked after the selections, the frame's geometry is what its next change is told
+            // against, a frame that is the client's own window too; and its answer says the server
+            // has made the selections, so a change made once this returns is heard. (Another
+            // client's request may be served before this connection's, however late it was sent.)
+            const auto frame = watchedFrame_.value_or(*target);
+            Reply g(xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, frame), nullptr));
+            if (g) {
+                last_ = QRect(g->x, g->y, g->width, g->height);
             }
         }
         flush();

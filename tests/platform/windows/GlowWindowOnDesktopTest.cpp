@@ -8,6 +8,7 @@
 #include "tests/desktop/PeerApp.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -60,7 +61,13 @@ TEST(GlowWindowOnDesktop, AMoveIsHeardWhateverTheLayerSentAfterIt) {
         // Answered, the move has been made and its event sent to the layer's socket.
         sync();
         send();
-        EXPECT_TRUE(waitWithEvents([&] { return !heard.empty(); }, std::chrono::seconds(5)))
+        // Told as a move, measured from where the window was when the watch began.
+        EXPECT_TRUE(waitWithEvents(
+            [&] {
+                return std::find(heard.begin(), heard.end(), GlowWindow::Event::move) !=
+                       heard.end();
+            },
+            std::chrono::seconds(5)))
             << "the move was not heard after " << what;
     }
     layer.reset();
