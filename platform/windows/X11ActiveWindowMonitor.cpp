@@ -1,3 +1,4 @@
+#include "platform/input/X11GrabWait.h"
 #include "platform/windows/ActiveWindowMonitor.h"
 #include "platform/windows/XcbSupport.h"
 
@@ -103,24 +104,6 @@ struct X11ActiveWindowMonitor::Impl {
         return a;
     }
 
-    // Reader thread: waits until the connection has something to read or the reader is woken;
-    // false when it is to end (signalled, or waiting failed).
-    bool wait() const {
-        pollfd fds[3] = {
-            {xcb_get_file_descriptor(events), POLLIN, 0}, {stopFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        if (::poll(fds, 3, -1) < 0 && errno != EINTR) {
-            return false;
-        }
-        if (fds[1].revents & POLLIN) {
-            return false;
-        }
-        if (fds[2].revents & POLLIN) {
-            std::uint64_t n = 0;
-            [[maybe_unused]] auto got = ::read(wakeFd, &n, sizeof n);
-        }
-        return true;
-    }
-
     void run(const X11ActiveWindowMonitor& monitor) {
         for (;;) {
             while (auto* event = xcb_poll_for_event(events)) {
@@ -170,7 +153,7 @@ struct X11ActiveWindowMonitor::Impl {
                                              "followed";
                 return;
             }
-            if (!wait()) {
+            if (!input::waitForGrabEvents(events, stopFd, wakeFd, std::nullopt)) {
                 return;
             }
         }
