@@ -1,7 +1,7 @@
 #pragma once
-// One wait of a synchronous grab's reader thread (the dock keys' grab, the press guard): for the
-// display's events, for the thread's stop or wake descriptor, or until the pending decision's
-// deadline, after which the caller answers the held event itself.
+// One wait of a reader thread that others wake (a synchronous grab's, the active window's): for
+// the display's events, for the thread's stop or wake descriptor, or until a grab's pending
+// decision's deadline, after which the caller answers the held event itself.
 
 #include <algorithm>
 #include <cerrno>

@@ -253,6 +253,16 @@ struct XInputEventSource::Listener {
             return false;
         }
         if (state) {
+            // The server's state is that of now, ahead of the key events still queued here (a
+            // switch of keyboards comes before the first key of the new one, and the keys after
+            // it may have reached the server already): the modifiers go on as the events so far
+            // left them.
+            xkb_state_update_mask(fresh, xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED),
+                                  xkb_state_serialize_mods(state, XKB_STATE_MODS_LATCHED),
+                                  xkb_state_serialize_mods(state, XKB_STATE_MODS_LOCKED),
+                                  xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_DEPRESSED),
+                                  xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_LATCHED),
+                                  xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_LOCKED));
             xkb_state_unref(state);
         }
         if (keymap) {

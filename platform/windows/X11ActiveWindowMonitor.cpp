@@ -1,3 +1,4 @@
+#include "platform/input/X11GrabWait.h"
 #include "platform/windows/ActiveWindowMonitor.h"
 #include "platform/windows/XcbSupport.h"
 
@@ -17,19 +18,37 @@ using xcb::Reply;
 
 struct X11ActiveWindowMonitor::Impl {
     std::string display;
-    std::mutex mutex; // guards the connection's set-up, `last` and the thread
+    std::mutex mutex; // guards the connections' set-up, `last`, `titles` and the thread
+    // Answers current(), on any thread.
     xcb_connection_t* conn = nullptr;
+    // The reader's own, used on its thread alone once it runs: xcb reads whatever has arrived
+    // while it waits for any reply or sends any request, and queues the events among it where
+    // only xcb_poll_for_event finds them. A caller's request on the reader's connection could
+    // so take an event from under the reader's poll(), which would then sleep on with the
+    // change unheard until the next one arrived.
+    xcb_connection_t* events = nullptr;
     xcb_window_t root = 0;
     xcb_atom_t activeAtom = XCB_NONE;
     xcb_atom_t pidAtom = XCB_NONE;
     xcb_atom_t nameAtom = XCB_NONE;
     int stopFd = -1;
+    // Wakes the reader after another thread selected titles on its connection: that request
+    // may have taken in events the reader's poll() will not see.
+    int wakeFd = -1;
     std::thread thread;
     ActiveWindow last;
     // Titles are followed: the active window's property changes are selected. Set once.
     bool titles = false;
 
-    ~Impl() { xcb::endReader(thread, stopFd, conn); }
+    ~Impl() {
+        xcb::endReader(thread, stopFd, events);
+        if (wakeFd >= 0) {
+            ::close(wakeFd);
+        }
+        if (conn) {
+            xcb_disconnect(conn);
+        }
+    }
 
     // Connects on first use; false when the display cannot be opened.
     bool connect() {
@@ -40,7 +59,7 @@ struct X11ActiveWindowMonitor::Impl {
         if (xcb_connection_has_error(conn)) {
             return false;
         }
-        auto intern = [&](const char* name) {
+        const auto intern = [&](const char* name) {
             Reply r(xcb_intern_atom_reply(
                 conn, xcb_intern_atom(conn, 0, std::uint16_t(std::strlen(name)), name), nullptr));
             return r ? r->atom : xcb_atom_t(XCB_NONE);
@@ -58,27 +77,28 @@ struct X11ActiveWindowMonitor::Impl {
             return;
         }
         const std::uint32_t mask = on ? XCB_EVENT_MASK_PROPERTY_CHANGE : XCB_EVENT_MASK_NO_EVENT;
-        xcb_change_window_attributes(conn, *window, XCB_CW_EVENT_MASK, &mask);
+        xcb_change_window_attributes(events, *window, XCB_CW_EVENT_MASK, &mask);
     }
 
-    std::optional<std::uint32_t> cardinal(xcb_window_t window, xcb_atom_t property,
-                                          xcb_atom_t type) const {
-        Reply r(xcb_get_property_reply(
-            conn, xcb_get_property(conn, 0, window, property, type, 0, 1), nullptr));
+    std::optional<std::uint32_t> cardinal(xcb_connection_t* c, xcb_window_t window,
+                                          xcb_atom_t property, xcb_atom_t type) const {
+        Reply r(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1),
+                                       nullptr));
         if (!r || r->format != 32 || xcb_get_property_value_length(r.p) < 4) {
             return std::nullopt;
         }
         return *static_cast<const std::uint32_t*>(xcb_get_property_value(r.p));
     }
 
-    ActiveWindow read() const {
+    // The active window as the display holds it, asked on `c`.
+    ActiveWindow read(xcb_connection_t* c) const {
         ActiveWindow a;
-        auto window = cardinal(root, activeAtom, XCB_ATOM_WINDOW);
+        auto window = cardinal(c, root, activeAtom, XCB_ATOM_WINDOW);
         if (!window || *window == XCB_NONE) {
             return a;
         }
         a.window = *window;
-        if (auto pid = cardinal(*window, pidAtom, XCB_ATOM_CARDINAL); pid && *pid > 0) {
+        if (auto pid = cardinal(c, *window, pidAtom, XCB_ATOM_CARDINAL); pid && *pid > 0) {
             a.pid = ax::ProcessID(*pid);
         }
         return a;
@@ -86,7 +106,7 @@ struct X11ActiveWindowMonitor::Impl {
 
     void run(const X11ActiveWindowMonitor& monitor) {
         for (;;) {
-            while (auto* event = xcb_poll_for_event(conn)) {
+            while (auto* event = xcb_poll_for_event(events)) {
                 if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
                     free(event);
                     continue;
@@ -112,7 +132,7 @@ struct X11ActiveWindowMonitor::Impl {
                 if (!changed) {
                     continue;
                 }
-                const auto now = read();
+                const auto now = read(events);
                 {
                     std::lock_guard lock(mutex);
                     if (now == last) {
@@ -122,18 +142,18 @@ struct X11ActiveWindowMonitor::Impl {
                         // The titles of the window that was active no longer matter.
                         select(last.window, false);
                         select(now.window, true);
-                        xcb_flush(conn);
+                        xcb_flush(events);
                     }
                     last = now;
                 }
                 monitor.notify(now);
             }
-            if (xcb_connection_has_error(conn)) {
+            if (xcb_connection_has_error(events)) {
                 qCWarning(lcActiveWindow) << "the display closed; the active window is no longer "
                                              "followed";
                 return;
             }
-            if (!xcb::waitForEvents(conn, stopFd)) {
+            if (!input::waitForGrabEvents(events, stopFd, wakeFd, std::nullopt)) {
                 return;
             }
         }
@@ -152,22 +172,28 @@ ActiveWindow X11ActiveWindowMonitor::current() const {
     if (!impl_->connect()) {
         return {};
     }
-    return impl_->read();
+    return impl_->read(impl_->conn);
 }
 
 void X11ActiveWindowMonitor::listen() const {
     std::lock_guard lock(impl_->mutex);
-    if (impl_->thread.joinable() || !impl_->connect()) {
+    if (impl_->thread.joinable() || impl_->events || !impl_->connect()) {
+        return;
+    }
+    xcb_window_t root = 0;
+    impl_->events = xcb::connectDisplay(impl_->display, &root);
+    if (xcb_connection_has_error(impl_->events)) {
         return;
     }
     impl_->stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (impl_->stopFd < 0) {
+    impl_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (impl_->stopFd < 0 || impl_->wakeFd < 0) {
         return;
     }
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(impl_->conn, impl_->root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(impl_->conn);
-    impl_->last = impl_->read();
+    xcb_change_window_attributes(impl_->events, impl_->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(impl_->events);
+    impl_->last = impl_->read(impl_->events);
     auto* impl = impl_.get();
     impl_->thread = std::thread([impl, this] {
         pthread_setname_np(pthread_self(), "active-window");
@@ -185,7 +211,9 @@ void X11ActiveWindowMonitor::listenForTitles() const {
     }
     impl_->titles = true;
     impl_->select(impl_->last.window, true);
-    xcb_flush(impl_->conn);
+    xcb_flush(impl_->events);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(impl_->wakeFd, &one, sizeof one);
 }
 
 } // namespace torvane::platform::windows
