@@ -6,10 +6,7 @@
 namespace torvane::runtime {
 
 SerialQueue::SerialQueue(std::string label)
-    : label_(std::move(label)) {
-    thread_ = std::thread([this] { run(); });
-    pthread_setname_np(thread_.native_handle(), label_.substr(0, 15).c_str());
-}
+    : label_(std::move(label)) {}
 
 SerialQueue::~SerialQueue() {
     {
@@ -17,13 +14,26 @@ SerialQueue::~SerialQueue() {
         closing_ = true;
     }
     wake_.notify_one();
-    thread_.join();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void SerialQueue::startLocked() {
+    if (thread_.joinable()) {
+        return;
+    }
+    // Its first step takes the lock the caller holds, so the id is known before any work runs.
+    thread_ = std::thread([this] { run(); });
+    id_.store(thread_.get_id());
+    pthread_setname_np(thread_.native_handle(), label_.substr(0, 15).c_str());
 }
 
 void SerialQueue::submit(std::function<void()> work) {
     bool idle = false;
     {
         std::lock_guard lock(mutex_);
+        startLocked();
         work_.push_back(std::move(work));
         idle = !busy_;
     }
@@ -35,6 +45,8 @@ void SerialQueue::submit(std::function<void()> work) {
 
 void SerialQueue::submitNext(std::function<void()> next) {
     std::lock_guard lock(mutex_);
+    // Work run in the queue's place may be the first: the thread runs what it leaves.
+    startLocked();
     work_.push_front(std::move(next));
 }
 

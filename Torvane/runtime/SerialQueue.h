@@ -1,7 +1,9 @@
 #pragma once
 // One worker thread that runs submitted work one item at a time, in submission order; short work
-// may run on its caller's thread in the queue's place while the queue is idle.
+// may run on its caller's thread in the queue's place while the queue is idle. The thread starts
+// with the first work submitted: a queue that is made but never used costs no thread.
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -33,10 +35,12 @@ public:
     void submitNext(std::function<void()> next);
     // Submits and waits until the work has run.
     void submitAndWait(std::function<void()> work);
-    bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
+    bool isCurrent() const { return std::this_thread::get_id() == id_.load(); }
 
 private:
     void run();
+    // With the lock held: the thread, once.
+    void startLocked();
     bool enterIfIdle();
     void leave();
 
@@ -47,6 +51,8 @@ private:
     bool closing_ = false;
     bool busy_ = false; // work is running, on the thread or in its place
     std::thread thread_;
+    // The thread's id, read from any thread; no thread's until it starts.
+    std::atomic<std::thread::id> id_{};
 };
 
 template <class Work>

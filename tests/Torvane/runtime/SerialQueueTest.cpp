@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -45,6 +48,74 @@ bool runHereOnceIdle(SerialQueue& queue, Work&& work) {
         std::this_thread::yield();
     }
     return true;
+}
+
+// How many of this process's threads carry `name`.
+int threadsNamed(const std::string& name) {
+    int count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* task = ::readdir(tasks)) {
+            std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
+            std::string read;
+            if (std::getline(comm, read) && read == name) {
+                ++count;
+            }
+        }
+        ::closedir(tasks);
+    }
+    return count;
+}
+
+TEST(SerialQueue, StartsItsThreadWithItsFirstQueuedWorkAndNotBefore) {
+    const auto caller = std::this_thread::get_id();
+    struct Case {
+        const char* what;
+        const char* label;
+        // Hands the queue its first work, which logs where it ran.
+        std::function<void(SerialQueue&, Log&)> first;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"submitted", "test.first.sub",
+              [](SerialQueue&q, Log&log) { q.submit([&log] { log.add("queued"); }); }},
+             {"waited for", "test.first.wait",
+              [](SerialQueue&q, Log&log) { q.submitAndWait([&log] { log.add("queued"); }); }},
+             // Work run in the queue's place queues what comes right after it, on the thread.
+             {"next after work run in place", "test.first.next",
+              [](SerialQueue&q, Log&log) {
+                  EXPECT_TRUE(q.runHereIfIdle([&] {
+                      log.add("here");
+                      q.submitNext([&log] { log.add("queued"); });
+                  }));
+              }},
+         }) {
+        SCOPED_TRACE(c.what);
+        Log log;
+        std::promise<std::thread::id> ranOn;
+        {
+            SerialQueue queue(c.label);
+            EXPECT_TRUE(queue.runHereIfIdle([] {}));
+            EXPECT_EQ(threadsNamed(c.label), 0) << "no thread before queued work";
+            EXPECT_FALSE(queue.isCurrent());
+            c.first(queue, log);
+            // Nothing else is handed over until the first work has run.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (log.entries().empty() || log.entries().back() != "queued") {
+                ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the work never ran";
+                std::this_thread::yield();
+            }
+            queue.submitAndWait([&] {
+                EXPECT_TRUE(queue.isCurrent());
+                ranOn.set_value(std::this_thread::get_id());
+            });
+            EXPECT_EQ(threadsNamed(c.label), 1);
+            EXPECT_FALSE(queue.isCurrent());
+        }
+        EXPECT_NE(ranOn.get_future().get(), caller);
+        EXPECT_EQ(log.entries().back(), "queued");
+        EXPECT_EQ(threadsNamed(c.label), 0) << "the thread ended with the queue";
+    }
+    // A queue that never had work ends at once, with no thread to join.
+    { SerialQueue unused("test.unused"); }
 }
 
 TEST(SerialQueue, RunsWorkInItsPlaceOnlyWhileNothingIsQueuedOrRunning) {
