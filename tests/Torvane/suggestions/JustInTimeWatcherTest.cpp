@@ -404,6 +404,27 @@ TEST(JustInTimeWatcherTest, BetweenChangesNothingRunsButTheTimerOfTheNextCheck) 
     unstarted.at(31.0);
 }
 
+TEST(JustInTimeWatcherTest, TheWindowInFrontIsFollowedFromTheFirstLookWithSomewhereToShow) {
+    WatcherHarness h;
+    h.show(editor, 1, "Draft", numbered(0, 5));
+    h.mode = std::nullopt; // signed out, or setup unfinished
+    h.w->start();
+    h.at(30.0);
+    EXPECT_EQ(h.front.watcherCount(), 0u) << "nowhere to show: the desktop is not followed";
+    EXPECT_TRUE(h.reads.empty());
+    h.setMode(Shows::list);
+    h.at(30.0);
+    EXPECT_EQ(h.front.watcherCount(), 1u);
+    h.at(31.5);
+    EXPECT_EQ(h.readTimes(), (std::vector<double>{31.5})) << "settled from the first look";
+    // The desktop tells of the next window by itself, and a later look adds no watch.
+    h.show(mail, 2, "Inbox", numbered(10, 5));
+    h.at(31.5);
+    h.at(33.0);
+    EXPECT_EQ(h.front.watcherCount(), 1u);
+    EXPECT_EQ(h.readTimes(), (std::vector<double>{31.5, 33.0}));
+}
+
 TEST(JustInTimeWatcherTest, SwitchingFasterThanTheSettleChecksNone) {
     WatcherHarness h;
     h.show(editor, 1, "Draft", numbered(0, 5));
