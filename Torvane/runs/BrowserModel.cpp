@@ -41,17 +41,8 @@ BrowserModel::BrowserModel(runtime::RuntimeClient& runtime, identity::NativeAnal
                            GuardMaker makeGuard, QObject* parent)
     : QObject(parent)
     , runtime_(runtime)
-    , analytics_(analytics) {
-    // Reports come on the guard's thread and are captured here, on the GUI thread. The guard
-    // ends before this object does, so nothing is posted to it afterwards.
-    FocusGuardLogic::Reporter reporter = [this](FocusGuardReport report) {
-        QMetaObject::invokeMethod(
-            this, [this, report] { analytics_.capture("focus_guard", properties(report)); },
-            Qt::QueuedConnection);
-    };
-    focusGuard_ =
-        makeGuard ? makeGuard(std::move(reporter))
-                  : std::make_unique<FocusGuard>(platform::makeFocusDesktop(), std::move(reporter));
+    , analytics_(analytics)
+    , makeGuard_(std::move(makeGuard)) {
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QObject::connect(gui, &QGuiApplication::applicationStateChanged, this,
                          [this](Qt::ApplicationState state) {
@@ -66,6 +57,26 @@ BrowserModel::~BrowserModel() {
     focusGuard_.reset();
 }
 
+void BrowserModel::startGuard() {
+    guard();
+}
+
+FocusSignals& BrowserModel::guard() {
+    if (!focusGuard_) {
+        // Reports come on the guard's thread and are captured here, on the GUI thread. The
+        // guard ends before this object does, so nothing is posted to it afterwards.
+        FocusGuardLogic::Reporter reporter = [this](FocusGuardReport report) {
+            QMetaObject::invokeMethod(
+                this, [this, report] { analytics_.capture("focus_guard", properties(report)); },
+                Qt::QueuedConnection);
+        };
+        focusGuard_ = makeGuard_ ? makeGuard_(std::move(reporter))
+                                 : std::make_unique<FocusGuard>(platform::makeFocusDesktop(),
+                                                                std::move(reporter));
+    }
+    return *focusGuard_;
+}
+
 const std::vector<BrowserTaskActivity>& BrowserModel::tasks() const {
     return snapshot_ ? snapshot_->tasks : noTasks();
 }
@@ -75,7 +86,10 @@ void BrowserModel::apply(const runtime::RuntimeEvent& event) {
     if (const auto* updated = std::get_if<E::BrowserUpdated>(&event.payload())) {
         changing([&] { setSnapshot(updated->snapshot); });
     } else if (const auto* acting = std::get_if<E::AgentActing>(&event.payload())) {
-        focusGuard_->setActing(acting->acting);
+        // A guard not yet made has heard of nothing acting.
+        if (acting->acting || focusGuard_) {
+            guard().setActing(acting->acting);
+        }
     }
 }
 
@@ -136,7 +150,7 @@ identity::AppTask<void> BrowserModel::show(BrowserTaskActivity task) {
 }
 
 void BrowserModel::chromeWindowOpening() {
-    focusGuard_->chromeWindowOpening();
+    guard().chromeWindowOpening();
 }
 
 void BrowserModel::applicationDidBecomeActive() {
@@ -238,9 +252,13 @@ void BrowserModel::setSnapshot(std::optional<contracts::BrowserSnapshot> snapsho
         onSnapshotChanged();
     }
     const auto& all = tasks();
-    focusGuard_->setTaskRunning(std::any_of(all.begin(), all.end(), [](const auto& t) {
+    const bool running = std::any_of(all.begin(), all.end(), [](const auto& t) {
         return t.status == BrowserTaskStatus::running;
-    }));
+    });
+    // A guard not yet made has heard of no task running.
+    if (running || focusGuard_) {
+        guard().setTaskRunning(running);
+    }
 }
 
 void BrowserModel::setIsLoading(bool loading) {

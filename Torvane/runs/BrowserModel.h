@@ -44,10 +44,17 @@ public:
     // Makes the focus guard, given where its reports go (on the guard's thread).
     using GuardMaker = std::function<std::unique_ptr<FocusSignals>(FocusGuardLogic::Reporter)>;
 
-    // `makeGuard`: the real guard on this process's desktop when none is given.
+    // `makeGuard`: the real guard on this process's desktop when none is given. The guard (a
+    // thread and a display connection of its own) is made by startGuard() or by the first word
+    // it must hear, not here: a signed-out app runs no tasks.
     BrowserModel(runtime::RuntimeClient& runtime, identity::NativeAnalytics& analytics,
                  GuardMaker makeGuard = {}, QObject* parent = nullptr);
     ~BrowserModel() override;
+
+    // Makes the guard, which from then on follows the apps the user goes to (once a user's
+    // tasks can run); a second call changes nothing.
+    void startGuard();
+    bool hasGuard() const { return focusGuard_ != nullptr; }
 
     // Set by the session: called first in every write of the snapshot.
     std::function<void()> onSnapshotChanged;
@@ -113,6 +120,9 @@ private:
     std::optional<std::string> errorMessage_;
     std::uint64_t generation_ = 0;
     std::map<std::string, std::string> hiddenChatTasks_;
+    FocusSignals& guard();
+
+    GuardMaker makeGuard_;
     std::unique_ptr<FocusSignals> focusGuard_;
 };
 

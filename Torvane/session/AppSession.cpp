@@ -553,6 +553,8 @@ void AppSession::setPhase(AppPhase phase) {
     if (readyNow) {
         // The recorder's state for the user who is now ready.
         recording_->load();
+        // The user's tasks may run from now on: the focus guard follows the apps the user goes to.
+        browser_->startGuard();
     }
     identityStateChanged();
     // Every assignment, an equal one included, looks again for a shared chat to open.

@@ -193,6 +193,70 @@ TEST(BrowserModelTest, TheGuardHearsEveryWriteOfTheSnapshotTheAgentActingAndAWin
                                                  "window opening", "no task"}));
 }
 
+TEST(BrowserModelTest, TheGuardIsMadeOnceWhenStartedOrSomethingRunsNotWithTheModel) {
+    const auto withTask = [](const char* status) {
+        return updated(
+            snapshot(connection("ready", true), {task("t1", "c1", status, "10:00", false)}));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(RunsHarness&, BrowserModel&)> first;
+        bool makes;
+        std::vector<std::string> heard;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"started", [](RunsHarness&, BrowserModel&m) { m.startGuard(); }, true, {}},
+             {"a window about to open",
+              [](RunsHarness&, BrowserModel&m) { m.chromeWindowOpening(); },
+              true,
+              {"window opening"}},
+             {"a task running",
+              [&](RunsHarness&h, BrowserModel&) { h.push(withTask("running")); },
+              true,
+              {"task running"}},
+             {"the agent acting",
+              [](RunsHarness&h, BrowserModel&) {
+                  h.push(R"({"type":"agent.acting","acting":true})");
+              },
+              true,
+              {"acting"}},
+             // What a guard not yet made would hear changes nothing for it.
+             {"no task running",
+              [&](RunsHarness&h, BrowserModel&) { h.push(withTask("completed")); },
+              false,
+              {}},
+             {"the agent not acting",
+              [](RunsHarness&h, BrowserModel&) {
+                  h.push(R"({"type":"agent.acting","acting":false})");
+              },
+              false,
+              {}},
+             {"a reset", [](RunsHarness&, BrowserModel&m) { m.reset(); }, false, {}},
+         }) {
+        SCOPED_TRACE(c.what);
+        RunsHarness h;
+        int made = 0;
+        std::vector<std::string> heard;
+        BrowserModel model(*h.client, h.analytics, [&](FocusGuardLogic::Reporter) {
+            ++made;
+            return std::make_unique<GuardSignals>(&heard);
+        });
+        h.onEvent = [&model](const torvane::runtime::RuntimeEvent& e) { model.apply(e); };
+        EXPECT_EQ(made, 0);
+        c.first(h, model);
+        EXPECT_EQ(made, c.makes ? 1 : 0);
+        EXPECT_EQ(model.hasGuard(), c.makes);
+        model.startGuard();
+        model.chromeWindowOpening();
+        model.reset();
+        EXPECT_EQ(made, 1) << "one guard for the model's life";
+        auto expected = c.heard;
+        expected.insert(expected.end(), {"window opening", "no task"});
+        EXPECT_EQ(heard, expected);
+        h.onEvent = nullptr;
+    }
+}
+
 TEST(BrowserModelTest, ShowingATaskSendsItsIdAndPassesAFailureOn) {
     const auto held = snapshot(connection("ready", true), {task("t1", "c1", "running", "1", true)});
     RunsHarness h(R"({"runs": {"browser": )" + held + "}}");

@@ -73,6 +73,7 @@ TEST_F(SignInTest, SignInLeadsToThePhaseTheAccountAndThisMachineAllow) {
         AppSessionProbe p(*s);
         await(s->start());
         ASSERT_EQ(s->phase(), AppPhase::signedOut);
+        EXPECT_FALSE(s->browser()->hasGuard()) << "no user's tasks run: nothing is guarded";
         QSignalSpy busy(s.get(), &AppSession::authenticationIsBusyChanged);
         // The setup's run, begun on its sign-in step.
         s->onboardingAnalytics().begin("app", false, false);
@@ -81,6 +82,8 @@ TEST_F(SignInTest, SignInLeadsToThePhaseTheAccountAndThisMachineAllow) {
 
         ASSERT_FALSE(out.error) << out.errorText();
         EXPECT_EQ(s->phase(), c.phase);
+        // The focus guard follows the apps the user goes to once the user's tasks can run.
+        EXPECT_EQ(s->browser()->hasGuard(), c.phase == AppPhase::ready);
         EXPECT_EQ(busy.count(), 2) << "busy while the browser was open, then free again";
         EXPECT_FALSE(s->authenticationIsBusy());
         EXPECT_FALSE(s->signInPending());
