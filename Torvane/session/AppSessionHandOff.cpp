@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QTextBoundaryFinder>
+#include <mutex>
 
 namespace torvane::session {
 
@@ -17,6 +18,21 @@ namespace {
 
 using insitu::InSituHandOffWatcher;
 using Read = insitu::InSituSelectionReader::Read;
+
+// The display's selection and pointer shape on a connection of their own, made the first time
+// either is asked (on any thread): the hand-off works only for a signed-in user, so an app that
+// shows its sign-in screen keeps no connection for it.
+class SelectionOnDemand {
+public:
+    platform::selection::SelectionDesktop* get() {
+        std::call_once(once_, [this] { desktop_ = platform::selection::SelectionDesktop::x11(); });
+        return desktop_.get();
+    }
+
+private:
+    std::once_flag once_;
+    std::unique_ptr<platform::selection::SelectionDesktop> desktop_;
+};
 
 int characterCount(const std::string& text) {
     const auto s = QString::fromStdString(text);
@@ -45,14 +61,16 @@ identity::AppTask<void> readOn(std::shared_ptr<insitu::InSituQueue> queue, std::
 }
 
 identity::AppTask<void> copyOn(std::shared_ptr<insitu::InSituQueue> queue,
-                               std::shared_ptr<platform::selection::SelectionDesktop> desktop,
-                               std::int32_t pid, std::uint32_t pressTime,
+                               std::shared_ptr<SelectionOnDemand> desktop, std::int32_t pid,
+                               std::uint32_t pressTime,
                                std::function<void(std::optional<std::string>)> done) {
     std::optional<std::string> text;
     try {
         auto copying = queue->run<std::optional<std::string>>(
             [desktop, pid, pressTime](const platform::ax::Accessibility*) {
-                return desktop->primary(pid, pressTime, InSituHandOffWatcher::copyWait);
+                auto* primary = desktop->get();
+                return primary ? primary->primary(pid, pressTime, InSituHandOffWatcher::copyWait)
+                               : std::nullopt;
             });
         text = co_await copying;
     } catch (...) {
@@ -113,14 +131,13 @@ void AppSession::makeHandOff(std::shared_ptr<runtime::TimerSource> timers) {
         d.input = &capture::InputEventTap::shared();
         d.overlayWindows = platform::desktopBackends().overlayWindows;
         d.keys = platform::desktopBackends().textKeyGrab;
-        std::shared_ptr<platform::selection::SelectionDesktop> shapes =
-            platform::selection::SelectionDesktop::x11();
-        std::shared_ptr<platform::selection::SelectionDesktop> primary =
-            platform::selection::SelectionDesktop::x11();
-        if (shapes) {
-            d.onText = [shapes] { return InSituHandOffWatcher::isIBeam(shapes->cursorName()); };
-        }
-        if (primary && desktop.locator) {
+        auto shapes = std::make_shared<SelectionOnDemand>();
+        auto primary = std::make_shared<SelectionOnDemand>();
+        d.onText = [shapes] {
+            auto* desktop = shapes->get();
+            return desktop && InSituHandOffWatcher::isIBeam(desktop->cursorName());
+        };
+        if (desktop.locator) {
             d.copy = [queue = desktop.locator,
                       primary](std::int32_t pid, std::uint32_t pressTime,
                                std::function<void(std::optional<std::string>)> done) {
