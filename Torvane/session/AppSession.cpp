@@ -328,7 +328,9 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
         auto* glowWindow = deps_.glowWindow;
         if (!glowWindow && !deps_.inSituDesktop &&
             QGuiApplication::platformName() == QLatin1String("xcb")) {
-            ownGlowWindow_ = platform::windows::makeX11GlowWindow();
+            // Its connection is opened with the first Ask.
+            ownGlowWindow_ = platform::windows::glowWindowOnDemand(
+                [] { return platform::windows::makeX11GlowWindow(); });
             glowWindow = ownGlowWindow_.get();
         }
         insitu::InSituAmbient::Dependencies asking;

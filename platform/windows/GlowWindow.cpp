@@ -1,6 +1,7 @@
 #include "platform/windows/GlowWindow.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace torvane::platform::windows {
 
@@ -90,6 +91,109 @@ void SimulatedGlowWindow::unmap() {
 void SimulatedGlowWindow::setOpacity(double alpha) {
     calls.push_back({"opacity", {}, alpha});
     opacity = alpha;
+}
+
+namespace {
+
+class OnDemandGlowWindow final : public GlowWindow {
+public:
+    explicit OnDemandGlowWindow(std::function<std::unique_ptr<GlowWindow>()> make)
+        : make_(std::move(make)) {}
+
+    bool available() const override {
+        const auto* layer = made();
+        return layer && layer->available();
+    }
+    bool composited() const override {
+        const auto* layer = made();
+        return layer && layer->composited();
+    }
+    std::vector<QRect> displays() const override {
+        const auto* layer = made();
+        return layer ? layer->displays() : std::vector<QRect>{};
+    }
+    std::optional<QRect> frame(std::uint32_t target) const override {
+        const auto* layer = made();
+        return layer ? layer->frame(target) : std::nullopt;
+    }
+    bool isShown(std::uint32_t target) const override {
+        const auto* layer = made();
+        return layer && layer->isShown(target);
+    }
+    int level(std::uint32_t target) const override {
+        const auto* layer = made();
+        return layer ? layer->level(target) : 0;
+    }
+    std::optional<std::uint32_t> desktop(std::uint32_t target) const override {
+        const auto* layer = made();
+        return layer ? layer->desktop(target) : std::nullopt;
+    }
+    void watch(std::optional<std::uint32_t> target) override {
+        if (auto* layer = made()) {
+            layer->watch(target);
+        }
+    }
+    bool create() override {
+        auto* layer = made();
+        return layer && layer->create();
+    }
+    bool exists() const override { return layer_ && layer_->exists(); }
+    std::uint32_t windowID() const override { return layer_ ? layer_->windowID() : 0; }
+    bool setShape(const std::optional<QRegion>& region) override {
+        auto* layer = made();
+        return layer && layer->setShape(region);
+    }
+    bool draw(const QImage& image, QColor solid) override {
+        auto* layer = made();
+        return layer && layer->draw(image, solid);
+    }
+    bool place(const QRect& frame, std::uint32_t above) override {
+        auto* layer = made();
+        return layer && layer->place(frame, above);
+    }
+    bool moveTo(QPoint origin) override {
+        auto* layer = made();
+        return layer && layer->moveTo(origin);
+    }
+    bool map() override {
+        auto* layer = made();
+        return layer && layer->map();
+    }
+    void unmap() override {
+        if (layer_) {
+            layer_->unmap();
+        }
+    }
+    void setOpacity(double alpha) override {
+        if (auto* layer = made()) {
+            layer->setOpacity(alpha);
+        }
+    }
+
+private:
+    GlowWindow* made() const {
+        if (make_) {
+            layer_ = std::exchange(make_, nullptr)();
+            if (layer_) {
+                // Its events reach whoever listens here, whenever they set themselves.
+                layer_->onEvent = [this](Event event, std::uint32_t target) {
+                    if (onEvent) {
+                        onEvent(event, target);
+                    }
+                };
+            }
+        }
+        return layer_.get();
+    }
+
+    mutable std::function<std::unique_ptr<GlowWindow>()> make_;
+    mutable std::unique_ptr<GlowWindow> layer_;
+};
+
+} // namespace
+
+std::unique_ptr<GlowWindow> glowWindowOnDemand(std::function<std::unique_ptr<GlowWindow>()> make) {
+    return std::make_unique<OnDemandGlowWindow>(std::move(make));
 }
 
 } // namespace torvane::platform::windows

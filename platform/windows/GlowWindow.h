@@ -136,4 +136,10 @@ private:
 // The X11 layer on `display` (DISPLAY when empty); none when the display cannot be opened.
 std::unique_ptr<GlowWindow> makeX11GlowWindow(const std::string& display = {});
 
+// A layer that makes the real one (`make`) the first time it is asked anything, and from then on
+// hands everything to it, its events included: the glow shows only when the user asks about a
+// window, so an app that never does keeps no display connection for it. When `make` gives none,
+// the layer is not available and refuses what it is asked.
+std::unique_ptr<GlowWindow> glowWindowOnDemand(std::function<std::unique_ptr<GlowWindow>()> make);
+
 } // namespace torvane::platform::windows
