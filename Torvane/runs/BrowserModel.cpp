@@ -65,7 +65,7 @@ FocusSignals& BrowserModel::guard() {
     if (!focusGuard_) {
         // Reports come on the guard's thread and are captured here, on the GUI thread. The
         // guard ends before this object does, so nothing is posted to it afterwards.
-        FocusGuardLogic::Reporter reporter = [this](FocusGuardReport report) {
+        FocusGuardLogic::Reporter reporter = [this](const FocusGuardReport& report) {
             QMetaObject::invokeMethod(
                 this, [this, report] { analytics_.capture("focus_guard", properties(report)); },
                 Qt::QueuedConnection);

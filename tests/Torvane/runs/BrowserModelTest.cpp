@@ -237,7 +237,7 @@ TEST(BrowserModelTest, TheGuardIsMadeOnceWhenStartedOrSomethingRunsNotWithTheMod
         RunsHarness h;
         int made = 0;
         std::vector<std::string> heard;
-        BrowserModel model(*h.client, h.analytics, [&](FocusGuardLogic::Reporter) {
+        BrowserModel model(*h.client, h.analytics, [&](const FocusGuardLogic::Reporter&) {
             ++made;
             return std::make_unique<GuardSignals>(&heard);
         });
