@@ -53,6 +53,13 @@ public:
     friend bool operator==(const HeapOptional& a, const HeapOptional& b) {
         return a.has_value() == b.has_value() && (!a.has_value() || *a.value_ == *b.value_);
     }
+    // Equal to a value as std::optional is: holding one that compares equal.
+    template <typename U>
+        requires(!std::is_same_v<std::remove_cvref_t<U>, HeapOptional> &&
+                 requires(const T& t, const U& u) { t == u; })
+    friend bool operator==(const HeapOptional& a, const U& b) {
+        return a.has_value() && *a.value_ == b;
+    }
 
 private:
     std::unique_ptr<T> value_;
