@@ -84,8 +84,10 @@ struct ChatRow {
     const std::string& navigationID() const { return messageID ? *messageID : id; }
     // The row's text (its run's result when it has one) and its group's, blank-line separated.
     std::string copyText() const;
-    // The share id of the last grouped row that has one.
-    std::optional<std::string> shareThrough() const;
+    // The share id, which a running chat takes from messages (a run's or revision's stays).
+    const std::optional<std::string>& shareIDWhile(bool running) const;
+    // The share id of the last grouped row that has one, while the chat runs or not.
+    std::optional<std::string> shareThrough(bool running = false) const;
     bool hasSuggestion() const;
 
     friend bool operator==(const ChatRow&, const ChatRow&) = default;
