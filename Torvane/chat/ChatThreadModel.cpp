@@ -277,7 +277,17 @@ void ChatThreadModel::refreshAfterChanges() {
 void ChatThreadModel::refresh() {
     refreshDue_ = false;
     ++builds_;
-    show(ChatThreadRows::rows(sources()));
+    // The rows are built as the idle chat has them, and data() takes the messages' share and edit
+    // actions away while the chat runs: a turn starting or ending changes no row, and the views
+    // are told once, for every row, rather than row by row.
+    auto s = sources();
+    const bool running = std::exchange(s.running, false);
+    const bool ranBefore = std::exchange(running_, running);
+    show(ChatThreadRows::rows(s));
+    if (running != ranBefore && !rows_.empty()) {
+        emit dataChanged(index(0), index(int(rows_.size()) - 1),
+                         {ShareIdRole, EditIdRole, ShareThroughRole});
+    }
     readDeliveries();
     auto state = std::tuple(emptyText(), isLoading(), loadError(), failure(), isInterrupted(),
                             hasQuestion());
@@ -904,9 +914,10 @@ QVariant ChatThreadModel::data(const QModelIndex& index, int role) const {
     case MessageIdRole:
         return rowText(r.messageID);
     case ShareIdRole:
-        return rowText(r.shareID);
+        return rowText(r.shareIDWhile(running_));
     case EditIdRole:
-        return rowText(r.editID);
+        // Only messages are edited.
+        return running_ ? QString() : rowText(r.editID);
     case IsWorkRole:
         return r.part == ChatRow::Part::work;
     case ContinuesRole:
@@ -957,7 +968,7 @@ QVariant ChatThreadModel::data(const QModelIndex& index, int role) const {
     case SuggestionRevisionRole:
         return r.hasSuggestion() ? qlonglong(r.revision->revision) : qlonglong(-1);
     case ShareThroughRole:
-        return rowText(r.shareThrough());
+        return rowText(r.shareThrough(running_));
     case SharesChatRole:
         return r.sharesChat;
     default:

@@ -139,6 +139,8 @@ public:
     ChatThreadHome* home() const { return home_; }
     void setHome(ChatThreadHome* home);
 
+    // The rows as the idle chat has them: while the chat runs, data() gives no message a share
+    // or edit action.
     const std::vector<ChatRow>& rows() const { return rows_; }
     // Rows inserted, removed, moved or changed by the last refresh, and in all.
     std::size_t lastTouched() const { return lastTouched_; }
@@ -284,6 +286,8 @@ private:
     double frontMs_ = 0;
     bool inFront_ = false;
     std::vector<ChatRow> rows_;
+    // The chat ran at the last refresh.
+    bool running_ = false;
     // The thread's state and question (its record as JSON text) as last announced.
     std::tuple<QString, bool, QString, QString, bool, bool> state_;
     std::string shownQuestion_;

@@ -34,10 +34,16 @@ std::string ChatRow::copyText() const {
     return out;
 }
 
-std::optional<std::string> ChatRow::shareThrough() const {
+const std::optional<std::string>& ChatRow::shareIDWhile(bool running) const {
+    static const std::optional<std::string> none;
+    const bool message = messageID && !revision && !execution;
+    return running && message ? none : shareID;
+}
+
+std::optional<std::string> ChatRow::shareThrough(bool running) const {
     for (auto it = grouped.rbegin(); it != grouped.rend(); ++it) {
-        if (it->shareID) {
-            return it->shareID;
+        if (const auto& id = it->shareIDWhile(running)) {
+            return id;
         }
     }
     return std::nullopt;

@@ -18,6 +18,7 @@
 #include "Torvane/insitu/selection/InSituSelection.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -45,45 +46,48 @@ struct ChatRowRun {
 };
 
 // The one-line events a thread shows among its messages.
-enum class ChatRowEcho { sentToPhone };
+enum class ChatRowEcho : std::uint8_t { sentToPhone };
 
+// A long thread holds every row, so a row keeps inline only what most rows have; what few rows
+// have (a title, an author, a revision, a run) is kept apart, and the flags sit together.
 struct ChatRow {
-    enum class Part { whole, work };
+    enum class Part : std::uint8_t { whole, work };
 
     std::string id;
     std::string text;
-    bool isUser = false;
     std::string createdAt;
-    std::optional<std::string> title;
-    // Kept apart from the row: most rows are messages, which have neither, and a long thread
-    // holds every row.
+    HeapOptional<std::string> title;
+    // Most rows are messages, which have neither.
     HeapOptional<contracts::RevisionEntry> revision;
     HeapOptional<ChatRowRun> execution;
+    std::optional<std::string> messageID;
+    std::vector<ComposerAttachment> attachments;
+    HeapOptional<std::string> author;
+    std::optional<std::string> shareID;
+    std::optional<std::string> editID;
+    std::vector<std::string> updates;
+    std::optional<std::string> after;
+    std::optional<std::string> until;
+    std::vector<ChatRow> grouped;
+    std::optional<ChatRowEcho> echo;
+    Part part = Part::whole;
+    bool isUser = false;
     bool isPlaceholder = false;
     bool isStopped = false;
     bool isInterrupted = false;
-    std::optional<std::string> messageID;
-    std::vector<ComposerAttachment> attachments;
-    std::optional<std::string> author;
-    std::optional<ChatRowEcho> echo;
-    std::optional<std::string> shareID;
     bool sharesChat = false;
-    std::optional<std::string> editID;
-    std::vector<std::string> updates;
     bool isEarlierWork = false;
-    std::optional<std::string> after;
-    std::optional<std::string> until;
-    Part part = Part::whole;
     bool continues = false;
     bool continued = false;
-    std::vector<ChatRow> grouped;
 
     // The message id when there is one, else the row id: how a requested entry finds the row.
     const std::string& navigationID() const { return messageID ? *messageID : id; }
     // The row's text (its run's result when it has one) and its group's, blank-line separated.
     std::string copyText() const;
-    // The share id of the last grouped row that has one.
-    std::optional<std::string> shareThrough() const;
+    // The share id, which a running chat takes from messages (a run's or revision's stays).
+    const std::optional<std::string>& shareIDWhile(bool running) const;
+    // The share id of the last grouped row that has one, while the chat runs or not.
+    std::optional<std::string> shareThrough(bool running = false) const;
     bool hasSuggestion() const;
 
     friend bool operator==(const ChatRow&, const ChatRow&) = default;

@@ -11,6 +11,18 @@
 namespace torvane {
 
 template <typename T>
+class HeapOptional;
+
+namespace detail {
+// A plain value that a held T compares with.
+template <typename U, typename T>
+concept ComparesWith =
+    !std::is_same_v<std::remove_cvref_t<U>, HeapOptional<T>> && requires(const T& t, const U& u) {
+    t == u;
+};
+} // namespace detail
+
+template <typename T>
 class HeapOptional {
 public:
     HeapOptional() = default;
@@ -52,6 +64,11 @@ public:
 
     friend bool operator==(const HeapOptional& a, const HeapOptional& b) {
         return a.has_value() == b.has_value() && (!a.has_value() || *a.value_ == *b.value_);
+    }
+    // Equal to a value as std::optional is: holding one that compares equal.
+    template <detail::ComparesWith<T> U>
+    friend bool operator==(const HeapOptional& a, const U& b) {
+        return a.has_value() && *a.value_ == b;
     }
 
 private:

@@ -342,13 +342,19 @@ void MessageListView::onDataChanged(const QModelIndex& first, const QModelIndex&
         }
     }
     // A changed row's cell is found by its identity: rows inserted, removed or moved in the same
-    // turn have not been placed yet, so a cell's model row may still be the old one.
+    // turn have not been placed yet, so a cell's model row may still be the old one. The
+    // identities listed follow every insertion, removal and move as it is made, and were checked
+    // above when identities may have changed: a change told for every row of a long thread reads
+    // none of them anew.
     const auto names = model_->roleNames();
     for (int row = first.row(); row <= last.row(); ++row) {
         const auto index = model_->index(row, 0);
-        const auto key =
-            idRoleNumber_ >= 0 ? index.data(idRoleNumber_).toString() : QString::number(row);
-        const auto found = cells_.find(MessageListID::message(key));
+        const auto at = static_cast<std::size_t>(row) + static_cast<std::size_t>(offset);
+        const auto found = at < listed_.size()
+                               ? cells_.find(listed_[at])
+                               : cells_.find(MessageListID::message(
+                                     idRoleNumber_ >= 0 ? index.data(idRoleNumber_).toString()
+                                                        : QString::number(row)));
         if (found == cells_.end() || !found->second->item) {
             continue;
         }

@@ -32,6 +32,7 @@
 #include <QStringListModel>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <string>
 #include <utility>
@@ -42,7 +43,9 @@ using namespace torvane::shell::testing;
 
 namespace {
 
-// TORVANE_LONG_THREAD_MESSAGES sets a shorter run (a multiple of 100) for profiling.
+// TORVANE_LONG_THREAD_MESSAGES sets a shorter run (a multiple of 100) for profiling, and
+// TORVANE_LONG_THREAD_EXIT_OPEN ends the process at the last reading, the thread still open, so
+// that a heap profiler's blocks left at the exit are those the open thread holds.
 int messageCountFromEnvironment() {
     const int asked = qEnvironmentVariableIntValue("TORVANE_LONG_THREAD_MESSAGES");
     return asked >= 100 ? asked : 1000;
@@ -177,6 +180,10 @@ void BM_LongThread(benchmark::State& state) {
     double closedViewPendingHeapMB = 0;
     double eventsMB = 0;
     int sent = 0;
+    // Rows the thread's list inserted, moved, removed or changed for the last 100 messages, each
+    // message a turn of its own: the rows a turn touches beside the rows the thread has.
+    double touchedPerMessage = 0;
+    std::size_t rowsAtEnd = 0;
     for (auto _ : state) {
         model.openThread(*item);
         chat::ChatThreadModel* thread = nullptr;
@@ -192,6 +199,7 @@ void BM_LongThread(benchmark::State& state) {
         std::size_t texts = 0;
         QElapsedTimer clock;
         clock.start();
+        std::size_t touchedAtReading = thread->touched();
         for (int i = 0; i < messageCount; ++i) {
             const auto text = message(i);
             const auto stored = storedMessages();
@@ -217,13 +225,22 @@ void BM_LongThread(benchmark::State& state) {
                 readings.push_back(settledMB(home, &heap) - openedMB);
                 heapReadings.push_back(heap - openedHeapMB);
                 rowsAtReadings.push_back(loadedRows(*home));
+                touchedPerMessage = double(thread->touched() - touchedAtReading) / readEvery;
+                touchedAtReading = thread->touched();
+                rowsAtEnd = thread->rows().size();
                 std::fprintf(stderr,
                              "%d messages: +%.1f MB, live heap +%.1f MB (+%.1f MB with the test "
-                             "client's events), %d rows made, %.1f s\n",
+                             "client's events), %d rows made, %.1f s, %.0f of %zu rows touched a "
+                             "message\n",
                              i + 1, readings.back(), heapReadings.back(),
                              heapReadings.back() + testEventsMB - eventsAtOpen,
-                             rowsAtReadings.back(), double(clock.elapsed()) / 1000);
+                             rowsAtReadings.back(), double(clock.elapsed()) / 1000,
+                             touchedPerMessage, rowsAtEnd);
             }
+        }
+        if (qEnvironmentVariableIsSet("TORVANE_LONG_THREAD_EXIT_OPEN")) {
+            std::fflush(stderr);
+            std::exit(0);
         }
         textMB = double(texts) * 2 / 1048576.0;
         const QPointer<chat::ChatThreadModel> closing = thread;
@@ -266,6 +283,8 @@ void BM_LongThread(benchmark::State& state) {
         }
     }
     state.counters["messages_sent"] = sent;
+    state.counters["rows_touched_per_message"] = touchedPerMessage;
+    state.counters["thread_rows"] = double(rowsAtEnd);
     for (std::size_t i = 0; i < readings.size(); ++i) {
         state.counters["after_" + std::to_string((i + 1) * readEvery) + "_MB"] = readings[i];
         state.counters["after_" + std::to_string((i + 1) * readEvery) + "_rows_made"] =

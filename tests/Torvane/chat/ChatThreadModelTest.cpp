@@ -69,22 +69,56 @@ TEST(ChatThreadModelTest, ANewMessageTouchesOnlyTheRowsThatChanged) {
     EXPECT_EQ(list.data(list.index(101), ChatThreadModel::AuthorNameRole).toString(), "Torvane");
 
     // The user sends while the chat is idle: the message and the thinking row come in, and while
-    // the chat runs no row can be shared or edited, so every row changes.
+    // the chat runs no message can be shared or edited. That changes no row: the views are told
+    // once, for every row, of the share and edit actions; the rows themselves touched are the new
+    // ones and the last reply, whose turn now ends at the new message.
+    const QList<int> actions = {ChatThreadModel::ShareIdRole, ChatThreadModel::EditIdRole,
+                                ChatThreadModel::ShareThroughRole};
+    const auto expectActionsToldOnce = [&](int rowCount) {
+        std::set<int> rows;
+        int told = 0;
+        for (const auto& c : changed) {
+            const auto roles = c[2].value<QList<int>>();
+            if (roles == actions) {
+                ++told;
+                EXPECT_EQ(c[0].toModelIndex().row(), 0);
+                EXPECT_EQ(c[1].toModelIndex().row(), rowCount - 1);
+            } else {
+                rows.insert(c[0].toModelIndex().row());
+            }
+        }
+        EXPECT_EQ(told, 1);
+        return rows;
+    };
     changed.clear();
-    watch(model.send("one more", "a"));
+    const auto sending = watch(model.send("one more", "a"));
+    ASSERT_TRUE(h.waitFor("chat.send", 1));
     EXPECT_EQ(list.rowCount(), 104);
-    std::set<int> rows;
-    for (const auto& c : changed) {
-        rows.insert(c[0].toModelIndex().row());
-    }
-    EXPECT_EQ(rows.size(), 102u);
+    EXPECT_EQ(expectActionsToldOnce(104), (std::set<int>{101}));
     EXPECT_EQ(list.data(list.index(102), ChatThreadModel::TextRole).toString(), "one more");
     EXPECT_TRUE(list.data(list.index(103), ChatThreadModel::IsPlaceholderRole).toBool());
-    EXPECT_TRUE(list.data(list.index(100), ChatThreadModel::EditIdRole).toString().isEmpty());
+    for (const int role : actions) {
+        SCOPED_TRACE(role);
+        for (const int row : {0, 99, 100, 101}) {
+            EXPECT_TRUE(list.data(list.index(row), role).toString().isEmpty()) << row;
+        }
+    }
 
     // A second refresh with nothing new touches nothing.
     list.refresh();
     EXPECT_EQ(list.lastTouched(), 0u);
+
+    // The send fails, so the chat no longer runs: the messages can be shared and edited again,
+    // told as once more, and the rows keep what they had.
+    changed.clear();
+    h.release(R"({"error": "No."})");
+    ASSERT_TRUE(spinUntil([&] { return !model.isRunning("a"); }));
+    EXPECT_EQ(list.rowCount(), 103);
+    expectActionsToldOnce(103);
+    EXPECT_EQ(list.data(list.index(100), ChatThreadModel::EditIdRole).toString(), "m50");
+    EXPECT_EQ(list.data(list.index(100), ChatThreadModel::ShareIdRole).toString(), "m50");
+    EXPECT_EQ(list.data(list.index(101), ChatThreadModel::ShareIdRole).toString(), "a50");
+    EXPECT_TRUE(list.data(list.index(102), ChatThreadModel::ShareIdRole).toString().isEmpty());
 }
 
 TEST(ChatThreadModelTest, DiffInsertsMovesChangesAndRemovesSingleRows) {

@@ -65,6 +65,9 @@ TEST(HeapOptional, ComparesByValueAndTradesWithStdOptional) {
         EXPECT_EQ(a.has_value(), c.a.has_value());
         const std::optional<Task> back = a;
         EXPECT_EQ(back, c.a);
+        // Beside a plain value, as std::optional compares: equal only holding an equal value.
+        const Task value{"r", {"a"}};
+        EXPECT_EQ(a == value, c.a == value);
     }
     HeapOptional<Task> made;
     made.emplace(Task{"e", {}});

@@ -246,6 +246,35 @@ TEST(ChatThreadRowsTest, EditableMessagesAreTheUsersAfterTheLastRun) {
     }
 }
 
+// The thread list builds its rows as the idle chat has them and reads their share actions as
+// the running chat has them: that reading is the rows built while it runs, messages, grouped
+// messages and the runs among them alike.
+TEST(ChatThreadRowsTest, SharesReadWhileRunningAreThoseOfTheRowsBuiltWhileRunning) {
+    auto s = sources({user("U1", 10), agent("A1", 20), user("U2", 400), user("U3", 410),
+                      agent("A2", 420), user("U4", 900)});
+    s.revisions = {run("run-1", 30), run("run-2", 430)};
+    const auto idle = ChatThreadRows::rows(s);
+    s.running = true;
+    const auto running = ChatThreadRows::rows(s);
+    ASSERT_EQ(ids(idle), ids(running));
+    bool messageShared = false;
+    bool runShared = false;
+    bool groupShares = false;
+    for (std::size_t i = 0; i < idle.size(); ++i) {
+        SCOPED_TRACE(idle[i].id);
+        EXPECT_EQ(idle[i].shareIDWhile(true), running[i].shareID);
+        EXPECT_EQ(idle[i].shareIDWhile(false), idle[i].shareID);
+        EXPECT_EQ(idle[i].shareThrough(true), running[i].shareThrough());
+        messageShared = messageShared || (idle[i].messageID && idle[i].shareID);
+        runShared = runShared || (idle[i].execution && running[i].shareID);
+        groupShares = groupShares || idle[i].shareThrough();
+    }
+    // The case holds each kind of share that a running chat keeps or takes away.
+    EXPECT_TRUE(messageShared);
+    EXPECT_TRUE(runShared);
+    EXPECT_TRUE(groupShares);
+}
+
 TEST(ChatThreadRowsTest, PendingMessagesKeepTheirAttachments) {
     PendingChatMessage p(
         at(10), "look",
