@@ -5,7 +5,7 @@
 // host as a "meeting.transcribe" request (which it checks and journals), the last one ending the
 // recording, on the user's stop or when the call ends. Without a sound server the run command
 // starts a private one for the run. The app records in chunks of a few seconds here, and waits
-// as long for the user's mute state, instead of half a minute each.
+// a few seconds for the user's mute state, instead of half a minute each.
 
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
