@@ -35,6 +35,7 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -110,11 +111,11 @@ class MeetingRecorder : public QObject {
 public:
     enum class State { idle, recording, paused };
 
-    static constexpr std::chrono::seconds chunkDuration{30};
+    static constexpr std::chrono::seconds defaultChunkDuration{30};
     static constexpr double silenceTimeout = 900.0;
     static constexpr double stillGoingQuiet = 900.0;
     static constexpr std::int64_t stillGoingWaitChunks = 2;
-    static constexpr double muteGrace = 30.0;
+    static constexpr double defaultMuteGrace = 30.0;
     static constexpr double deliveryWindow = 120.0;
     // Chunk requests that may wait for their turn with their audio: five minutes of a meeting.
     static constexpr std::size_t waitingLimit = 10;
@@ -158,6 +159,11 @@ public:
         // This app's identifier and process, never a caller.
         std::optional<std::string> ownIdentifier;
         std::int32_t ownPID = 0;
+        // How often the capture's chunk pair becomes a request, and the seconds the user's mute
+        // state may stay unknown before a recording says its microphone could not be read.
+        // Tests of the running app shorten both so as not to wait half a minute for each.
+        std::chrono::milliseconds chunkDuration = defaultChunkDuration;
+        double muteGrace = defaultMuteGrace;
     };
 
     MeetingRecorder(runtime::RuntimeClient& runtime, Dependencies dependencies,
@@ -191,6 +197,8 @@ public:
     bool promptsEnabled() const;
     // Now, on the recorder's clock.
     Instant currentTime() const { return now(); }
+    std::chrono::milliseconds chunkDuration() const { return deps_.chunkDuration; }
+    double muteGrace() const { return deps_.muteGrace; }
     // A begin or an end is under way.
     bool isStarting() const { return isStarting_; }
     bool isEnding() const { return isEnding_; }

@@ -124,7 +124,7 @@ void MeetingRecorder::updateMicrophone() {
         if (!muteUnknownSince_) {
             muteUnknownSince_ = now();
         }
-        if (seconds(*muteUnknownSince_) < muteGrace) {
+        if (seconds(*muteUnknownSince_) < deps_.muteGrace) {
             note = "Recording the call. Your mic starts once Torvane sees you're not muted.";
         } else {
             if (!accessibilityTrusted()) {
@@ -141,7 +141,7 @@ void MeetingRecorder::updateMicrophone() {
 // The mute reader's answers come about once a second, and a slow one less often; a chunk cut or
 // a call ended between two of them still says that the mute state stayed unknown past the grace.
 void MeetingRecorder::markMuteUnreadable() {
-    if (recording_ && muteUnknownSince_ && seconds(*muteUnknownSince_) >= muteGrace) {
+    if (recording_ && muteUnknownSince_ && seconds(*muteUnknownSince_) >= deps_.muteGrace) {
         recording_->micUnreadable = true;
     }
 }

@@ -118,7 +118,7 @@ identity::AppTask<void> MeetingRecorder::rotationLoop(std::shared_ptr<RecorderTa
     DeliveryFinishes finishes{task};
     QPointer<MeetingRecorder> self(this);
     for (;;) {
-        auto waited = wait(deps_.continuousTimers, chunkDuration, task->stop.get_token());
+        auto waited = wait(deps_.continuousTimers, deps_.chunkDuration, task->stop.get_token());
         if (!co_await waited || !self) {
             co_return;
         }

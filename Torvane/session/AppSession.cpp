@@ -24,6 +24,7 @@
 #include <QProcessEnvironment>
 #include <QScreen>
 #include <QThread>
+#include <charconv>
 
 Q_LOGGING_CATEGORY(lcSession, "torvane.session")
 
@@ -73,6 +74,24 @@ identity::AppTask<std::string> provideIDToken(QPointer<AppSession> session, std:
     }
     auto token = identity->idToken(std::move(userID));
     co_return co_await token;
+}
+
+// The whole number of seconds the environment's `name` gives, from 1 up to `longest`; nothing
+// for anything else (unset, empty, not a whole number, out of that range).
+std::optional<int> shorterSeconds(const std::map<std::string, std::string>& environment,
+                                  const char* name, int longest) {
+    const auto it = environment.find(name);
+    if (it == environment.end()) {
+        return std::nullopt;
+    }
+    const auto& text = it->second;
+    int value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || at != end || value < 1 || value > longest) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 } // namespace
@@ -223,6 +242,17 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     meetingDeps.openSoundSettings = deps_.openSoundSettings;
     meetingDeps.ownIdentifier = "torvane";
     meetingDeps.ownPID = meetingCapture.ownPID;
+    // The running app's desktop tests record in chunks of a few seconds and wait as briefly
+    // for the user's mute state; never longer than the app's own.
+    if (const auto s =
+            shorterSeconds(deps_.environment, "TORVANE_MEETING_CHUNK_SECONDS",
+                           int(meetings::MeetingRecorder::defaultChunkDuration.count()))) {
+        meetingDeps.chunkDuration = std::chrono::seconds(*s);
+    }
+    if (const auto s = shorterSeconds(deps_.environment, "TORVANE_MEETING_MUTE_GRACE_SECONDS",
+                                      int(meetings::MeetingRecorder::defaultMuteGrace))) {
+        meetingDeps.muteGrace = *s;
+    }
     if (deps_.sound) {
         // The sound server's clients are named as the meetings name apps.
         deps_.sound->setNamer([apps = meetingDeps.apps](const platform::audio::ClientFacts& f) {

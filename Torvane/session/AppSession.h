@@ -182,7 +182,8 @@ public:
     struct Dependencies {
         identity::NativeAnalytics* analytics = nullptr;
         identity::UserDefaults* defaults = nullptr;
-        // The process environment ("TORVANE_FORCE_ONBOARDING").
+        // The process environment ("TORVANE_FORCE_ONBOARDING", "TORVANE_MEETING_CHUNK_SECONDS",
+        // "TORVANE_MEETING_MUTE_GRACE_SECONDS").
         std::map<std::string, std::string> environment;
         // Reads the configuration afresh on every start; throws its own errors.
         std::function<identity::AppConfiguration()> loadConfiguration;

@@ -415,6 +415,54 @@ TEST(MeetingRecorder, AChunkCutBeforeTheMuteReadersNextAnswerSaysTheMicWasUnread
         << boost::json::serialize(sent[0]);
 }
 
+// A call recording cuts its chunks at the length it was given (the app's own: half a minute),
+// and marks the microphone unreadable once the grace it was given has passed with the mute state
+// unknown (the app's own grace is the one of the tests above).
+TEST(MeetingRecorder, ChunksAndTheMuteGraceRunForTheLengthsGiven) {
+    struct Case {
+        const char* name;
+        std::optional<std::chrono::milliseconds> chunk; // none: the app's own
+        double grace;
+        double chunkSeconds;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"the app's own chunks", std::nullopt, 10, 30},
+             {"short chunks", std::chrono::seconds(5), 2, 5},
+         }) {
+        SCOPED_TRACE(c.name);
+        MeetingsHarness h("{}", [&](MeetingRecorder::Dependencies& d) {
+            if (c.chunk) {
+                d.chunkDuration = *c.chunk;
+            }
+            d.muteGrace = c.grace;
+        });
+        auto& r = *h.recorder;
+        h.startCall();
+        ASSERT_TRUE(h.record(false));
+        const auto playback = h.playback();
+        ASSERT_TRUE(playback);
+        h.speak(*playback, 1.0);
+        h.pass(c.grace - 0.5);
+        EXPECT_FALSE(r.recording()->micUnreadable) << "within the grace";
+        // The mute reader answers about once a second.
+        h.pass(1.5);
+        EXPECT_TRUE(r.recording()->micUnreadable) << "a second past the grace";
+        h.pass(c.chunkSeconds - c.grace - 1.5);
+        EXPECT_EQ(r.recording()->nextSequence, 0) << "half a second before the cut";
+        h.pass(1.0);
+        EXPECT_EQ(r.recording()->nextSequence, 1) << "half a second after the cut";
+        ASSERT_TRUE(h.waitFor("meeting.transcribe", 1));
+        const auto sent = h.transcribed();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_TRUE(sent[0].contains("micUnreadable") && sent[0].at("micUnreadable") == true)
+            << boost::json::serialize(sent[0]);
+        EXPECT_TRUE(sent[0].contains("audio") && sent[0].at("audio").as_object().contains("system"))
+            << "the call's sound: " << boost::json::serialize(sent[0]);
+        r.stop("user");
+        ASSERT_TRUE(h.waitFor("meeting.transcribe", 2));
+    }
+}
+
 TEST(MeetingRecorder, AMuteControlOpensAndClosesTheMicrophone) {
     MeetingsHarness h;
     auto& r = *h.recorder;

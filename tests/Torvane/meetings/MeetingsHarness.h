@@ -18,6 +18,7 @@
 #include <boost/json.hpp>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 namespace torvane::meetings::testing {
 
@@ -101,7 +102,10 @@ private:
 
 class MeetingsHarness : public identity::test::KeptAnalytics, public HostHarness {
 public:
-    explicit MeetingsHarness(const std::string& scenario = "{}") {
+    // `adjust` changes the recorder's dependencies before it is made.
+    explicit MeetingsHarness(
+        const std::string& scenario = "{}",
+        const std::function<void(MeetingRecorder::Dependencies&)>& adjust = {}) {
         runtime::connectAnalytics(*client, analytics);
         startHost(scenario);
         server.setNamer([](const platform::audio::ClientFacts& f) { return f.applicationID; });
@@ -124,6 +128,9 @@ public:
         };
         d.ownIdentifier = "torvane";
         d.ownPID = 1;
+        if (adjust) {
+            adjust(d);
+        }
         recorder = std::make_unique<MeetingRecorder>(*client, d);
         model = std::make_unique<MeetingsModel>(*recorder, *client);
         readEvents([this](const runtime::RuntimeEvent& event) {

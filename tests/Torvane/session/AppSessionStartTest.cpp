@@ -255,6 +255,45 @@ TEST_F(SessionTest, ForcedOnboardingTakesOnlyTheValueOne) {
     }
 }
 
+// The meeting recorder's chunk length and mute grace may be shortened from the environment, to
+// a whole number of seconds, never lengthened; anything else keeps the app's own.
+TEST_F(SessionTest, MeetingChunksAndTheMuteGraceAreShortenedOnlyByWholeSecondsWithinTheirOwn) {
+    using torvane::meetings::MeetingRecorder;
+    const auto chunk = std::chrono::duration_cast<std::chrono::milliseconds>(
+        MeetingRecorder::defaultChunkDuration);
+    const double grace = MeetingRecorder::defaultMuteGrace;
+    EXPECT_EQ(chunk, 30s);
+    EXPECT_EQ(grace, 30.0);
+    struct Case {
+        std::optional<const char*> value;
+        std::optional<int> seconds; // none: the app's own
+    };
+    for (const auto& c : std::vector<Case>{{"5", 5},
+                                           {"1", 1},
+                                           {"30", 30},
+                                           {"31", std::nullopt},
+                                           {"0", std::nullopt},
+                                           {"-5", std::nullopt},
+                                           {"2.5", std::nullopt},
+                                           {"5s", std::nullopt},
+                                           {" 5", std::nullopt},
+                                           {"", std::nullopt},
+                                           {"99999999999", std::nullopt},
+                                           {std::nullopt, std::nullopt}}) {
+        SCOPED_TRACE(c.value.value_or("(unset)"));
+        SessionHarness h(sourceDir());
+        if (c.value) {
+            h.sessionEnvironment["TORVANE_MEETING_CHUNK_SECONDS"] = *c.value;
+            h.sessionEnvironment["TORVANE_MEETING_MUTE_GRACE_SECONDS"] = *c.value;
+        }
+        auto s = h.makeSession();
+        ASSERT_NE(s->meeting(), nullptr);
+        EXPECT_EQ(s->meeting()->chunkDuration(),
+                  c.seconds ? std::chrono::milliseconds(*c.seconds * 1000) : chunk);
+        EXPECT_EQ(s->meeting()->muteGrace(), c.seconds ? double(*c.seconds) : grace);
+    }
+}
+
 TEST_F(SessionTest, TryAgainAfterAFailureLaunchesANewHostAndIdentityService) {
     harness.writeScenario(
         R"({"start":[{"journal":"started"}],

@@ -1,10 +1,11 @@
 // Meetings recorded by the running app, as the run command starts it on the test desktop (a
 // system tray, the stand-in host and identity provider, a user who has finished setup and signs
 // in): the tray's "Record Meeting" records in person from the microphone, or the call of a
-// meeting app together with that app's own sound, and each 30-second pair of chunks reaches the
-// stand-in host as a "meeting.transcribe" request (which it checks and journals), the last one
-// ending the recording, on the user's stop or when the call ends. Without a sound server the run
-// command starts a private one for the run.
+// meeting app together with that app's own sound, and each pair of chunks reaches the stand-in
+// host as a "meeting.transcribe" request (which it checks and journals), the last one ending the
+// recording, on the user's stop or when the call ends. Without a sound server the run command
+// starts a private one for the run. The app records in chunks of a few seconds here, and waits
+// a few seconds for the user's mute state, instead of half a minute each.
 
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -47,6 +48,11 @@ using torvane::testing::waitUntil;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The app's chunk length and mute grace on this desktop, in seconds: chunks come while the test
+// goes on, so only the first is looked for by its number.
+constexpr int chunkSeconds = 8;
+constexpr int muteGraceSeconds = 3;
 
 const AtspiAccessibility& bus() {
     return *desktopBackends().atspi;
@@ -199,6 +205,8 @@ protected:
         ::setenv("TORVANE_RUNTIME_JOURNAL", journal().toLocal8Bit().constData(), 1);
         ::setenv("TORVANE_BUILD_DIR", binary("").toLocal8Bit().constData(), 1);
         ::setenv("TORVANE_RUN_SKIP_BUILD", "1", 1);
+        ::setenv("TORVANE_MEETING_CHUNK_SECONDS", std::to_string(chunkSeconds).c_str(), 1);
+        ::setenv("TORVANE_MEETING_MUTE_GRACE_SECONDS", std::to_string(muteGraceSeconds).c_str(), 1);
         // The meetings' own lines, which the test follows; the app's warnings still show.
         ::setenv("QT_LOGGING_RULES", "torvane.meetings.info=true", 1);
         keyring = std::make_unique<PeerApp>(PeerApp::startKeyring());
@@ -314,6 +322,26 @@ protected:
             deadline);
         return found;
     }
+    // The request that ends the recording, once the stand-in has it: it is the last, and the
+    // requests before it came in order.
+    std::optional<QJsonObject> ending(std::chrono::milliseconds deadline) {
+        std::optional<QJsonObject> found;
+        waitUntil(
+            [&] {
+                const auto all = requests();
+                if (!all.empty() && all.back().value("ends").toBool()) {
+                    found = all.back();
+                }
+                return found.has_value();
+            },
+            deadline);
+        const auto all = requests();
+        for (std::size_t i = 0; found && i < all.size(); ++i) {
+            EXPECT_EQ(all[i].value("sequence").toInt(-1), int(i)) << readText(journal());
+            EXPECT_EQ(all[i].value("ends").toBool(), i + 1 == all.size()) << readText(journal());
+        }
+        return found;
+    }
 
     // The seconds of audio of `stream` ("mic", "system") a request carried; 0 without any.
     static double secondsOf(const QJsonObject& request, const char* stream) {
@@ -371,7 +399,8 @@ TEST_F(MeetingsInTheApp, TheTrayRecordsInPersonOnTheRunsOwnSoundServerPausesResu
     ASSERT_TRUE(first) << "no chunk reached the stand-in host: " << readText(journal());
     EXPECT_TRUE(first->value("inPerson").toBool());
     EXPECT_FALSE(first->value("ends").toBool());
-    EXPECT_NEAR(secondsOf(*first, "mic"), 30.0, 3.0);
+    // A chunk's audio starts once the capture runs, a moment after its wait.
+    EXPECT_NEAR(secondsOf(*first, "mic"), chunkSeconds, 3.0);
     EXPECT_EQ(secondsOf(*first, "system"), 0.0) << "in person there is no call to hear";
     // While the recording goes on its chunks wait in the app's private folder.
     EXPECT_EQ(modeOf(privateFolder()), 0700u);
@@ -383,17 +412,17 @@ TEST_F(MeetingsInTheApp, TheTrayRecordsInPersonOnTheRunsOwnSoundServerPausesResu
 
     // A pause sends what was recorded so far; the tray then offers to resume, and the
     // recording goes on under the same id.
+    const auto sentBefore = int(requests().size());
     ASSERT_NO_FATAL_FAILURE(pressInTray("Pause Meeting Recording"));
-    const auto paused = request(1, std::chrono::seconds(30));
+    const auto paused = request(sentBefore, std::chrono::seconds(30));
     ASSERT_TRUE(paused) << readText(journal());
     EXPECT_FALSE(paused->value("ends").toBool());
     EXPECT_EQ(paused->value("recordingId"), first->value("recordingId"));
     ASSERT_NO_FATAL_FAILURE(pressInTray("Resume Meeting Recording"));
     ASSERT_NO_FATAL_FAILURE(pressInTray("Stop Meeting Recording"));
     ASSERT_TRUE(appLine("[meeting] recording stopped: user"));
-    const auto last = request(2, std::chrono::seconds(30));
+    const auto last = ending(std::chrono::seconds(30));
     ASSERT_TRUE(last) << readText(journal());
-    EXPECT_TRUE(last->value("ends").toBool());
     EXPECT_EQ(last->value("recordingId"), first->value("recordingId"));
     EXPECT_TRUE(waitUntil([] { return chunkFiles().empty(); }))
         << "the delivered chunks are removed";
@@ -466,7 +495,7 @@ TEST_F(MeetingsInTheApp, TheTrayRecordsAMeetingAppsCallWithItsSoundUntilTheCallE
     const auto first = request(0, std::chrono::seconds(60));
     ASSERT_TRUE(first) << "no chunk reached the stand-in host: " << readText(journal());
     EXPECT_FALSE(first->value("inPerson").toBool());
-    EXPECT_NEAR(secondsOf(*first, "system"), 30.0, 3.0)
+    EXPECT_NEAR(secondsOf(*first, "system"), chunkSeconds, 3.0)
         << "the call app's own sound: " << readText(journal());
     // This call app shows no mute control to read: the microphone stays closed.
     EXPECT_EQ(secondsOf(*first, "mic"), 0.0);
@@ -476,11 +505,10 @@ TEST_F(MeetingsInTheApp, TheTrayRecordsAMeetingAppsCallWithItsSoundUntilTheCallE
     EXPECT_EQ(call->wait(), ProcessEnding::exited(0));
     ASSERT_TRUE(appLine("[meeting] the call ended"));
     ASSERT_TRUE(appLine("[meeting] recording stopped: mic_off"));
-    const auto last = request(1, std::chrono::seconds(30));
+    const auto last = ending(std::chrono::seconds(30));
     ASSERT_TRUE(last) << readText(journal());
-    EXPECT_TRUE(last->value("ends").toBool());
     EXPECT_EQ(last->value("recordingId"), first->value("recordingId"));
-    // Half a minute on, still unable to tell whether the user is muted, the recording says
+    // Past the mute grace, still unable to tell whether the user is muted, the recording says
     // why it carries none of the microphone.
     EXPECT_TRUE(last->value("micUnreadable").toBool());
     EXPECT_EQ(secondsOf(*last, "mic"), 0.0);
@@ -491,10 +519,17 @@ TEST_F(MeetingsInTheApp, TheTrayRecordsAMeetingAppsCallWithItsSoundUntilTheCallE
     EXPECT_EQ(run->stop(), ProcessEnding::exited(0)) << "how the app ended";
     const auto after = requests();
     ASSERT_FALSE(after.empty());
-    EXPECT_NE(after.back().value("recordingId"), first->value("recordingId"));
-    EXPECT_EQ(after.back().value("sequence").toInt(-1), 0);
+    const auto second = after.back().value("recordingId");
+    EXPECT_NE(second, first->value("recordingId"));
     EXPECT_TRUE(after.back().value("ends").toBool());
     EXPECT_TRUE(after.back().value("inPerson").toBool());
+    // The new recording's requests are numbered from 0 again.
+    for (const auto& r : after) {
+        if (r.value("recordingId") == second) {
+            EXPECT_EQ(r.value("sequence").toInt(-1), 0) << readText(journal());
+            break;
+        }
+    }
 }
 
 TEST_F(MeetingsInTheApp, TheHomeOpensEachMeetingOnItsPageWithNotesTranscriptAndControls) {

@@ -50,7 +50,9 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 #include <xcb/xcb.h>
 
 using namespace torvane;
@@ -87,6 +89,23 @@ void keepDrawn(QQuickWindow& window, const QString& name) {
     window.update();
     EXPECT_TRUE(spinUntil([&] { return swapped.count() > 0; }));
     keepScreen(window, name);
+}
+
+// Waits until each of the app's windows that the display shows has drawn a frame since now, so
+// that a picture of the screen taken next shows what they show now.
+void drawEveryShownWindow() {
+    std::vector<std::unique_ptr<QSignalSpy>> swaps;
+    for (auto* w : QGuiApplication::topLevelWindows()) {
+        auto* window = qobject_cast<QQuickWindow*>(w);
+        if (window && window->isVisible() && window->isExposed()) {
+            swaps.push_back(std::make_unique<QSignalSpy>(window, &QQuickWindow::frameSwapped));
+            window->update();
+        }
+    }
+    EXPECT_TRUE(spinUntil([&] {
+        return std::all_of(swaps.begin(), swaps.end(),
+                           [](const auto& s) { return s->count() > 0; });
+    })) << "a shown window drew no frame";
 }
 
 // The window's own drawing once two drawings in a row are alike (animations and the
@@ -858,7 +877,13 @@ std::vector<Moment> pictureTheWalkthrough(Looker& x, AppHarness& app,
             const char* look = scheme == Theme::Scheme::dark ? "dark" : "light";
             theme.setScheme(scheme);
             both(0.5);
-            spinUntil([] { return false; }, std::chrono::milliseconds(300));
+            if (composited) {
+                // The compositing manager paints the screen after the windows' frames, on its
+                // own.
+                spinUntil([] { return false; }, std::chrono::milliseconds(300));
+            } else {
+                drawEveryShownWindow();
+            }
             const auto picture = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
             EXPECT_TRUE(picture.save(dir + "/walkthrough-" + name + "-" + look + "-" +
                                      (composited ? "composited" : "solid") + suffix + ".png"));
