@@ -2,10 +2,9 @@
 // back with its value or its failure; the compiler's copy of the awaiter copies none of what the
 // work holds (a pass's hops carry every piece of a window's text).
 
+#include "RuntimeTestSupport.h"
 #include "Torvane/runtime/MainThreadHandoff.h"
 #include "Torvane/runtime/SerialQueue.h"
-
-#include "RuntimeTestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
