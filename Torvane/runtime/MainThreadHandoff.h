@@ -41,43 +41,51 @@ public:
     using Stored = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
 
     OffThread(Submit submit, std::shared_ptr<MainThreadHandoff> home, std::function<R()> work)
-        : submit_(std::move(submit))
-        , home_(std::move(home))
-        , work_(std::move(work)) {}
+        : state_(std::make_shared<State>(std::move(submit), std::move(home), std::move(work))) {}
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h) {
-        submit_([this, h] {
+        auto* state = state_.get();
+        state->submit([state, h] {
             try {
                 if constexpr (std::is_void_v<R>) {
-                    work_();
-                    result_.emplace();
+                    state->work();
+                    state->result.emplace();
                 } else {
-                    result_.emplace(work_());
+                    state->result.emplace(state->work());
                 }
             } catch (...) {
-                error_ = std::current_exception();
+                state->error = std::current_exception();
             }
-            // `this` lives in the suspended frame until the resume below runs.
-            auto home = home_;
+            // The state lives with the awaiter in the suspended frame until the resume below runs.
+            auto home = state->home;
             home->post([h] { h.resume(); });
         });
     }
     R await_resume() {
-        if (error_) {
-            std::rethrow_exception(error_);
+        if (state_->error) {
+            std::rethrow_exception(state_->error);
         }
         if constexpr (!std::is_void_v<R>) {
-            return std::move(*result_);
+            return std::move(*state_->result);
         }
     }
 
 private:
-    Submit submit_;
-    std::shared_ptr<MainThreadHandoff> home_;
-    std::function<R()> work_;
-    std::optional<Stored> result_;
-    std::exception_ptr error_;
+    // Shared by the copies of the awaiter: GCC 12 copies an awaiter awaited by name into the
+    // coroutine's frame, and a copy of the work would copy everything it holds.
+    struct State {
+        State(Submit s, std::shared_ptr<MainThreadHandoff> h, std::function<R()> w)
+            : submit(std::move(s))
+            , home(std::move(h))
+            , work(std::move(w)) {}
+        Submit submit;
+        std::shared_ptr<MainThreadHandoff> home;
+        std::function<R()> work;
+        std::optional<Stored> result;
+        std::exception_ptr error;
+    };
+    std::shared_ptr<State> state_;
 };
 
 // A one-time signal on the GUI thread: coroutines await it until it opens, and await_ready is
