@@ -174,12 +174,27 @@ TEST(FocusGuardDesktopTest, BringingBackByBoundsActivatesTheAppsWindowWithThoseB
     } cases[] = {
         {{40, 40, 600, 400}, *main}, {detailsBounds, *details}, {{42, 38, 600, 404}, *main}};
     for (const auto& c : cases) {
+        // On a busy machine the app's own request for its second window (Qt sends it once the
+        // window is shown, which may be after the window manager has already made it active)
+        // can reach the window manager after this one: whenever the window manager makes
+        // another window active, it is asked again, as a pager would.
+        std::string seen; // the windows it made active on the way, for a failure's message
+        const auto expected = std::optional<std::uint32_t>(c.expected);
+        const auto heard = [&] {
+            const auto now = desktop->readActiveWindow();
+            seen.append(std::to_string(now.value_or(0))).append(" ");
+            if (now != expected) {
+                desktop->bringBack(app.pid(), c.bounds);
+            }
+        };
         desktop->bringBack(app.pid(), c.bounds);
         EXPECT_TRUE(waitUntil([&] {
-            pump();
-            return desktop->readActiveWindow() == std::optional<std::uint32_t>(c.expected);
+            desktop->pump(heard, {});
+            return desktop->readActiveWindow() == expected;
         })) << c.bounds.x
-            << "," << c.bounds.y;
+            << "," << c.bounds.y << ": window " << desktop->readActiveWindow().value_or(0)
+            << " active, not " << c.expected << " (the main window " << *main << ", the second "
+            << *details << "; made active on the way: " << seen << ")";
     }
 }
 
