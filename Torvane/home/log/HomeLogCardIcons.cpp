@@ -4,9 +4,7 @@ namespace torvane::home {
 
 HomeLogCardIcons::HomeLogCardIcons(QObject* parent)
     : QObject(parent)
-    , list_(new kit::KeyedRowsModel(
-          {"action", "symbol", "isOn", "tooltip", "accessibleName", "enabled"},
-          QStringLiteral("action"), this)) {}
+    , list_(HomeLogViews::iconList(this)) {}
 
 HomeLogCardIcons::~HomeLogCardIcons() = default;
 
@@ -33,13 +31,8 @@ void HomeLogCardIcons::setItemId(const QString& itemId) {
 }
 
 void HomeLogCardIcons::refresh() {
-    QList<QVariantMap> icons;
-    if (log_ && !itemId_.isEmpty()) {
-        for (const auto& icon : log_->icons(itemId_)) {
-            icons << icon.toMap();
-        }
-    }
-    list_->update(std::move(icons));
+    HomeLogViews::showIcons(*list_,
+                            log_ && !itemId_.isEmpty() ? log_->icons(itemId_) : QVariantList());
 }
 
 } // namespace torvane::home

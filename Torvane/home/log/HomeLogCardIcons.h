@@ -10,7 +10,6 @@
 // GUI thread only.
 
 #include "Torvane/home/log/HomeLog.h"
-#include "Torvane/kit/KeyedRowsModel.h"
 
 #include <QObject>
 #include <QPointer>

@@ -54,17 +54,6 @@ Instant instant(const char* text) {
     return homeDate(text);
 }
 
-// A card's icons by action ("more" for the menu), a disabled one marked with "-".
-std::string iconsOf(const HomeLogCardIcons& icons) {
-    std::string out;
-    for (const auto& icon : icons.list()->rows()) {
-        const auto action = icon.value("action").toString().toStdString();
-        out += (out.empty() ? "" : " ") + (action.empty() ? "more" : action) +
-               (icon.value("enabled").toBool() ? "" : "-");
-    }
-    return out;
-}
-
 } // namespace
 
 TEST(HomeLogModelTest, WhatACardShows) {
@@ -271,7 +260,7 @@ TEST(HomeLogModelTest, ACardsIconsChangeInPlace) {
     HomeLogCardIcons icons;
     icons.setLog(&log);
     icons.setItemId("a");
-    ASSERT_EQ(iconsOf(icons), "more hide_thread save_for_later");
+    ASSERT_EQ(iconsOf(*icons.list()), "more hide_thread save_for_later");
     auto& list = *icons.list();
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy revisions(&log, &HomeLog::revisionChanged);
@@ -316,7 +305,7 @@ TEST(HomeLogModelTest, ACardsIconsChangeInPlace) {
         }
         h.chat.pushSnapshot(stateOf({renamed(step.what, step.saved)}, threads));
         EXPECT_GE(revisions.count(), 1) << step.what << ": the log changed";
-        EXPECT_EQ(iconsOf(icons), step.icons) << step.what;
+        EXPECT_EQ(iconsOf(*icons.list()), step.icons) << step.what;
         EXPECT_EQ(inserted.count(), step.inserts) << step.what;
         EXPECT_EQ(removed.count(), step.removes) << step.what;
         EXPECT_EQ(moved.count() + reset.count(), 0) << step.what;
@@ -328,11 +317,11 @@ TEST(HomeLogModelTest, ACardsIconsChangeInPlace) {
 
     // An item the log does not hold has no icons; the log gone, neither has the card.
     icons.setItemId("gone");
-    EXPECT_EQ(iconsOf(icons), "");
+    EXPECT_EQ(iconsOf(*icons.list()), "");
     icons.setItemId("a");
-    EXPECT_EQ(iconsOf(icons), "more hide_thread unsave");
+    EXPECT_EQ(iconsOf(*icons.list()), "more hide_thread unsave");
     icons.setLog(nullptr);
-    EXPECT_EQ(iconsOf(icons), "");
+    EXPECT_EQ(iconsOf(*icons.list()), "");
 }
 
 TEST(HomeLogModelTest, EmptyLogAndSearch) {
