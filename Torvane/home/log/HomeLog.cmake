@@ -12,6 +12,7 @@ target_sources(torvane_home PRIVATE
     log/HomeLogListModel.h log/HomeLogListModel.cpp
     log/HomeLogTint.h log/HomeLogTint.cpp
     log/HomeLog.h log/HomeLog.cpp
+    log/HomeLogCardIcons.h log/HomeLogCardIcons.cpp
     log/HomeLogDeletion.h log/HomeLogDeletion.cpp
     log/HomeMessageActionsModel.h log/HomeMessageActionsModel.cpp
 )

@@ -38,6 +38,21 @@ QVariantList iconMaps(const std::vector<HomeActionIcons::IconShows>& icons) {
     return out;
 }
 
+kit::KeyedRowsModel* iconList(QObject* parent) {
+    return new kit::KeyedRowsModel(
+        {"action", "symbol", "isOn", "tooltip", "accessibleName", "enabled"},
+        QStringLiteral("action"), parent);
+}
+
+void showIcons(kit::KeyedRowsModel& list, const QVariantList& icons) {
+    QList<QVariantMap> rows;
+    rows.reserve(icons.size());
+    for (const auto& icon : icons) {
+        rows << icon.toMap();
+    }
+    list.update(std::move(rows));
+}
+
 QVariantList menuMaps(const std::vector<MessageToolsRules::MenuItem>& items) {
     QVariantList out;
     for (const auto& m : items) {

@@ -17,6 +17,7 @@
 #include "Torvane/home/log/HomeLogRules.h"
 #include "Torvane/home/log/HomeLogTools.h"
 #include "Torvane/kit/FeedbackRequests.h"
+#include "Torvane/kit/KeyedRowsModel.h"
 
 #include <QDate>
 #include <QObject>
@@ -37,6 +38,11 @@ namespace torvane::home {
 // Markdown text to the clipboard, reported as "content_copied".
 namespace HomeLogViews {
 QVariantList iconMaps(const std::vector<HomeActionIcons::IconShows>& icons);
+// A list of such icons for a row of them to repeat, its roles the maps' keys, keyed by action;
+// `showIcons` brings it to new icons icon by icon, so that the icons that stay keep their
+// delegates.
+kit::KeyedRowsModel* iconList(QObject* parent);
+void showIcons(kit::KeyedRowsModel& list, const QVariantList& icons);
 QVariantList menuMaps(const std::vector<MessageToolsRules::MenuItem>& items);
 void copy(HomeModel& model, const HomeItem& item, const std::string& text,
           const std::string& surface, const std::string& kind = {});

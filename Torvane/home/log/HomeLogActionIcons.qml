@@ -16,9 +16,13 @@ Row {
     signal deleteRequested()
 
     spacing: 12
-    // Asked again when the items or suggestions change, and after each action here.
-    property int asked: 0
-    readonly property var icons: log.revision + asked >= 0 ? log.icons(itemId) : []
+    // Asked again when the items or suggestions change, and after each action here; an icon
+    // that stays keeps its delegate.
+    HomeLogCardIcons {
+        id: icons
+        log: row.log
+        itemId: row.itemId
+    }
     property var menuItems: []
     // Whether the card's suggestion can run depends on its access: looked up when the card
     // shows and whenever the log changes, until it is known.
@@ -30,27 +34,28 @@ Row {
     }
 
     Repeater {
-        model: row.icons
+        model: icons.list
         delegate: HomeLogActionIcon {
-            required property var modelData
-            objectName: "homeLogIcon-" + (modelData.action !== "" ? modelData.action : "more")
-            symbol: modelData.symbol
-            isOn: modelData.isOn
-            tooltip: modelData.tooltip
-            text: modelData.accessibleName
-            enabled: modelData.enabled
+            required property var model
+            objectName: "homeLogIcon-" + (model.action !== "" ? model.action : "more")
+            symbol: model.symbol
+            isOn: model.isOn
+            tooltip: model.tooltip
+            text: model.accessibleName
+            enabled: model.enabled
             zoom: row.zoom
             onClicked: {
-                if (modelData.action === "") {
+                if (model.action === "") {
                     row.menuItems = row.log.menu(row.itemId)
                     menu.active = true
                     menu.item.popup(this, 0, height)
                 } else {
                     // An action that takes the card away (archive, dismiss) rebuilds this
                     // delegate while it runs, and with it goes the id's scope: keep the row.
-                    const icons = row
-                    icons.log.perform(icons.itemId, modelData.action)
-                    icons.asked += 1
+                    const strip = row
+                    const list = icons
+                    strip.log.perform(strip.itemId, model.action)
+                    list.refresh()
                 }
             }
         }
@@ -71,12 +76,13 @@ Row {
         Connections {
             target: menu.item
             function onChosen(action) {
-                const icons = row
+                const strip = row
+                const list = icons
                 if (action === "delete_thread")
-                    icons.deleteRequested()
+                    strip.deleteRequested()
                 else
-                    icons.log.perform(icons.itemId, action)
-                icons.asked += 1
+                    strip.log.perform(strip.itemId, action)
+                list.refresh()
             }
         }
     }

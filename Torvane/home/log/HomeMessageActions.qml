@@ -160,22 +160,23 @@ Item {
             enabled: !MotionPreference.reduceMotion
             SpringAnimation { spring: 8; damping: 1; epsilon: 0.01 }
         }
+        // Icon by icon: a change of the thread that leaves an icon as it was keeps its item.
         Repeater {
-            model: rules.icons
+            model: rules.iconList
             delegate: HomeLogActionIcon {
-                required property var modelData
-                objectName: "messageIcon-" + (modelData.action !== "" ? modelData.action : "more")
-                symbol: modelData.symbol
-                isOn: modelData.isOn
-                tooltip: modelData.tooltip
-                text: modelData.accessibleName
-                enabled: modelData.enabled
+                required property var model
+                objectName: "messageIcon-" + (model.action !== "" ? model.action : "more")
+                symbol: model.symbol
+                isOn: model.isOn
+                tooltip: model.tooltip
+                text: model.accessibleName
+                enabled: model.enabled
                 zoom: actions.zoom
                 onClicked: {
-                    if (modelData.action === "")
+                    if (model.action === "")
                         actions.openMenu(this)
                     else
-                        actions.choose(modelData.action)
+                        actions.choose(model.action)
                 }
             }
         }

@@ -32,7 +32,8 @@ bool offersAction(const QVariantList& entries, const std::string& action) {
 } // namespace
 
 HomeMessageActionsModel::HomeMessageActionsModel(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent)
+    , iconList_(HomeLogViews::iconList(this)) {}
 
 HomeMessageActionsModel::~HomeMessageActionsModel() {
     if (preparation_) {
@@ -291,6 +292,7 @@ void HomeMessageActionsModel::update() {
         return;
     }
     shown_ = std::move(next);
+    HomeLogViews::showIcons(*iconList_, shown_.icons);
     emit shownChanged();
 }
 

@@ -74,6 +74,8 @@ class HomeMessageActionsModel : public QObject {
     Q_PROPERTY(bool includesSuggestion READ includesSuggestion NOTIFY shownChanged)
     Q_PROPERTY(bool stripShown READ stripShown NOTIFY shownChanged)
     Q_PROPERTY(QVariantList icons READ icons NOTIFY shownChanged)
+    // The same icons as a list the strip repeats, changed icon by icon.
+    Q_PROPERTY(torvane::kit::KeyedRowsModel* iconList READ iconList CONSTANT)
     Q_PROPERTY(bool inactive READ inactive NOTIFY shownChanged)
     Q_PROPERTY(QString inactiveLabel READ inactiveLabel NOTIFY shownChanged)
     Q_PROPERTY(QString inactiveLine READ inactiveLine NOTIFY shownChanged)
@@ -146,6 +148,7 @@ public:
 
     bool stripShown() const { return shown_.stripShown; }
     QVariantList icons() const { return shown_.icons; }
+    kit::KeyedRowsModel* iconList() const { return iconList_; }
     bool inactive() const { return !shown_.inactiveLabel.isEmpty(); }
     QString inactiveLabel() const { return shown_.inactiveLabel; }
     QString inactiveLine() const { return shown_.inactiveLine; }
@@ -273,6 +276,7 @@ private:
     bool deleteBusy_ = false;
     QString deletionError_;
     Shown shown_;
+    kit::KeyedRowsModel* iconList_;
     int revision_ = 0;
     // The access preparation of the expanded inactive form, cancelled when it goes away.
     std::optional<identity::AppTask<void>> preparation_;

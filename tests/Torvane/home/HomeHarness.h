@@ -4,6 +4,7 @@
 // by hand.
 
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/kit/KeyedRowsModel.h"
 #include "Torvane/meetings/MeetingRecorder.h"
 #include "Torvane/meetings/MeetingsModel.h"
 #include "tests/Torvane/chat/ChatHarness.h"
@@ -131,6 +132,17 @@ inline ChatSummary chatSummary(std::string id, std::string updatedAt = "2026-03-
     auto s = summary(std::move(id), std::move(updatedAt));
     s.shortLabel = "Label of " + s.id;
     return s;
+}
+
+// A list of hover icons by action ("more" for the menu), a disabled one marked with "-".
+inline std::string iconsOf(const kit::KeyedRowsModel& icons) {
+    std::string out;
+    for (const auto& icon : icons.rows()) {
+        const auto action = icon.value("action").toString().toStdString();
+        out += (out.empty() ? "" : " ") + (action.empty() ? "more" : action) +
+               (icon.value("enabled").toBool() ? "" : "-");
+    }
+    return out;
 }
 
 } // namespace torvane::home::testing

@@ -6,9 +6,11 @@
 
 #include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/home/log/HomeLog.h"
+#include "Torvane/home/log/HomeLogCardIcons.h"
 #include "Torvane/home/log/HomeLogRules.h"
 #include "tests/Torvane/home/HomeHarness.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -244,6 +246,82 @@ TEST(HomeLogModelTest, TheLogListsDaysAndTellsOnlyChangedRows) {
     EXPECT_TRUE(log.nextDay(QString::fromStdString(day1)));
     ASSERT_EQ(scrolls.count(), 1);
     EXPECT_EQ(scrolls.at(0).at(1).toString(), "top");
+}
+
+// A card's icons follow the log icon by icon while its chat runs and is saved: a change of the
+// log that leaves every icon as it was tells the list nothing, a changed icon is changed in place,
+// and only an icon that comes or goes is inserted or removed, so that a view keeps the delegates
+// of the icons that stay.
+TEST(HomeLogModelTest, ACardsIconsChangeInPlace) {
+    HomeHarness h;
+    HomeLog log;
+    log.setModel(h.model.get());
+    h.chat.pushSnapshot(stateOf({chatSummary("a")}));
+    HomeLogCardIcons icons;
+    icons.setLog(&log);
+    icons.setItemId("a");
+    ASSERT_EQ(iconsOf(*icons.list()), "more hide_thread save_for_later");
+    auto& list = *icons.list();
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy revisions(&log, &HomeLog::revisionChanged);
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(&list, &QAbstractItemModel::rowsMoved);
+    QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+
+    // Each step renames the chat, which alone changes the log.
+    const auto renamed = [](const char* title, bool saved) {
+        auto s = chatSummary("a");
+        s.title = title;
+        s.shortLabel = s.title;
+        if (saved) {
+            s.savedAt = "2026-03-01T10:00:00Z";
+        }
+        return s;
+    };
+    struct Step {
+        const char* what;
+        bool running;
+        bool saved;
+        const char* icons;
+        int inserts, removes, changes;
+        // The row told of its change, when one is.
+        int changedRow;
+    };
+    for (const auto& step : {
+             Step{"renamed", false, false, "more hide_thread save_for_later", 0, 0, 0, -1},
+             Step{"running", true, false, "more hide_thread- save_for_later", 0, 0, 1, 1},
+             Step{"still running", true, false, "more hide_thread- save_for_later", 0, 0, 0, -1},
+             Step{"saved", true, true, "more hide_thread- unsave", 1, 1, 0, -1},
+             Step{"done", false, true, "more hide_thread unsave", 0, 0, 1, 1},
+         }) {
+        for (auto* spy : {&revisions, &inserted, &removed, &moved, &reset, &changed}) {
+            spy->clear();
+        }
+        std::map<std::string, ThreadState> threads;
+        if (step.running) {
+            threads.emplace("a", thread(ThreadPhase::thinking));
+        }
+        h.chat.pushSnapshot(stateOf({renamed(step.what, step.saved)}, threads));
+        EXPECT_GE(revisions.count(), 1) << step.what << ": the log changed";
+        EXPECT_EQ(iconsOf(*icons.list()), step.icons) << step.what;
+        EXPECT_EQ(inserted.count(), step.inserts) << step.what;
+        EXPECT_EQ(removed.count(), step.removes) << step.what;
+        EXPECT_EQ(moved.count() + reset.count(), 0) << step.what;
+        EXPECT_EQ(changed.count(), step.changes) << step.what;
+        if (step.changedRow >= 0 && changed.count() == 1) {
+            EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), step.changedRow) << step.what;
+        }
+    }
+
+    // An item the log does not hold has no icons; the log gone, neither has the card.
+    icons.setItemId("gone");
+    EXPECT_EQ(iconsOf(*icons.list()), "");
+    icons.setItemId("a");
+    EXPECT_EQ(iconsOf(*icons.list()), "more hide_thread unsave");
+    icons.setLog(nullptr);
+    EXPECT_EQ(iconsOf(*icons.list()), "");
 }
 
 TEST(HomeLogModelTest, EmptyLogAndSearch) {

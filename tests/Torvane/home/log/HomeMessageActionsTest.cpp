@@ -7,8 +7,11 @@
 #include "Torvane/home/log/HomeMessageActionsModel.h"
 #include "tests/Torvane/home/HomeHarness.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace torvane;
 using namespace torvane::home;
@@ -146,6 +149,63 @@ TEST(HomeMessageActionsTest, TheThreadsSuggestionRunsAndClosesThroughTheFeed) {
     ASSERT_TRUE(spinUntil([&] { return feed.executionRequests().at("s").isPending(); }));
     EXPECT_TRUE(spinUntil([&] { return menuEntries(strip)[0] == "Run suggestion (off)"; }));
     EXPECT_EQ(strip.error(), "");
+}
+
+// The list the strip repeats follows its icons icon by icon: a change of the Home that leaves them
+// as they were tells it nothing, the run icon turns on in place once the access is known, and
+// leaving the message takes the icons away in one step.
+TEST(HomeMessageActionsTest, TheStripsIconListChangesIconByIcon) {
+    HomeHarness h;
+    const auto chat = suggestionChat("s", SuggestionPhase::shown);
+    const auto thinking = [&](const char* title) {
+        auto summary = chat.summary;
+        summary.title = title;
+        h.chat.pushSnapshot(stateOf(
+            {summary}, {{"s", thread(ThreadPhase::idle, contracts::ThreadKind::suggestion)}}));
+    };
+    thinking("Book the room");
+    h.setSuggestions(std::vector{chat.suggestion});
+    HomeMessageActionsModel strip;
+    strip.setModel(h.model.get());
+    strip.setItemId("s");
+    strip.setSuggestionRevision(1);
+    strip.setHovered(true);
+    auto& list = *strip.iconList();
+    ASSERT_EQ(iconsOf(list), "more send_feedback run_suggestion- dismiss_suggestion");
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy works(&strip, &HomeMessageActionsModel::revisionChanged);
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(&list, &QAbstractItemModel::rowsMoved);
+    QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+    const auto told = [&] {
+        // Inserted, removed, moved or reset, changed.
+        auto out = std::vector<qsizetype>{inserted.count(), removed.count(),
+                                          moved.count() + reset.count(), changed.count()};
+        for (auto* spy : {&works, &inserted, &removed, &moved, &reset, &changed}) {
+            spy->clear();
+        }
+        return out;
+    };
+
+    thinking("Book the big room");
+    EXPECT_GE(works.count(), 1) << "the strip looked again";
+    EXPECT_EQ(told(), (std::vector<qsizetype>{0, 0, 0, 0}));
+    // The check passes through its own state (the dismissal off while it runs): each step
+    // changes the suggestion's icons in place, and no other.
+    ASSERT_TRUE(*await(h.feed->prepareAccess(contracts::OperationPoint::googleCalendar)).value);
+    EXPECT_EQ(iconsOf(list), "more send_feedback run_suggestion dismiss_suggestion");
+    std::set<int> changedRows;
+    for (const auto& signal : changed) {
+        changedRows.insert(signal.at(0).value<QModelIndex>().row());
+    }
+    EXPECT_EQ(changedRows, (std::set<int>{2, 3}));
+    const auto changes = changed.count();
+    EXPECT_EQ(told(), (std::vector<qsizetype>{0, 0, 0, changes}));
+    strip.setHovered(false);
+    EXPECT_EQ(iconsOf(list), "");
+    EXPECT_EQ(told(), (std::vector<qsizetype>{0, 1, 0, 0}));
 }
 
 // A log card's runnable suggestion has its access looked up once while nothing else knows it,

@@ -23,7 +23,8 @@ public:
         QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
         return model;
     }
-    // The host lists these chats: each {id, title, at (ISO time), waits (an open question)}.
+    // The host lists these chats: each {id, title, at (ISO time), waits (an open question),
+    // running (its agent at work)}.
     Q_INVOKABLE void showChats(const QVariantList& chats) {
         std::vector<torvane::contracts::ChatSummary> list;
         std::map<std::string, torvane::contracts::ThreadState> threads;
@@ -38,6 +39,8 @@ public:
                 auto t = torvane::chat::testing::thread(ThreadPhase::idle);
                 t.inputRequest = torvane::chat::testing::question("q-" + s.id);
                 threads.emplace(s.id, t);
+            } else if (map.value("running").toBool()) {
+                threads.emplace(s.id, torvane::chat::testing::thread(ThreadPhase::thinking));
             }
             list.push_back(std::move(s));
         }

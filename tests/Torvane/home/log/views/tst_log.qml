@@ -272,5 +272,33 @@ Item {
             verify(view.home.showsThread)
             compare(editor.text, "")
         }
+
+        // A chat that starts running changes the log, and its card's icons with it: the icons
+        // that stay are the same items, the archive icon disabled in place.
+        function test_8_a_cards_icons_stay_while_its_chat_runs() {
+            failOnWarning(/ReferenceError|TypeError/)
+            view.home.closeThread()
+            const chats = running => [{ id: "sort", title: "Sort the receipts",
+                                        at: Probe.daysAgo(0, 1), running: running }]
+            Probe.showChats(chats(false))
+            settle()
+            tryVerify(() => find("homeLogCard-sort") !== null)
+            const card = find("homeLogCard-sort")
+            mouseMove(card, card.width / 2, card.height / 2)
+            tryVerify(() => shown("homeLogIcon-hide_thread", card.parent).length === 1)
+            const more = shown("homeLogIcon-more", card.parent)[0]
+            const archive = shown("homeLogIcon-hide_thread", card.parent)[0]
+            const save = shown("homeLogIcon-save_for_later", card.parent)[0]
+            verify(archive.enabled)
+            const revision = view.log.revision
+            Probe.showChats(chats(true))
+            settle()
+            tryVerify(() => view.log.revision > revision, 5000, "the log changed")
+            tryVerify(() => !archive.enabled)
+            compare(shown("homeLogIcon-more", card.parent)[0], more)
+            compare(shown("homeLogIcon-hide_thread", card.parent)[0], archive)
+            compare(shown("homeLogIcon-save_for_later", card.parent)[0], save)
+            compare(archive.text, "Archive thread")
+        }
     }
 }
