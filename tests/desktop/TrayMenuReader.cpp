@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -50,10 +51,20 @@ PopupWatcher::~PopupWatcher() {
 
 std::optional<ax::Element> PopupWatcher::menu(std::size_t skipped) {
     QCoreApplication::processEvents();
+    // Each shown element's role is asked once: the app shows dozens of elements while a test
+    // waits for its menu, and asking them all again at every look made each look slower.
+    menus_.resize(shown_.size());
     for (auto i = shown_.size(); i > skipped; --i) {
+        auto& isMenu = menus_[i - 1];
+        if (isMenu == false) {
+            continue;
+        }
         const auto& [service, path] = shown_[i - 1];
         const ax::Element e = bus().elementAt(service.toStdString(), path.toStdString());
-        if (text(bus().copyAttributeValue(e, "AXRole")) == "AXMenu") {
+        if (!isMenu) {
+            isMenu = text(bus().copyAttributeValue(e, "AXRole")) == "AXMenu";
+        }
+        if (*isMenu) {
             return e;
         }
     }
@@ -97,10 +108,16 @@ ax::Element openTrayMenu(PopupWatcher& popups, pid_t pid) {
     EXPECT_TRUE(waitForWindow(bus(), pid, "Torvane"));
     const auto before = popups.shownCount();
     std::optional<ax::Element> menu;
-    int clicks = 0;
+    // A right click is not always seen: after the menu was closed by a press of one of its
+    // items through accessibility, the next one is missed. A click it sees shows the menu
+    // within tens of milliseconds, so one with no menu after half a second is clicked again;
+    // half a second also keeps two clicks from making a double click, which opens no menu.
+    constexpr auto unseen = std::chrono::milliseconds(500);
+    auto clicked = std::chrono::steady_clock::time_point();
     EXPECT_TRUE(waitUntil([&] {
-        if (clicks++ % 500 == 0) {
+        if (const auto now = std::chrono::steady_clock::now(); now - clicked >= unseen) {
             rightClick(*icon);
+            clicked = now;
         }
         menu = popups.menu(before);
         return menu.has_value();

@@ -44,6 +44,8 @@ private slots:
 private:
     std::unique_ptr<QDBusConnection> bus_;
     std::vector<std::pair<QString, QString>> shown_;
+    // Whether each shown element is a menu, once asked.
+    std::vector<std::optional<bool>> menus_;
 };
 
 // One item of a menu: its role, title and enabled state.
