@@ -668,8 +668,13 @@ TEST_F(ChatOnDesktop, TypingIntoThePointersCardOverAnotherAppLandsInTheCard) {
 
     // Tab leaves the field: the app has the keys again and gets what is typed next.
     x.tap(0xff09);
+    // The message tells apart a give-back never asked (the card still holds the keys) from one
+    // undone by the window manager or never heard by the toolkit.
     ASSERT_TRUE(spinUntil([&] { return x.active() == user && !panel->isActive(); }))
-        << "leaving the field kept the keys from the app";
+        << "leaving the field kept the keys from the app: the window manager holds "
+        << x.nameOf(x.active()) << ", the card's window is " << (panel->isActive() ? "" : "not ")
+        << "active, the card " << (panel->holdsKeys() ? "still holds" : "no longer holds")
+        << " the keys";
     typeKeys("xyz");
     EXPECT_TRUE(spinUntil([&] { return entryText() == "xyz"; })) << entryText();
     EXPECT_EQ(fieldText(), "abc");
