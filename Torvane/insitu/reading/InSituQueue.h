@@ -44,6 +44,17 @@ public:
     }
     // Runs `work` on the queue and waits for it (for benchmarks and tests).
     void runAndWait(std::function<void(const platform::ax::Accessibility*)> work);
+    // Destroys `value` on the queue's thread, after the work queued before it: what the queue's
+    // work made (a reading's pieces, their strings and elements) goes back to that thread's heap.
+    // Freed on the GUI thread instead, each block missed the GUI thread's cache and took the
+    // reading thread's heap lock, a few thousand times a pass.
+    template <class T>
+    void letGo(T value) {
+        queue_.submit([gone = std::move(value)]() mutable {
+            // Moved out so that it goes here, not with the job.
+            [[maybe_unused]] const auto out = std::move(gone);
+        });
+    }
 
     // On the queue's thread: its connection, made on first use.
     const platform::ax::Accessibility* connection();

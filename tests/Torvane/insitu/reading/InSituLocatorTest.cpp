@@ -1,5 +1,5 @@
 // The locator's readings on the simulated desktop: flattening, the leaf walk, the focused window
-// with its number, and sample texts.
+// with its number, and sample texts; and what the readers' queues are given back to let go.
 
 #include "Torvane/insitu/reading/InSituLocator.h"
 
@@ -7,11 +7,68 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 using namespace torvane::insitu;
 using namespace torvane::insitu::simulated;
 using namespace torvane::platform::windows;
 using ::testing::ElementsAre;
+
+TEST(InSituQueue, WhatIsLetGoGoesOnceOnTheQueuesThreadAndIsNeverCopied) {
+    SimulatedInSitu sim;
+    struct Seen {
+        std::mutex mutex;
+        std::vector<std::pair<std::thread::id, std::string>> gone;
+        int copies = 0;
+    };
+    // Notes the thread it goes on and what it held; a moved-from one notes nothing.
+    struct Held {
+        std::shared_ptr<Seen> seen;
+        std::string text;
+        Held(std::shared_ptr<Seen> s, std::string t)
+            : seen(std::move(s))
+            , text(std::move(t)) {}
+        Held(const Held& other)
+            : seen(other.seen)
+            , text(other.text) {
+            std::lock_guard lock(seen->mutex);
+            ++seen->copies;
+        }
+        Held(Held&& other) noexcept = default;
+        Held& operator=(const Held&) = delete;
+        ~Held() {
+            if (seen) {
+                std::lock_guard lock(seen->mutex);
+                seen->gone.emplace_back(std::this_thread::get_id(), text);
+            }
+        }
+    };
+    auto seen = std::make_shared<Seen>();
+    std::thread::id queueThread;
+    sim.text->runAndWait([&](const torvane::platform::ax::Accessibility*) {
+        queueThread = std::this_thread::get_id();
+    });
+    sim.text->letGo(std::vector<Held>{});
+    {
+        std::vector<Held> pieces;
+        pieces.emplace_back(seen, "the first piece");
+        pieces.emplace_back(seen, "the second piece");
+        seen->copies = 0;
+        sim.text->letGo(std::move(pieces));
+    }
+    // The queue runs its work in order: once this has run, so has what was let go before it.
+    sim.text->runAndWait([](const torvane::platform::ax::Accessibility*) {});
+    std::lock_guard lock(seen->mutex);
+    EXPECT_EQ(seen->copies, 0);
+    ASSERT_EQ(seen->gone.size(), 2U);
+    for (const auto& [thread, text] : seen->gone) {
+        EXPECT_EQ(thread, queueThread) << text << " went on another thread";
+        EXPECT_NE(thread, std::this_thread::get_id()) << text;
+    }
+    EXPECT_EQ(seen->gone[0].second, "the first piece");
+    EXPECT_EQ(seen->gone[1].second, "the second piece");
+}
 
 TEST(InSituLocator, FlatteningDropsCaseSpacesAndTypographyAndKeepsOffsets) {
     const auto flat = InSituLocator::flatten(QString::fromUtf8("Ab c\u2014\u201Cd\u201D"));
