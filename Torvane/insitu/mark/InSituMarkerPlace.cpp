@@ -176,37 +176,12 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window,
         }
         return std::move(out);
     };
-    // Every mark's words, located in one walk of the window.
-    std::vector<InSituQuery> queries;
-    std::vector<std::optional<std::size_t>> queryOf(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!marks[i].piece.own && !marks[i].quote.empty()) {
-            queryOf[i] = queries.size();
-            queries.push_back(InSituQuery{marks[i].quote, marks[i].piece.rect});
-        }
-    }
-    std::vector<std::optional<InSituPlace>> places;
-    if (!queries.empty()) {
-        auto locating = InSituLocator::locateEach(std::move(queries), window, deps_.desktop);
-        places = co_await locating;
-        if (!self) {
-            co_return stale(0);
-        }
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto& piece = marks[i].piece;
-        const auto found =
-            placeIn(piece, queryOf[i] ? places[*queryOf[i]] : std::optional<InSituPlace>());
-        if (!found || found->empty()) {
-            going[i] = false;
-            out[i].reason = "words weren't found in their element";
-            out[i].details = json::object{{"elementFrame", InSituDebug::rect(piece.rect)}};
-            continue;
-        }
-        out[i].found = *found;
-    }
-    // What of each mark's lines shows, and its anchor, in one job of the text queue.
+    // Every mark's words are located in one walk of the window, and what of each mark's lines
+    // shows and its anchor are made, in one job of the text queue: the walk needs nothing the GUI
+    // thread holds, so the pass waits for the queue once, not twice.
     struct Made {
+        // Where the words were placed; none: not found in their piece.
+        std::optional<Rects> found;
         std::optional<Rect> visible;
         Rects lines;
         std::optional<Anchored> anchored;
@@ -214,37 +189,50 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window,
     struct Job {
         InSituElement piece;
         std::string quote;
-        Rects found;
+        // The index of the mark's query, for a mark whose words are looked for.
+        std::optional<std::size_t> query;
     };
-    std::vector<std::size_t> jobOf;
+    std::vector<InSituQuery> queries;
     std::vector<Job> jobs;
+    jobs.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        if (going[i]) {
-            jobOf.push_back(i);
-            jobs.push_back(Job{marks[i].piece, marks[i].quote, out[i].found});
+        Job job{marks[i].piece, marks[i].quote, std::nullopt};
+        if (!marks[i].piece.own && !marks[i].quote.empty()) {
+            job.query = queries.size();
+            queries.push_back(InSituQuery{marks[i].quote, marks[i].piece.rect});
         }
-    }
-    if (jobs.empty()) {
-        co_return out;
+        jobs.push_back(std::move(job));
     }
     auto queue = deps_.desktop.text;
     const bool developer = InSituDebug::developerMode();
-    auto making = queue->run<std::vector<Made>>(
-        [queue, jobs = std::move(jobs), window, developer](const ax::Accessibility* connection) {
+    auto making =
+        queue->run<std::vector<Made>>([queue, jobs = std::move(jobs), queries = std::move(queries),
+                                       window, developer](const ax::Accessibility* connection) {
             auto here = window;
             if (connection) {
                 here.element = queue->adopt(window.element);
+            }
+            std::vector<std::optional<InSituPlace>> places(queries.size());
+            if (connection && InSituLocator::anyWords(queries)) {
+                places = InSituLocator::searchEach(queries, here.element);
+                places.resize(queries.size());
             }
             std::vector<Made> made(jobs.size());
             for (std::size_t k = 0; k < jobs.size(); ++k) {
                 const auto& job = jobs[k];
                 auto& m = made[k];
+                m.found = placeIn(job.piece, job.query ? places[*job.query] : std::nullopt);
+                if (!m.found || m.found->empty()) {
+                    m.found.reset();
+                    continue;
+                }
+                const auto& found = *m.found;
                 if (empty(job.piece.rect)) {
-                    m.lines = job.found;
+                    m.lines = found;
                 } else {
-                    m.visible = visiblePart(job.piece, job.found, here);
+                    m.visible = visiblePart(job.piece, found, here);
                     const auto cut = toQt(*m.visible).adjusted(-1, -1, 1, 1);
-                    for (const auto& l : job.found) {
+                    for (const auto& l : found) {
                         const auto part = toQt(l).intersected(cut);
                         if (!part.isNull() && part.width() >= 1 && part.height() >= 1) {
                             m.lines.push_back(toAx(part));
@@ -279,6 +267,20 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window,
     if (!self) {
         co_return stale(0);
     }
+    std::vector<std::size_t> jobOf;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!made[i].found) {
+            going[i] = false;
+            out[i].reason = "words weren't found in their element";
+            out[i].details = json::object{{"elementFrame", InSituDebug::rect(marks[i].piece.rect)}};
+            continue;
+        }
+        out[i].found = std::move(*made[i].found);
+        jobOf.push_back(i);
+    }
+    if (jobOf.empty()) {
+        co_return out;
+    }
     // The marks attached are followed and placed together, once every one is known (and before
     // any way out): the reader takes the anchors once and the overlay lays out once.
     std::vector<InSituFollower::Following> following;
@@ -289,9 +291,8 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window,
     };
     // The displays' scales, read once for all the marks placed here.
     const auto scales = platform::windows::applicationScreenScales();
-    for (std::size_t k = 0; k < jobOf.size(); ++k) {
-        const auto i = jobOf[k];
-        auto& m = made[k];
+    for (const auto i : jobOf) {
+        auto& m = made[i];
         auto& a = out[i];
         const auto& piece = marks[i].piece;
         if (!empty(piece.rect)) {

@@ -128,7 +128,9 @@ QCoro::Task<std::map<std::string, InSituPlace>> locate(std::vector<InSituQuery> 
 // quote and different hints each keep their own place. One walk of the window serves them all.
 QCoro::Task<std::vector<std::optional<InSituPlace>>>
 locateEach(std::vector<InSituQuery> queries, InSituWindow window, InSituDesktop desktop);
-// The searches themselves, on the caller's thread and connection.
+// The searches themselves, on the caller's thread and connection (`searchEach` only when some
+// query has words to look for: without any it walks nothing and finds none).
+bool anyWords(const std::vector<InSituQuery>& queries);
 std::map<std::string, InSituPlace> search(const std::vector<InSituQuery>& queries,
                                           const Element& window);
 std::vector<std::optional<InSituPlace>> searchEach(const std::vector<InSituQuery>& queries,
