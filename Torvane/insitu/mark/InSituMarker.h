@@ -137,9 +137,9 @@ public:
         InSituElement piece;
     };
     // Attaches the marks together, with one result each in their order: every mark's words are
-    // located in one walk of the window, and their pieces' frames read and their anchors made in
-    // one job of the text queue. From the first mark a newer pass overtook on, the results are
-    // stale.
+    // located in one walk of the window, and their pieces' frames read and their anchors made,
+    // all in one job of the text queue. From the first mark a newer pass overtook on, the results
+    // are stale.
     QCoro::Task<std::vector<Attached>> attachAll(std::vector<Attaching> marks, InSituWindow window,
                                                  std::uint64_t generation);
     QCoro::Task<Attached> attach(ID id, std::string quote, InSituElement piece, InSituWindow window,
