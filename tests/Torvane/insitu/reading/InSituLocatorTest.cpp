@@ -49,7 +49,6 @@ TEST(InSituQueue, WhatIsLetGoGoesOnceOnTheQueuesThreadAndIsNeverCopied) {
     sim.text->runAndWait([&](const torvane::platform::ax::Accessibility*) {
         queueThread = std::this_thread::get_id();
     });
-    sim.text->letGo(std::vector<Held>{});
     {
         std::vector<Held> pieces;
         pieces.emplace_back(seen, "the first piece");
