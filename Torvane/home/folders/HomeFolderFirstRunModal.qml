@@ -141,12 +141,14 @@ Item {
             }
         }
     }
+    // The later stages by their files, loaded when the card first reaches them: a first run that
+    // is only offered loads none of their views.
     Component {
         id: confirmStage
-        FirstRunConfirm {
-            firstRun: modal.firstRun
-            organization: modal.organization
-            zoom: modal.zoom
+        Loader {
+            objectName: "firstRunConfirmSlot"
+            Component.onCompleted: modal.loadStage(this, "FirstRunConfirm.qml")
+            onLoaded: modal.bindStage(item)
             Behavior on opacity  {
                 NumberAnimation {
                     duration: MotionPreference.reduceMotion ? 0 : 200
@@ -156,15 +158,27 @@ Item {
     }
     Component {
         id: progressStage
-        FirstRunProgress {
-            firstRun: modal.firstRun
-            organization: modal.organization
-            zoom: modal.zoom
+        Loader {
+            objectName: "firstRunProgressSlot"
+            Component.onCompleted: modal.loadStage(this, "FirstRunProgress.qml")
+            onLoaded: modal.bindStage(item)
             Behavior on opacity  {
                 NumberAnimation {
                     duration: MotionPreference.reduceMotion ? 0 : 200
                 }
             }
         }
+    }
+    function loadStage(slot, file) {
+        slot.setSource(Qt.resolvedUrl(file), {
+            "firstRun": modal.firstRun,
+            "organization": modal.organization,
+            "zoom": modal.zoom
+        })
+    }
+    function bindStage(item) {
+        item.firstRun = Qt.binding(() => modal.firstRun)
+        item.organization = Qt.binding(() => modal.organization)
+        item.zoom = Qt.binding(() => modal.zoom)
     }
 }

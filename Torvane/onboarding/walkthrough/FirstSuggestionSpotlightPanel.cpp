@@ -68,10 +68,6 @@ FirstSuggestionSpotlightPanel::FirstSuggestionSpotlightPanel(
     if (!deps_.pointer) {
         deps_.pointer = [] { return QPointF(QCursor::pos()); };
     }
-    controlsPanel_ =
-        makeWindow(QStringLiteral("FirstSuggestionTopBar"),
-                   {{QStringLiteral("onboarding"), QVariant::fromValue(&onboarding_)}},
-                   QStringLiteral("Tutorial"), InteractionOverlayPanel::tutorialBarLevel);
     // The right button goes to the pointer's right-click catcher as soon as `pointer` begins,
     // before the catcher asks for it.
     connect(&onboarding_, &FirstSuggestionOnboardingModel::momentChanged, this, [this] {
@@ -502,7 +498,14 @@ void FirstSuggestionSpotlightPanel::refresh() {
         },
         Qt::QueuedConnection);
 
-    // The tutorial bar.
+    // The tutorial bar, made with the first moment that shows: someone who finished the
+    // walkthrough never has it.
+    if (!controlsPanel_) {
+        controlsPanel_ =
+            makeWindow(QStringLiteral("FirstSuggestionTopBar"),
+                       {{QStringLiteral("onboarding"), QVariant::fromValue(&onboarding_)}},
+                       QStringLiteral("Tutorial"), InteractionOverlayPanel::tutorialBarLevel);
+    }
     if (controlsPanel_) {
         auto& bar = *controlsPanel_->panel;
         const auto placement = onboarding_.dock().placement();

@@ -93,6 +93,7 @@ public:
     // while it is in use.
     overlays::InteractionOverlayPanel* screenWindow() const;
     overlays::InteractionOverlayPanel* attachedWindow() const;
+    // The tutorial bar: none until the first moment shows, then kept.
     overlays::InteractionOverlayPanel* controlsWindow() const;
     // The backdrop of each screen, in the screens' order; none while hidden.
     std::vector<overlays::InteractionOverlayPanel*> backdropWindows() const;

@@ -303,6 +303,9 @@ TEST(WalkthroughSpotlightPanelTest, DimsEachScreenLiftsTheDockAndGivesEverything
     MarkedPanel dock(FirstSuggestionTarget::dock(), QRect(1440 + 1200, 600, 200, 250));
     dock.window.setLevel(InteractionOverlayPanel::floatingLevel);
     EXPECT_EQ(s.panel->spotlightWindow(), nullptr);
+    // Before the first moment nothing of the walkthrough is made, the bar included.
+    Spotlight::turn();
+    EXPECT_EQ(s.panel->controlsWindow(), nullptr);
     s.at(Moment::landing);
     ASSERT_NE(s.panel->spotlightWindow(), nullptr);
     // One backdrop per screen, at their level; the spotlight over the dock's screen.

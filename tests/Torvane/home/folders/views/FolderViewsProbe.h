@@ -6,6 +6,7 @@
 #include "Torvane/home/folders/HomeFolderImages.h"
 #include "tests/Torvane/home/folders/SidebarHarness.h"
 #include "tests/Torvane/home/folders/views/FolderStatusProbe.h"
+#include "tests/support/LoadedQmlFiles.h"
 
 #include <QQmlEngine>
 #include <QStringList>
@@ -163,6 +164,9 @@ public:
         return out;
     }
     Q_INVOKABLE bool settle() { return harness_->settle(); }
+    // Whether the test's engine was asked for the QML file of this name.
+    Q_INVOKABLE bool loaded(const QString& fileName) const { return files_.loaded(fileName); }
+    torvane::testing::LoadedQmlFiles& files() { return files_; }
 
 signals:
     void restarted();
@@ -170,6 +174,7 @@ signals:
 private:
     std::unique_ptr<SidebarHarness> harness_;
     bool reached_ = false;
+    torvane::testing::LoadedQmlFiles files_;
 };
 
 class Setup : public QObject {
@@ -180,6 +185,7 @@ public slots:
         engine->addImportPath(QStringLiteral(":/qt/qml"));
         torvane::home::HomeFolderImages::install(*engine);
         probe_ = std::make_unique<Probe>();
+        probe_->files().install(*engine);
         probe_->restart(QStringLiteral("books"));
         qmlRegisterSingletonInstance("FolderViewsTest", 1, 0, "Probe", probe_.get());
         status_ = std::make_unique<StatusProbe>([this] { return probe_->folders(); });

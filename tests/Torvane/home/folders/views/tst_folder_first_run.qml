@@ -6,7 +6,8 @@ import FolderViewsTest
 
 // The folder first run's card as a person meets it, over a stand-in Home on the folder model
 // linked to the stand-in host: the backdrop keeps clicks from the Home, the choice cards, the
-// confirmation's buttons, a run followed to its summary and undone, and the close button.
+// confirmation's buttons, a run followed to its summary and undone, the close button, and the
+// later stages' files loaded when first reached.
 Item {
     id: screen
     width: 1000
@@ -49,6 +50,24 @@ Item {
         function cleanup() {
             StatusProbe.clearModal()
             tryCompare(firstRunLayer, "visible", false)
+        }
+
+        // Sorted first, so that no stage has been reached before. The later stages' files load
+        // when the card first reaches them, not with the choice.
+        function test_aLaterStageLoadsItsFileWhenReached() {
+            StatusProbe.showFirstRun()
+            waitShown()
+            verify(find("firstRunAutoCard") !== null)
+            verify(!Probe.loaded("FirstRunConfirm.qml"), "the confirmation is not loaded yet")
+            verify(!Probe.loaded("FirstRunProgress.qml"), "the progress is not loaded yet")
+            StatusProbe.clearModal()
+            tryCompare(firstRunLayer, "visible", false)
+            StatusProbe.confirmSort("resortAll")
+            waitShown()
+            verify(Probe.loaded("FirstRunConfirm.qml"))
+            verify(!Probe.loaded("FirstRunProgress.qml"))
+            compare(find("firstRunStart").text, "Re-sort all chats")
+            compare(find("folderFirstRunCard").width, 560, "the card takes the stage's width")
         }
 
         function test_backdropTakesEveryClickAndTheChoiceStarts() {
