@@ -185,7 +185,7 @@ TEST(SignInTourScript, EstimatesTheCardInTheOverlayFontsWithItsCap) {
 // that many times shorter, the same steps in the same order.
 TEST(SignInTourScript, PlaysTheTimelineOfTheFirstPassAndTheLaterOnes) {
     struct Case {
-        const char* name;
+        const char* name = "";
         std::optional<double> sessionSpeed; // none: no session
     };
     for (const Case& c : {Case{"no session", std::nullopt}, Case{"a session at its own pace", 1.0},
