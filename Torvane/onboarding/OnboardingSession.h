@@ -126,6 +126,10 @@ public:
     virtual OnboardingAnalytics& onboardingAnalytics() const = 0;
     // Waits on the continuous clock for the views' own timing.
     virtual const std::shared_ptr<runtime::TimerSource>& continuousTimers() const = 0;
+    // How many times faster than their own pace the scripted tours play (the sign-in tour, the
+    // walkthrough's document): 1 but where the app's desktop tests, which only wait for a tour
+    // to get through, asked for faster ones.
+    virtual double tourSpeed() const = 0;
     // The session's own waits on the same clock, for a step's coroutine (TimerWait): each still
     // pending when the session ends ends with the cancellation, so its frame unwinds.
     virtual std::shared_ptr<runtime::TimerSource> continuousWaits() const = 0;

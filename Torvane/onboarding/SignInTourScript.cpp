@@ -199,6 +199,10 @@ void SignInTourScript::moveWaitingStep() {
     }
 }
 
+double SignInTourScript::speed() const {
+    return session_ ? session_->tourSpeed() : 1;
+}
+
 std::shared_ptr<runtime::TimerSource> SignInTourScript::source() const {
     if (timers_) {
         return timers_->sharedSource();
@@ -295,7 +299,7 @@ void SignInTourScript::wait(double secs, Step next) {
     pendingSeconds_ = secs;
     pendingStep_ = next;
     stepSource_ = source();
-    step_ = stepSource_->start(tourSeconds(secs), [this, next] {
+    step_ = stepSource_->start(tourSeconds(secs / speed()), [this, next] {
         step_.reset();
         (this->*next)();
     });
@@ -370,10 +374,10 @@ void SignInTourScript::loop() {
 
 void SignInTourScript::cleanUp(quint64 clickId, QPointF at) {
     auto timers = source();
-    const auto ringGone = timers->start(tourSeconds(ringLife), [this, clickId, at] {
+    const auto ringGone = timers->start(tourSeconds(ringLife / speed()), [this, clickId, at] {
         clicks_->remove(clickId);
         auto& entry = cleanUps_[clickId];
-        entry.timer = entry.source->start(tourSeconds(glyphLinger), [this, clickId, at] {
+        entry.timer = entry.source->start(tourSeconds(glyphLinger / speed()), [this, clickId, at] {
             cleanUps_.erase(clickId);
             // A later click's glyph stays.
             if (clickGlyphAt_ && *clickGlyphAt_ == at) {
@@ -385,6 +389,9 @@ void SignInTourScript::cleanUp(quint64 clickId, QPointF at) {
 }
 
 void SignInTourScript::setCursor(QPointF to, double duration) {
+    // A faster tour glides as much faster as it waits, so the pointer still ends each glide
+    // where the next step starts.
+    duration /= speed();
     if (to == cursor_ && duration == glideDuration_) {
         return;
     }

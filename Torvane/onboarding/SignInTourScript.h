@@ -6,7 +6,8 @@
 //
 // This object holds the tour's numbers and plays its timeline; the view (SignInTour.qml) draws
 // what it says and runs the animations that go with each change. The waits run on injected
-// timers (the continuous clock's by default), so tests walk the timeline without waiting. The
+// timers (the continuous clock's by default), so tests walk the timeline without waiting; a
+// session whose tours play faster (`tourSpeed`) shortens every wait and glide alike. The
 // properties are the animations' targets: the pointer's `cursorX`/`cursorY` glide there over
 // `glideDuration` (0: at once).
 //
@@ -202,6 +203,8 @@ signals:
 private:
     using Step = void (SignInTourScript::*)();
     std::shared_ptr<runtime::TimerSource> source() const;
+    // The session's tour speed (1 without a session): every wait and glide is that much shorter.
+    double speed() const;
     void moveWaitingStep();
     void wait(double seconds, Step next);
     void showPointer();

@@ -76,10 +76,10 @@ identity::AppTask<std::string> provideIDToken(QPointer<AppSession> session, std:
     co_return co_await token;
 }
 
-// The whole number of seconds the environment's `name` gives, from 1 up to `longest`; nothing
-// for anything else (unset, empty, not a whole number, out of that range).
-std::optional<int> shorterSeconds(const std::map<std::string, std::string>& environment,
-                                  const char* name, int longest) {
+// The whole number the environment's `name` gives, from 1 up to `largest`; nothing for anything
+// else (unset, empty, not a whole number, out of that range).
+std::optional<int> wholeNumberUpTo(const std::map<std::string, std::string>& environment,
+                                   const char* name, int largest) {
     const auto it = environment.find(name);
     if (it == environment.end()) {
         return std::nullopt;
@@ -88,7 +88,7 @@ std::optional<int> shorterSeconds(const std::map<std::string, std::string>& envi
     int value = 0;
     const auto* end = text.data() + text.size();
     const auto [at, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || at != end || value < 1 || value > longest) {
+    if (error != std::errc() || at != end || value < 1 || value > largest) {
         return std::nullopt;
     }
     return value;
@@ -214,6 +214,11 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     waits_ = std::make_shared<runtime::ScopedTimerSource>(
         deps_.timers ? deps_.timers : std::make_shared<runtime::SystemTimerSource>());
     continuousWaits_ = std::make_shared<runtime::ScopedTimerSource>(continuousTimers_);
+    // The running app's desktop tests that only wait for a tour to get through play the tours
+    // faster; never slower than their own pace.
+    if (const auto speed = wholeNumberUpTo(deps_.environment, "TORVANE_TOUR_SPEED", fastestTour)) {
+        tourSpeed_ = *speed;
+    }
     const auto& continuousTimers = continuousTimers_;
     input_ = input;
     permissionChecks_ = permissionChecks;
@@ -245,12 +250,12 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     // The running app's desktop tests record in chunks of a few seconds and wait as briefly
     // for the user's mute state; never longer than the app's own.
     if (const auto s =
-            shorterSeconds(deps_.environment, "TORVANE_MEETING_CHUNK_SECONDS",
-                           int(meetings::MeetingRecorder::defaultChunkDuration.count()))) {
+            wholeNumberUpTo(deps_.environment, "TORVANE_MEETING_CHUNK_SECONDS",
+                            int(meetings::MeetingRecorder::defaultChunkDuration.count()))) {
         meetingDeps.chunkDuration = std::chrono::seconds(*s);
     }
-    if (const auto s = shorterSeconds(deps_.environment, "TORVANE_MEETING_MUTE_GRACE_SECONDS",
-                                      int(meetings::MeetingRecorder::defaultMuteGrace))) {
+    if (const auto s = wholeNumberUpTo(deps_.environment, "TORVANE_MEETING_MUTE_GRACE_SECONDS",
+                                       int(meetings::MeetingRecorder::defaultMuteGrace))) {
         meetingDeps.muteGrace = *s;
     }
     if (deps_.sound) {

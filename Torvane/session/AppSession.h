@@ -183,7 +183,7 @@ public:
         identity::NativeAnalytics* analytics = nullptr;
         identity::UserDefaults* defaults = nullptr;
         // The process environment ("TORVANE_FORCE_ONBOARDING", "TORVANE_MEETING_CHUNK_SECONDS",
-        // "TORVANE_MEETING_MUTE_GRACE_SECONDS").
+        // "TORVANE_MEETING_MUTE_GRACE_SECONDS", "TORVANE_TOUR_SPEED").
         std::map<std::string, std::string> environment;
         // Reads the configuration afresh on every start; throws its own errors.
         std::function<identity::AppConfiguration()> loadConfiguration;
@@ -374,6 +374,11 @@ public:
     std::shared_ptr<runtime::TimerSource> continuousWaits() const override {
         return continuousWaits_;
     }
+    // 1, or the whole number "TORVANE_TOUR_SPEED" gives, from 1 up to `fastestTour`.
+    double tourSpeed() const override { return tourSpeed_; }
+    // The sign-in tour loops for as long as it shows: at this speed its shortest wait is still
+    // a few milliseconds, not a loop that takes the processor.
+    static constexpr int fastestTour = 10;
 
     // ---- the first-suggestion walkthrough and the suggestions it drives ----
     // What the session asks of the first-suggestion walkthrough: the session fills it from its
@@ -802,6 +807,7 @@ private:
     std::unique_ptr<onboarding::OnboardingAnalytics> onboardingAnalytics_;
     // The continuous clock's waits (the views' waits, planting, tour searches, the proactive wait).
     std::shared_ptr<runtime::TimerSource> continuousTimers_;
+    double tourSpeed_ = 1;
     // The session's own tasks wait on these (sleep on the link's timers, the proactive wait and
     // the tour search on the continuous clock); ending them at the session's end unwinds every
     // such wait still pending, while the views' and the models' timers on the same sources run on.

@@ -30,6 +30,7 @@ void AppSession::makeWalkthrough() {
     // The show-me step: its document's panel is the shell's to make (it needs the engine).
     onboarding::showme::ShowMeDemo::Dependencies showMe;
     showMe.timers = continuousTimers_;
+    showMe.speed = tourSpeed_;
     showMe.screens = deps_.screens;
     showMe_ = std::make_unique<onboarding::showme::ShowMeDemo>(std::move(showMe));
     // A selection of the document's comment offers the real hand-off button.

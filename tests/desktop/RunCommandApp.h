@@ -56,8 +56,10 @@ inline std::optional<pid_t> runCommandApp(pid_t run, const QString& program) {
 }
 
 // A Home of `count` chats for the stand-in host (TORVANE_RUNTIME_SCENARIO): a question and its
-// answer each, three a day back from the start of 2026.
-inline bool writeHomeScenario(const QString& path, int count) {
+// answer each, three a day back from the start of 2026. A folder sort steps every `sortStepMs`
+// when given, else at the host's own pace (a step for each chat).
+inline bool writeHomeScenario(const QString& path, int count,
+                              std::optional<int> sortStepMs = std::nullopt) {
     std::string chats;
     for (int i = 0; i < count; ++i) {
         const auto when =
@@ -78,7 +80,10 @@ inline bool writeHomeScenario(const QString& path, int count) {
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
-    file.write(QByteArray::fromStdString(R"({"chat":{"agent":false,"chats":[)" + chats + "]}}"));
+    const std::string folders =
+        sortStepMs ? R"(,"homeFolders":{"stepMs":)" + std::to_string(*sortStepMs) + "}" : "";
+    file.write(QByteArray::fromStdString(R"({"chat":{"agent":false,"chats":[)" + chats + "]}" +
+                                         folders + "}"));
     return true;
 }
 

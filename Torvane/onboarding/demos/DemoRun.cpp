@@ -5,8 +5,9 @@
 
 namespace torvane::onboarding::demos {
 
-DemoRun::DemoRun(std::shared_ptr<runtime::TimerSource> timers)
-    : timers_(std::move(timers)) {}
+DemoRun::DemoRun(std::shared_ptr<runtime::TimerSource> timers, double speed)
+    : timers_(std::move(timers))
+    , speed_(speed) {}
 
 DemoRun::~DemoRun() {
     stop();

@@ -6,7 +6,8 @@
 // cancelled and resumed at once, and every wait from then on fails with `DemoCancelled`, so the
 // pass unwinds where it stands and nothing of it is left waiting after `stop()` returns (or, when
 // the pass itself called `stop()`, at its next wait). A wait of no time does not suspend. The
-// run holds one parked wait at a time: a pass is one sequence of steps. GUI thread only.
+// run holds one parked wait at a time: a pass is one sequence of steps. A run made with a speed
+// above 1 waits that many times less than each pause asks. GUI thread only.
 
 #include "Torvane/runtime/TimerSource.h"
 
@@ -25,7 +26,7 @@ public:
 
 class DemoRun {
 public:
-    explicit DemoRun(std::shared_ptr<runtime::TimerSource> timers);
+    explicit DemoRun(std::shared_ptr<runtime::TimerSource> timers, double speed = 1);
     ~DemoRun();
     DemoRun(const DemoRun&) = delete;
     DemoRun& operator=(const DemoRun&) = delete;
@@ -47,8 +48,8 @@ public:
         void await_suspend(std::coroutine_handle<> handle);
         void await_resume() const { run.check(); }
     };
-    // `co_await run.pause(s)`: resumes `s` seconds later on the run's timers.
-    Pause pause(double s) { return Pause{*this, seconds(s)}; }
+    // `co_await run.pause(s)`: resumes `s` seconds later on the run's timers (`s` / speed).
+    Pause pause(double s) { return Pause{*this, seconds(s / speed_)}; }
 
 private:
     struct Parked {
@@ -56,6 +57,7 @@ private:
         std::coroutine_handle<> handle;
     };
     std::shared_ptr<runtime::TimerSource> timers_;
+    double speed_ = 1;
     bool stopped_ = false;
     std::optional<Parked> parked_;
 };

@@ -61,7 +61,7 @@ void ShowMeDemo::run(std::function<void()> docUp, std::function<void(bool)> done
     if (const auto up = std::move(docUp)) {
         up();
     }
-    run_ = std::make_shared<demos::DemoRun>(deps_.timers);
+    run_ = std::make_shared<demos::DemoRun>(deps_.timers, deps_.speed);
     opening(run_, std::move(done));
 }
 
@@ -135,7 +135,7 @@ void ShowMeDemo::allowSelection(bool typingRest, std::function<void()> ready) {
     if (!typingRest) {
         note().setTyped(TourNote::length());
     }
-    run_ = std::make_shared<demos::DemoRun>(deps_.timers);
+    run_ = std::make_shared<demos::DemoRun>(deps_.timers, deps_.speed);
     stage(run_, std::move(ready));
 }
 

@@ -53,6 +53,8 @@ public:
     struct Dependencies {
         // The scripts' waits; required.
         std::shared_ptr<runtime::TimerSource> timers;
+        // How many times faster than their own pace the scripts play (1: their own).
+        double speed = 1;
         // The pauses of the typing; a standard generator when none.
         std::function<double()> random;
         // The screens the panel is placed on; none counts as no screen.

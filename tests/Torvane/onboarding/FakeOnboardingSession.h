@@ -21,6 +21,8 @@ public:
         co_return InviteLink{};
     };
     int inviteLinkLoads = 0;
+    // What tourSpeed() answers.
+    double tourSpeedAsked = 1;
 
     bool isStarting() const override { return false; }
     bool isSignedOut() const override { return false; }
@@ -76,6 +78,7 @@ public:
         return timers_;
     }
     std::shared_ptr<runtime::TimerSource> continuousWaits() const override { return timers_; }
+    double tourSpeed() const override { return tourSpeedAsked; }
     settings::SettingsContext* settings() const override { return nullptr; }
     permissions::PermissionsModel* permissions() const override { return nullptr; }
     settings::WorkspaceSettingsModel* workspace() const override { return nullptr; }

@@ -7,12 +7,14 @@
 #include "Torvane/overlays/cards/InteractionOverlayContent.h"
 #include "Torvane/overlays/cards/OverlayTypography.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "tests/Torvane/onboarding/FakeOnboardingSession.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,7 @@ std::shared_ptr<std::vector<Event>> record(Rig& rig) {
     QObject::connect(&sc, &SignInTourScript::showsCursorChanged,
                      [log, &sc] { log(sc.showsCursor() ? "pointer shown" : "pointer hidden"); });
     QObject::connect(&sc, &SignInTourScript::cursorChanged, [log, &sc] {
-        log("glide " + std::to_string(static_cast<int>(std::lround(sc.glideDuration() * 100))));
+        log("glide " + std::to_string(std::lround(sc.glideDuration() * 1000)));
     });
     QObject::connect(&sc, &SignInTourScript::hintChanged, [log, &sc] {
         log(sc.hintBeat() >= 0 ? "label " + sc.hintText().toStdString() : "label gone");
@@ -179,93 +181,116 @@ TEST(SignInTourScript, EstimatesTheCardInTheOverlayFontsWithItsCap) {
     typography.setScale(before);
 }
 
+// At its own pace, and as a session that plays its tours faster asks: every wait and every glide
+// that many times shorter, the same steps in the same order.
 TEST(SignInTourScript, PlaysTheTimelineOfTheFirstPassAndTheLaterOnes) {
-    Rig rig;
-    const auto log = record(rig);
-    rig.script.appear();
-    EXPECT_DOUBLE_EQ(overlays::OverlayTypography::shared().scale(), 1.18);
-    rig.advanceTo(0.2);
-    // The pointer shows just outside the left edge, a fifth of the height below the first stop.
-    EXPECT_TRUE(rig.script.showsCursor());
-    rig.advanceTo(0.3);
-    const QPointF first = rig.script.stopPointOf(0);
-    const QPointF start(-20, first.y() + 0.2 * 800);
-    const QPointF aim = start + 0.75 * (first - start);
-    EXPECT_NEAR(rig.script.cursorX(), aim.x(), 1e-9);
-    EXPECT_NEAR(rig.script.cursorY(), aim.y(), 1e-9);
-    EXPECT_DOUBLE_EQ(rig.script.glideDuration(), 0.5);
-
-    rig.advanceTo(9.7);
-    EXPECT_EQ(rig.script.openBeat(), 1);
-    // The first imprint stays while the second beat plays.
-    EXPECT_EQ(rig.script.imprints(), QList<int>{0});
-    rig.advanceTo(35);
-
-    const std::vector<Event> expected{
-        {0.2, "glide 0"},
-        {0.2, "pointer shown"},
-        {0.2, "glide 50"},
-        {0.7, "label Hi! I'm Torvane"},
-        {0.7, "glide 95"},
-        {2.15, "press"},
-        {2.15, "ring"},
-        {2.15, "glyph"},
-        {2.2, "release"},
-        {2.2, "label gone"},
-        {2.2, "card 0"},
-        {2.55, "ring gone"},
-        {3.05, "glyph gone"},
-        {6.7, "imprints 1"},
-        {6.7, "card gone"},
-        {7.2, "glide 100"},
-        {8.2, "label Sign in to begin"},
-        {8.2, "glide 95"},
-        {9.65, "press"},
-        {9.65, "ring"},
-        {9.65, "glyph"},
-        {9.7, "release"},
-        {9.7, "label gone"},
-        {9.7, "card 1"},
-        {10.05, "ring gone"},
-        {10.55, "glyph gone"},
-        {14.2, "imprints 2"},
-        {14.2, "card gone"},
-        // Every later pass takes 17.5 s: the prints clear as the next approach starts.
-        {17.2, "imprints 0"},
-        {17.2, "glide 100"},
-        {18.2, "label Hi! I'm Torvane"},
-        {18.2, "glide 95"},
-        {19.65, "press"},
-        {19.65, "ring"},
-        {19.65, "glyph"},
-        {19.7, "release"},
-        {19.7, "label gone"},
-        {19.7, "card 0"},
-        {20.05, "ring gone"},
-        {20.55, "glyph gone"},
-        {24.2, "imprints 1"},
-        {24.2, "card gone"},
-        {24.7, "glide 100"},
-        {25.7, "label Sign in to begin"},
-        {25.7, "glide 95"},
-        {27.15, "press"},
-        {27.15, "ring"},
-        {27.15, "glyph"},
-        {27.2, "release"},
-        {27.2, "label gone"},
-        {27.2, "card 1"},
-        {27.55, "ring gone"},
-        {28.05, "glyph gone"},
-        {31.7, "imprints 2"},
-        {31.7, "card gone"},
-        {34.7, "imprints 0"},
-        {34.7, "glide 100"},
+    struct Case {
+        const char* name = "";
+        std::optional<double> sessionSpeed; // none: no session
     };
-    const auto& got = *log;
-    ASSERT_EQ(got.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_NEAR(got[i].at, expected[i].at, 1e-6) << got[i].what;
-        EXPECT_EQ(got[i].what, expected[i].what) << "at " << got[i].at;
+    for (const Case& c : {Case{"no session", std::nullopt}, Case{"a session at its own pace", 1.0},
+                          Case{"twice as fast", 2.0}, Case{"ten times as fast", 10.0}}) {
+        SCOPED_TRACE(c.name);
+        const double k = c.sessionSpeed.value_or(1);
+        onboarding::testing::FakeOnboardingSession session;
+        Rig rig;
+        if (c.sessionSpeed) {
+            session.tourSpeedAsked = *c.sessionSpeed;
+            rig.script.setSession(&session);
+        }
+        const auto log = record(rig);
+        rig.script.appear();
+        EXPECT_DOUBLE_EQ(overlays::OverlayTypography::shared().scale(), 1.18);
+        rig.advanceTo(0.2 / k);
+        // The pointer shows just outside the left edge, a fifth of the height below the first
+        // stop.
+        EXPECT_TRUE(rig.script.showsCursor());
+        rig.advanceTo(0.3 / k);
+        const QPointF first = rig.script.stopPointOf(0);
+        const QPointF start(-20, first.y() + 0.2 * 800);
+        const QPointF aim = start + 0.75 * (first - start);
+        EXPECT_NEAR(rig.script.cursorX(), aim.x(), 1e-9);
+        EXPECT_NEAR(rig.script.cursorY(), aim.y(), 1e-9);
+        EXPECT_DOUBLE_EQ(rig.script.glideDuration(), 0.5 / k);
+
+        rig.advanceTo(9.7 / k);
+        EXPECT_EQ(rig.script.openBeat(), 1);
+        // The first imprint stays while the second beat plays.
+        EXPECT_EQ(rig.script.imprints(), QList<int>{0});
+        rig.advanceTo(35 / k);
+
+        // At the tour's own pace; a glide's length in milliseconds.
+        const std::vector<Event> ownPace{
+            {0.2, "glide 0"},
+            {0.2, "pointer shown"},
+            {0.2, "glide 500"},
+            {0.7, "label Hi! I'm Torvane"},
+            {0.7, "glide 950"},
+            {2.15, "press"},
+            {2.15, "ring"},
+            {2.15, "glyph"},
+            {2.2, "release"},
+            {2.2, "label gone"},
+            {2.2, "card 0"},
+            {2.55, "ring gone"},
+            {3.05, "glyph gone"},
+            {6.7, "imprints 1"},
+            {6.7, "card gone"},
+            {7.2, "glide 1000"},
+            {8.2, "label Sign in to begin"},
+            {8.2, "glide 950"},
+            {9.65, "press"},
+            {9.65, "ring"},
+            {9.65, "glyph"},
+            {9.7, "release"},
+            {9.7, "label gone"},
+            {9.7, "card 1"},
+            {10.05, "ring gone"},
+            {10.55, "glyph gone"},
+            {14.2, "imprints 2"},
+            {14.2, "card gone"},
+            // Every later pass takes 17.5 s: the prints clear as the next approach starts.
+            {17.2, "imprints 0"},
+            {17.2, "glide 1000"},
+            {18.2, "label Hi! I'm Torvane"},
+            {18.2, "glide 950"},
+            {19.65, "press"},
+            {19.65, "ring"},
+            {19.65, "glyph"},
+            {19.7, "release"},
+            {19.7, "label gone"},
+            {19.7, "card 0"},
+            {20.05, "ring gone"},
+            {20.55, "glyph gone"},
+            {24.2, "imprints 1"},
+            {24.2, "card gone"},
+            {24.7, "glide 1000"},
+            {25.7, "label Sign in to begin"},
+            {25.7, "glide 950"},
+            {27.15, "press"},
+            {27.15, "ring"},
+            {27.15, "glyph"},
+            {27.2, "release"},
+            {27.2, "label gone"},
+            {27.2, "card 1"},
+            {27.55, "ring gone"},
+            {28.05, "glyph gone"},
+            {31.7, "imprints 2"},
+            {31.7, "card gone"},
+            {34.7, "imprints 0"},
+            {34.7, "glide 1000"},
+        };
+        const auto& got = *log;
+        ASSERT_EQ(got.size(), ownPace.size());
+        for (std::size_t i = 0; i < ownPace.size(); ++i) {
+            std::string expected = ownPace[i].what;
+            if (expected.rfind("glide ", 0) == 0) {
+                expected =
+                    "glide " + std::to_string(std::lround(std::stod(expected.substr(6)) / k));
+            }
+            EXPECT_NEAR(got[i].at, ownPace[i].at / k, 1e-6) << got[i].what;
+            EXPECT_EQ(got[i].what, expected) << "at " << got[i].at;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // retries that follow a failure.
 
 #include "Torvane/core/Errors.h"
+#include "Torvane/onboarding/showme/ShowMeDemo.h"
 #include "tests/Torvane/session/SessionTest.h"
 
 #include <gmock/gmock.h>
@@ -291,6 +292,48 @@ TEST_F(SessionTest, MeetingChunksAndTheMuteGraceAreShortenedOnlyByWholeSecondsWi
         EXPECT_EQ(s->meeting()->chunkDuration(),
                   c.seconds ? std::chrono::milliseconds(*c.seconds * 1000) : chunk);
         EXPECT_EQ(s->meeting()->muteGrace(), c.seconds ? double(*c.seconds) : grace);
+    }
+}
+
+// The scripted tours may be played faster from the environment, by a whole number up to the
+// session's limit, never slower; anything else keeps their own pace. The walkthrough's document
+// plays at the speed the session gives: its opening presses the face 0.8 s in at its own pace.
+TEST_F(SessionTest, ToursPlayFasterOnlyByAWholeNumberUpToTheLimit) {
+    EXPECT_EQ(AppSession::fastestTour, 10);
+    struct Case {
+        std::optional<const char*> value;
+        double speed;
+    };
+    for (const auto& c : std::vector<Case>{{"2", 2},
+                                           {"1", 1},
+                                           {"10", 10},
+                                           {"11", 1},
+                                           {"0", 1},
+                                           {"-2", 1},
+                                           {"1.5", 1},
+                                           {"2x", 1},
+                                           {" 2", 1},
+                                           {"", 1},
+                                           {"99999999999", 1},
+                                           {std::nullopt, 1}}) {
+        SCOPED_TRACE(c.value.value_or("(unset)"));
+        SessionHarness h(sourceDir());
+        h.continuous = std::make_shared<torvane::runtime::ManualTimerSource>();
+        if (c.value) {
+            h.sessionEnvironment["TORVANE_TOUR_SPEED"] = *c.value;
+        }
+        auto s = h.makeSession();
+        EXPECT_EQ(s->tourSpeed(), c.speed);
+        auto* showMe = s->showMe();
+        ASSERT_NE(showMe, nullptr);
+        showMe->run(nullptr, nullptr);
+        const auto pressAt = std::chrono::duration_cast<torvane::runtime::TimerSource::Duration>(
+            std::chrono::duration<double>(0.8 / c.speed));
+        h.continuous->advance(pressAt - 1ms);
+        EXPECT_FALSE(showMe->note().facePressed());
+        h.continuous->advance(1ms);
+        EXPECT_TRUE(showMe->note().facePressed());
+        showMe->close();
     }
 }
 

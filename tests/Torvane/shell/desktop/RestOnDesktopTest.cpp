@@ -58,7 +58,8 @@ protected:
     void SetUp() override {
         ASSERT_NE(torvane::platform::desktopBackends().atspi, nullptr)
             << torvane::platform::desktopBackends().reason;
-        ASSERT_TRUE(torvane::testing::writeHomeScenario(dir.filePath("home.json"), 50));
+        // The folder sort only has to end before the Home rests: a step each 20 ms.
+        ASSERT_TRUE(torvane::testing::writeHomeScenario(dir.filePath("home.json"), 50, 20));
         run = std::make_unique<RunCommandApp>(
             RunCommandApp::Paths{TORVANE_APP, environmentPath("TORVANE_BINARY_DIR"),
                                  environmentPath("TORVANE_SOURCE_DIR")},

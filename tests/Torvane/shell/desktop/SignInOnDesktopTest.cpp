@@ -284,6 +284,11 @@ protected:
         } else {
             ::unsetenv("TORVANE_RUN_WITHOUT_ACCESS");
         }
+        if (tourSpeed() > 1) {
+            ::setenv("TORVANE_TOUR_SPEED", std::to_string(tourSpeed()).c_str(), 1);
+        } else {
+            ::unsetenv("TORVANE_TOUR_SPEED");
+        }
         run = std::make_unique<PeerApp>(PeerApp::start("sh", command));
         ASSERT_TRUE(run->waitForLine("run: this build has no identity provider of its own"))
             << "the run command names the stand-in";
@@ -337,6 +342,9 @@ protected:
     QString browserCalls() const { return home.filePath("browser-calls"); }
     // The run command's no-access switch, for the invite gate's test.
     virtual bool withoutAccess() const { return false; }
+    // How many times faster than their own pace the app plays its tours: 1 but for the tests
+    // that only wait for a tour to get through, or that step through its moments as fast.
+    virtual int tourSpeed() const { return 1; }
 
     // An element of the main window once it shows (and, for a button, once it is enabled).
     std::optional<Element> await(const std::string& role, const std::string& title,
@@ -606,6 +614,15 @@ protected:
     std::optional<Element> window;
 };
 
+// The same first run with the app's tours played `speed` times faster.
+template <int speed>
+class FirstRunWithFasterTours : public FirstRun {
+protected:
+    int tourSpeed() const override { return speed; }
+};
+using FirstRunWithToursTwiceAsFast = FirstRunWithFasterTours<2>;
+using FirstRunWithToursFiveTimesAsFast = FirstRunWithFasterTours<5>;
+
 TEST_F(FirstRun, ThePointerTakesANewUserFromSignInToTheReadyPage) {
     auto signIn = await("AXButton", "Sign in with Google");
     ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
@@ -705,7 +722,10 @@ TEST_F(FirstRun, TheWalkthroughsBarStepsGuardsThePressesAndLeaves) {
 // through onto the document; "Got it" too is pressed with the pointer) selects it, the hand-off
 // button offers it, and its press hands the question off: the walkthrough goes on to the task
 // landing in the dock. The screen at the offer in build/screenshots/walkthrough-run-offered.png.
-TEST_F(FirstRun, AfterSetupTheDocumentTypesMovesOnAndADragHandsItsQuestionOff) {
+// The document plays five times as fast as its own pace: the test waits only for it to get
+// through.
+TEST_F(FirstRunWithToursFiveTimesAsFast,
+       AfterSetupTheDocumentTypesMovesOnAndADragHandsItsQuestionOff) {
     startWalkthrough();
     ASSERT_FALSE(HasFatalFailure());
     auto doc = windowOf(*app, "Pretend Doc - Schmoogle Docs");
@@ -861,8 +881,9 @@ TEST_F(FirstRunAsRoot, TheTermsFailAsAPageAndSetupGoesOn) {
 // moments (the label, the click's glyph, an open card, the imprints) the bus lists the sign-in
 // controls and nothing of the tour, and the window keeps its name; a picture of each moment is left
 // in build/screenshots/sign-in-tour-<moment>.png. The pointer then presses "Sign in with Google"
-// through the tour while a card is open beside it.
-TEST_F(FirstRun, TheSignInTourPlaysOverTheControlsWithoutTakingThem) {
+// through the tour while a card is open beside it. The tour plays twice as fast as its own pace,
+// and its moments come as much sooner.
+TEST_F(FirstRunWithToursTwiceAsFast, TheSignInTourPlaysOverTheControlsWithoutTakingThem) {
     auto signIn = await("AXButton", "Sign in with Google");
     ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
     const auto start = std::chrono::steady_clock::now();
@@ -877,7 +898,8 @@ TEST_F(FirstRun, TheSignInTourPlaysOverTheControlsWithoutTakingThem) {
         double at;
         const char* name;
     };
-    // Seconds after the button showed (the tour starts as the screen comes, a little before).
+    // Seconds after the button showed at the tour's own pace (the tour starts as the screen
+    // comes, a little before).
     for (const Moment& m :
          {Moment{1.3, "label"}, Moment{2.4, "click"}, Moment{3.4, "card"}, Moment{7.4, "imprint"},
           Moment{11.5, "second-card"}, Moment{15.5, "imprints"}, Moment{20.8, "next-pass"}}) {
@@ -885,7 +907,7 @@ TEST_F(FirstRun, TheSignInTourPlaysOverTheControlsWithoutTakingThem) {
         waitUntil(
             [&] {
                 return std::chrono::steady_clock::now() - start >=
-                       std::chrono::duration<double>(m.at);
+                       std::chrono::duration<double>(m.at / tourSpeed());
             },
             std::chrono::seconds(30));
         const auto frame = torvane::testing::elementFrame(bus(), *window);

@@ -1082,7 +1082,8 @@ TEST_F(SuggestionsOnDesktop, PicturesAtZoomTwo) {
 // choice runs to its summary, is undone back to the choice, fails and is tried again; Escape
 // hides the card while a run goes on; the folder options' sort of Other is confirmed over it.
 namespace {
-// Twenty-one chats in no folder; the second run fails.
+// Twenty-one chats in no folder; the second run fails. A run steps every 100 ms: its bar and its
+// chips show for more than two seconds.
 std::string crowdedScenario() {
     std::string chats;
     for (int i = 1; i <= 21; ++i) {
@@ -1092,7 +1093,7 @@ std::string crowdedScenario() {
                       "2026-03-01T" + std::string(i < 10 ? "0" : "") + n + ":00:00Z");
     }
     return R"({"chat": {"agent": false, "chats": [)" + chats + R"(]},
-        "homeFolders": {"stepMs": 250, "failSort": {"failure": "noFolders", "runs": [2]}}})";
+        "homeFolders": {"stepMs": 100, "failSort": {"failure": "noFolders", "runs": [2]}}})";
 }
 } // namespace
 

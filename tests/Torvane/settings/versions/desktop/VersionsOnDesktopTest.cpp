@@ -297,8 +297,10 @@ TEST_F(VersionsOnDesktopRunning, AVersionIsEditedByKeysSavedSavedAsNewDeletedAnd
     };
     const auto upTo = [&](const QString& wanted) {
         for (int i = 0; i < 6 && selectedKey() != wanted; ++i) {
+            const QString from = selectedKey();
             key(0xff52); // Up
-            spinUntil([&] { return selectedKey() == wanted; });
+            // A line at a time: the next look once the selection has left the line it was on.
+            spinUntil([&] { return selectedKey() != from; });
         }
         return selectedKey() == wanted;
     };
