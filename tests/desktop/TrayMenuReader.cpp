@@ -108,10 +108,11 @@ ax::Element openTrayMenu(PopupWatcher& popups, pid_t pid) {
     EXPECT_TRUE(waitForWindow(bus(), pid, "Torvane"));
     const auto before = popups.shownCount();
     std::optional<ax::Element> menu;
-    // A right click is not always seen: after the menu was closed by a press of one of its
-    // items through accessibility, the next one is missed. A click it sees shows the menu
-    // within tens of milliseconds, so one with no menu after half a second is clicked again;
-    // half a second also keeps two clicks from making a double click, which opens no menu.
+    // A right click does not always open the menu: one within the double-click interval of the
+    // click that opened the last menu makes a double click, which opens none, and while the
+    // pointer icon waits beside the pointer the app takes right clicks for its card. A click
+    // the icon sees shows the menu within tens of milliseconds, so one with no menu after half
+    // a second (past the double-click interval) is clicked again.
     constexpr auto unseen = std::chrono::milliseconds(500);
     auto clicked = std::chrono::steady_clock::time_point();
     EXPECT_TRUE(waitUntil([&] {
