@@ -53,7 +53,8 @@ double secondsOf(const std::string& at) {
 std::vector<std::string> described(const std::vector<chat::ChatRow>& rows) {
     std::vector<std::string> out;
     for (const auto& r : rows) {
-        out.push_back(r.navigationID() + " | " + r.text + " | " + r.shareID.value_or("-"));
+        out.push_back(r.navigationID() + " | " + r.text.str() + " | " +
+                      (r.shareID ? r.shareID->str() : "-"));
     }
     return out;
 }
