@@ -226,7 +226,7 @@ TEST(ChatThreadModelTest, TheRowsFollowTheirMessagesAndLetTheOldOnesGo) {
     };
     const auto answer =
         std::make_shared<const contracts::ChatMessage>(assistant("r1", "answer", "m1"));
-    const auto rows = [&](ChatMessagePointer asked) {
+    const auto rows = [&](const ChatMessagePointer& asked) {
         ChatThreadSources s;
         s.itemID = "item";
         s.chatID = "chat";
