@@ -671,7 +671,7 @@ void ChatModel::installed(
     }
 }
 
-void ChatModel::reconcile(const std::vector<contracts::ChatMessage>& messages,
+void ChatModel::reconcile(const std::vector<contracts::Shared<contracts::ChatMessage>>& messages,
                           const std::string& chatID) {
     bool anyPending = false;
     for (const auto& [id, list] : pending_) {
@@ -694,7 +694,7 @@ void ChatModel::reconcile(const std::vector<contracts::ChatMessage>& messages,
         wanted.insert(id);
     }
     std::unordered_set<std::string> confirmed;
-    for (const auto& m : messages) {
+    for (const contracts::ChatMessage& m : messages) {
         if (m.role != contracts::ChatRole::user || m.id.size() != 36) {
             continue;
         }

@@ -370,7 +370,8 @@ private:
     // The list with the patch's chats put in place, added and removed.
     std::vector<SharedChatSummary> patched(const contracts::ChatPatch& patch) const;
     void setReported(std::map<std::string, contracts::ChatActivity> reported);
-    void reconcile(const std::vector<contracts::ChatMessage>& messages, const std::string& chatID);
+    void reconcile(const std::vector<contracts::Shared<contracts::ChatMessage>>& messages,
+                   const std::string& chatID);
     // False for an update that may be the previous user's (see dropThrough_).
     bool accepts();
     void dropQueuedEvents();

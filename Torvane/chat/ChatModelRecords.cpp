@@ -268,14 +268,17 @@ void ChatModel::store(const Chat& chat) {
                 // chat that gains a message keeps every other message as it was.
                 keepEqual(const_cast<Chat&>(*held->second), chat);
             } else {
-                // A record handed out never changes.
-                held->second = std::make_shared<Chat>(chat);
+                // A record handed out never changes: another takes its place, which keeps the
+                // messages that stayed as they were (each is shared, and the rows point at them).
+                auto next = std::make_shared<Chat>(*held->second);
+                keepEqual(*next, chat);
+                held->second = std::move(next);
             }
         });
     }
     if (const auto cut = cuts_.find(chat.id); cut != cuts_.end()) {
         const bool holds = std::any_of(chat.messages.begin(), chat.messages.end(),
-                                       [&](const auto& m) { return m.id == cut->second; });
+                                       [&](const auto& m) { return m->id == cut->second; });
         if (!holds) {
             edit(nullptr, true, [&] { cuts_.erase(cut); });
         }
@@ -289,8 +292,20 @@ bool ChatModel::compact(const std::string& chatID) {
         return false;
     }
     // Made without const, as store() makes it, so that it can still be brought up to date where
-    // it is.
-    held->second = std::make_shared<Chat>(*held->second);
+    // it is. A message that only the record holds is made anew with it; one that a view still
+    // points at stays where it is.
+    const auto& messages = held->second->messages;
+    std::vector<bool> onlyHere(messages.size());
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        onlyHere[i] = messages[i].isOnlyHolder();
+    }
+    auto next = std::make_shared<Chat>(*held->second);
+    for (std::size_t i = 0; i < onlyHere.size(); ++i) {
+        if (onlyHere[i]) {
+            next->messages[i] = contracts::ChatMessage(*next->messages[i]);
+        }
+    }
+    held->second = std::move(next);
     return true;
 }
 

@@ -46,7 +46,7 @@ bool ChatModel::turnSaved(const std::string& chatID) const {
     }
     const auto* record = chat(chatID);
     if (!record || record->messages.empty() ||
-        record->messages.back().role != ChatRole::assistant || !record->messages.back().turnId) {
+        record->messages.back()->role != ChatRole::assistant || !record->messages.back()->turnId) {
         return false;
     }
     const auto running = activity_.find(chatID);
@@ -104,7 +104,7 @@ bool ChatModel::isInterrupted(const std::string& chatID, const std::optional<Thr
     }
     const ChatMessage* last = nullptr;
     if (const auto* record = chat(chatID); record && !record->messages.empty()) {
-        last = &record->messages.back();
+        last = &record->messages.back().get();
     } else if (s->lastMessage) {
         last = &*s->lastMessage;
     }
@@ -133,14 +133,14 @@ bool ChatModel::isInterrupted(const std::string& chatID, const std::optional<Thr
 
 std::optional<ChatMessage> ChatModel::interruptedRequest(const contracts::Chat& record) {
     auto end = record.messages.end();
-    while (end != record.messages.begin() && std::prev(end)->role == ChatRole::assistant &&
-           !std::prev(end)->turnId) {
+    while (end != record.messages.begin() && (*std::prev(end))->role == ChatRole::assistant &&
+           !(*std::prev(end))->turnId) {
         --end;
     }
-    if (end == record.messages.begin() || std::prev(end)->role != ChatRole::user) {
+    if (end == record.messages.begin() || (*std::prev(end))->role != ChatRole::user) {
         return std::nullopt;
     }
-    return *std::prev(end);
+    return std::prev(end)->get();
 }
 
 std::optional<std::string> ChatModel::latestRequest(const std::string& chatID) const {
@@ -152,7 +152,7 @@ std::optional<std::string> ChatModel::latestRequest(const std::string& chatID) c
             }
         }
     }
-    const std::vector<ChatMessage>* messages = nullptr;
+    const std::vector<contracts::Shared<ChatMessage>>* messages = nullptr;
     if (const auto* record = chat(chatID)) {
         messages = &record->messages;
     }
@@ -161,7 +161,7 @@ std::optional<std::string> ChatModel::latestRequest(const std::string& chatID) c
             std::find_if(messages->rbegin(), messages->rend(),
                          [](const ChatMessage& m) { return m.role == ChatRole::user; });
         if (user != messages->rend()) {
-            latest = lowered(user->id);
+            latest = lowered((*user)->id);
         }
     } else if (const auto* s = summary(chatID);
                s && s->lastMessage && s->lastMessage->role == ChatRole::user) {
@@ -421,7 +421,11 @@ std::vector<ChatDisplayRow> ChatModel::rows(const std::string& chatID) const {
     auto rows = [&] {
         ChatRowBuilder builder(chatID, in.stoppedRequests);
         for (std::size_t i = 0; i < in.storedCount; ++i) {
-            builder.add(in.record ? in.record->messages[i] : *in.lastMessage);
+            if (in.record) {
+                builder.add(in.record->messages[i].handle());
+            } else {
+                builder.add(*in.lastMessage);
+            }
         }
         for (const auto& m : in.pending) {
             builder.add(m);

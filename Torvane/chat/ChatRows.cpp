@@ -58,6 +58,14 @@ const ChatDisplayRow& deref(const Pointer& p) {
 
 } // namespace
 
+bool operator==(const ChatDisplayRow& a, const ChatDisplayRow& b) {
+    const bool sameMessage =
+        a.message == b.message || (a.message && b.message && *a.message == *b.message);
+    return sameMessage && a.id == b.id && a.createdAt == b.createdAt &&
+           a.isStopped == b.isStopped && a.isInterrupted == b.isInterrupted &&
+           a.updates == b.updates && a.isEarlierWork == b.isEarlierWork;
+}
+
 // ---- the builder ---------------------------------------------------------------------------
 
 ChatRowBuilder::ChatRowBuilder(std::string chatID, std::set<std::string> stoppedRequests)
@@ -100,6 +108,11 @@ void ChatRowBuilder::endStoppedTurn(std::vector<std::shared_ptr<ChatDisplayRow>>
 }
 
 void ChatRowBuilder::add(const ChatMessage& message) {
+    add(std::make_shared<const ChatMessage>(message));
+}
+
+void ChatRowBuilder::add(ChatMessagePointer shared) {
+    const ChatMessage& message = *shared;
     Start start{messages_, rows_.size(), !rows_.empty() && rows_.back()->isStopped, request_,
                 counter_};
     ++messages_;
@@ -114,11 +127,11 @@ void ChatRowBuilder::add(const ChatMessage& message) {
         // Another message of the same turn: the reply row shows it, the earlier ones as updates.
         auto& row = last();
         row.updates.push_back(row.message->text);
-        row.message = message;
+        row.message = std::move(shared);
         return;
     }
     auto row = std::make_shared<ChatDisplayRow>();
-    row->message = message;
+    row->message = std::move(shared);
     row->createdAt = message.createdAt;
     if (message.role == ChatRole::user) {
         row->id = lowered(message.id);

@@ -16,12 +16,15 @@
 
 namespace torvane::chat {
 
+// A message as the rows hold it: the chat record's own, shared, never changed.
+using ChatMessagePointer = std::shared_ptr<const contracts::ChatMessage>;
+
 struct ChatDisplayRow {
     // A user row: its message's id in lower case; every other row: the chat id, ":response:"
     // and a number.
     std::string id;
     // None for a row without a message.
-    std::optional<contracts::ChatMessage> message;
+    ChatMessagePointer message;
     std::string createdAt;
     // The user stopped the turn this row ends.
     bool isStopped = false;
@@ -34,7 +37,8 @@ struct ChatDisplayRow {
 
     bool isPlaceholder() const { return !message; }
 
-    friend bool operator==(const ChatDisplayRow&, const ChatDisplayRow&) = default;
+    // Rows compare by what their messages say, the same message or an equal one.
+    friend bool operator==(const ChatDisplayRow&, const ChatDisplayRow&);
 };
 
 using ChatRowPointer = std::shared_ptr<const ChatDisplayRow>;
@@ -46,7 +50,9 @@ class ChatRowBuilder {
 public:
     ChatRowBuilder(std::string chatID, std::set<std::string> stoppedRequests);
 
-    // Adds the next message.
+    // Adds the next message; the rows share it.
+    void add(ChatMessagePointer message);
+    // The same with a copy of the message.
     void add(const contracts::ChatMessage& message);
     // The rows of the messages added so far, each stopped turn ended. The builder stays as it
     // was, so that more messages can follow.

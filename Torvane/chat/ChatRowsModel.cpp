@@ -15,7 +15,7 @@ QString q(const std::string& text) {
 
 const contracts::ChatMessage& ChatRowsModel::Source::at(std::size_t i) const {
     if (i < storedCount) {
-        return record ? record->messages[i] : *lastMessage;
+        return record ? record->messages[i].get() : *lastMessage;
     }
     return pending[i - storedCount];
 }

@@ -30,6 +30,12 @@ QString rowText(const std::string& text) {
 QString rowText(const std::optional<std::string>& text) {
     return text ? rowText(*text) : QString();
 }
+QString rowText(const SharedText& text) {
+    return rowText(text.str());
+}
+QString rowText(const std::optional<SharedText>& text) {
+    return text ? rowText(text->str()) : QString();
+}
 
 // The local time of day in the locale's short form; never a date.
 QString timeText(const std::string& createdAt) {
@@ -54,6 +60,43 @@ void keepAttachmentIDs(const ChatRow& shown, ChatRow& next) {
     if (shown.grouped.size() == next.grouped.size()) {
         for (std::size_t i = 0; i < next.grouped.size(); ++i) {
             keepAttachmentIDs(shown.grouped[i], next.grouped[i]);
+        }
+    }
+}
+
+// A kept row points into the messages the chat holds now: a text of it that points into a message
+// the chat now holds as another, equal value (a pending message once stored, a record made anew)
+// points into that one instead, so the old one can go. `next`'s texts from messages point into
+// the chat's; its other texts are its own copies, which the shown row keeps its own for.
+void followMessages(ChatRow& shown, const ChatRow& next) {
+    const auto follow = [](SharedText& kept, const SharedText& made, bool fromMessage) {
+        if (fromMessage && !kept.sameOwner(made) && kept == made) {
+            kept = made;
+        }
+    };
+    const auto followOptional = [&](std::optional<SharedText>& kept,
+                                    const std::optional<SharedText>& made, bool fromMessage) {
+        if (kept && made) {
+            follow(*kept, *made, fromMessage);
+        }
+    };
+    // Whether a text of `next` is a part of its message.
+    const auto ofMessage = [&](const SharedText& text) {
+        return next.messageID && text.sameOwner(*next.messageID);
+    };
+    if (next.messageID) {
+        follow(shown.text, next.text, ofMessage(next.text));
+        follow(shown.createdAt, next.createdAt, ofMessage(next.createdAt));
+        followOptional(shown.messageID, next.messageID, true);
+        followOptional(shown.shareID, next.shareID, next.shareID && ofMessage(*next.shareID));
+        followOptional(shown.editID, next.editID, next.editID && ofMessage(*next.editID));
+    }
+    // The ids of the turn's user messages.
+    followOptional(shown.after, next.after, true);
+    followOptional(shown.until, next.until, true);
+    if (shown.grouped.size() == next.grouped.size()) {
+        for (std::size_t i = 0; i < next.grouped.size(); ++i) {
+            followMessages(shown.grouped[i], next.grouped[i]);
         }
     }
 }
@@ -317,8 +360,12 @@ void ChatThreadModel::show(std::vector<ChatRow> next) {
         void beginInsert(int first, int last) { m.beginInsertRows({}, first, last); }
         void endInsert() { m.endInsertRows(); }
         void changed(int row) { emit m.dataChanged(m.index(row), m.index(row)); }
-        // An attachment that stays keeps the id its delegate knows it by.
-        void carry(const ChatRow& shown, ChatRow& next) { keepAttachmentIDs(shown, next); }
+        // An attachment that stays keeps the id its delegate knows it by, and the shown row
+        // follows the chat's messages.
+        void carry(ChatRow& shown, ChatRow& next) {
+            keepAttachmentIDs(shown, next);
+            followMessages(shown, next);
+        }
         void replace(ChatRow& shown, ChatRow& next) {
             takeEqualStorage(shown, next);
             shown = std::move(next);
@@ -719,9 +766,10 @@ bool ChatThreadModel::isReplacedByEdit(const ChatRow& row) const {
         return false;
     }
     const auto edited = editingID.toStdString();
-    const auto message = std::ranges::find(record->messages, edited, &contracts::ChatMessage::id);
+    const auto message = std::ranges::find_if(
+        record->messages, [&](const contracts::ChatMessage& m) { return m.id == edited; });
     return message != record->messages.end() &&
-           chatTime(row.createdAt) > chatTime(message->createdAt);
+           chatTime(row.createdAt) > chatTime((*message)->createdAt);
 }
 
 QString ChatThreadModel::replyBlocked() const {
@@ -770,7 +818,7 @@ const PendingChatMessage* ChatThreadModel::pendingFor(const ChatRow& row) const 
     if (list == chats_->pending().end()) {
         return nullptr;
     }
-    const auto key = lowered(*row.messageID);
+    const auto key = lowered(row.messageID->str());
     for (const auto& p : list->second) {
         if (p.lowerID() == key) {
             return &p;

@@ -17,8 +17,8 @@ using contracts::FluffyKind;
 std::string ChatRow::copyText() const {
     std::string out;
     auto add = [&out](const ChatRow& row) {
-        const auto& text =
-            row.execution && row.execution->resultText ? *row.execution->resultText : row.text;
+        const auto& text = row.execution && row.execution->resultText ? *row.execution->resultText
+                                                                      : row.text.str();
         if (text.empty()) {
             return;
         }
@@ -34,13 +34,13 @@ std::string ChatRow::copyText() const {
     return out;
 }
 
-const std::optional<std::string>& ChatRow::shareIDWhile(bool running) const {
-    static const std::optional<std::string> none;
+const std::optional<SharedText>& ChatRow::shareIDWhile(bool running) const {
+    static const std::optional<SharedText> none;
     const bool message = messageID && !revision && !execution;
     return running && message ? none : shareID;
 }
 
-std::optional<std::string> ChatRow::shareThrough(bool running) const {
+std::optional<SharedText> ChatRow::shareThrough(bool running) const {
     for (auto it = grouped.rbegin(); it != grouped.rend(); ++it) {
         if (const auto& id = it->shareIDWhile(running)) {
             return id;
@@ -106,16 +106,18 @@ void addMessageRows(const ChatThreadSources& s, std::vector<ChatRow>& out) {
         row.isUser = user;
         std::vector<std::string> paths;
         if (m) {
-            if (!user || sharedIn) {
-                row.text = m->text;
-            } else {
+            // The message's own words unless taking its files off changed them.
+            row.text = SharedText(m, m->text);
+            if (user && !sharedIn) {
                 auto split = MessageFiles::split(m->text);
-                row.text = std::move(split.text);
+                if (split.text != m->text) {
+                    row.text = std::move(split.text);
+                }
                 paths = std::move(split.paths);
             }
         }
-        if (row.text.starts_with(prefix)) {
-            row.text = trimmedText(row.text.substr(prefix.size()));
+        if (row.text.str().starts_with(prefix)) {
+            row.text = trimmedText(row.text.str().substr(prefix.size()));
         }
         for (const auto& path : paths) {
             row.attachments.push_back(s.file ? s.file(path) : localFile(path));
@@ -128,12 +130,16 @@ void addMessageRows(const ChatThreadSources& s, std::vector<ChatRow>& out) {
             if (sharedIn) {
                 row.author = s.chat->sharedBy.value_or("Someone");
             }
-            row.messageID = m->id;
+            row.messageID = SharedText(m, m->id);
         }
         if (shareable) {
-            row.shareID = m->id;
+            row.shareID = row.messageID;
         }
-        row.createdAt = d.createdAt;
+        if (m && d.createdAt == m->createdAt) {
+            row.createdAt = SharedText(m, m->createdAt);
+        } else {
+            row.createdAt = d.createdAt;
+        }
         row.isPlaceholder = !m;
         row.isStopped = d.isStopped;
         row.isInterrupted = d.isInterrupted;
@@ -142,8 +148,8 @@ void addMessageRows(const ChatThreadSources& s, std::vector<ChatRow>& out) {
         if (m && !user && m->turnId && i + 1 < s.display.size()) {
             const auto& next = s.display[i + 1].message;
             if (next && next->role == ChatRole::user && next->turnId == m->turnId) {
-                row.updates.push_back(std::move(row.text));
-                row.text.clear();
+                row.updates.push_back(row.text.str());
+                row.text = {};
                 row.part = ChatRow::Part::work;
             }
         }
@@ -207,7 +213,7 @@ void addResumedRuns(std::vector<ChatRow>& rows) {
         if (!rows[i].isUser || !rows[i].messageID) {
             continue;
         }
-        const auto key = lowered(*rows[i].messageID);
+        const auto key = lowered(rows[i].messageID->str());
         const ChatRow* found = nullptr;
         if (auto placed = firstPlaced.find(key); placed != firstPlaced.end()) {
             found =
@@ -272,7 +278,7 @@ void markTurnBounds(std::vector<ChatRow>& rows) {
             rows[i].after = rows[*runStart].messageID;
         }
     }
-    std::optional<std::string> nextUser;
+    std::optional<SharedText> nextUser;
     for (std::size_t i = rows.size(); i-- > 0;) {
         if (rows[i].isUser) {
             nextUser = rows[i].messageID;
@@ -420,7 +426,7 @@ std::optional<std::string> feedbackJSON(const ChatRow& row,
             return d.message && d.message->id == *row.messageID;
         });
         if (shown != display.end()) {
-            objects.message = shown->message;
+            objects.message = *shown->message;
         }
     }
     if (!objects.message && !row.revision) {

@@ -12,6 +12,7 @@
 
 #include "Torvane/chat/ChatRows.h"
 #include "Torvane/chat/PendingChatMessage.h"
+#include "Torvane/chat/SharedText.h"
 #include "Torvane/contracts/ChatRecords.h"
 #include "Torvane/contracts/ExecutionRecords.h"
 #include "Torvane/core/HeapOptional.h"
@@ -49,25 +50,26 @@ struct ChatRowRun {
 enum class ChatRowEcho : std::uint8_t { sentToPhone };
 
 // A long thread holds every row, so a row keeps inline only what most rows have; what few rows
-// have (a title, an author, a revision, a run) is kept apart, and the flags sit together.
+// have (a title, an author, a revision, a run) is kept apart, and the flags sit together. The
+// texts that come from messages point into the chat record's messages.
 struct ChatRow {
     enum class Part : std::uint8_t { whole, work };
 
     std::string id;
-    std::string text;
-    std::string createdAt;
+    SharedText text;
+    SharedText createdAt;
     HeapOptional<std::string> title;
     // Most rows are messages, which have neither.
     HeapOptional<contracts::RevisionEntry> revision;
     HeapOptional<ChatRowRun> execution;
-    std::optional<std::string> messageID;
+    std::optional<SharedText> messageID;
     std::vector<ComposerAttachment> attachments;
     HeapOptional<std::string> author;
-    std::optional<std::string> shareID;
-    std::optional<std::string> editID;
+    std::optional<SharedText> shareID;
+    std::optional<SharedText> editID;
     std::vector<std::string> updates;
-    std::optional<std::string> after;
-    std::optional<std::string> until;
+    std::optional<SharedText> after;
+    std::optional<SharedText> until;
     std::vector<ChatRow> grouped;
     std::optional<ChatRowEcho> echo;
     Part part = Part::whole;
@@ -81,13 +83,13 @@ struct ChatRow {
     bool continued = false;
 
     // The message id when there is one, else the row id: how a requested entry finds the row.
-    const std::string& navigationID() const { return messageID ? *messageID : id; }
+    const std::string& navigationID() const { return messageID ? messageID->str() : id; }
     // The row's text (its run's result when it has one) and its group's, blank-line separated.
     std::string copyText() const;
     // The share id, which a running chat takes from messages (a run's or revision's stays).
-    const std::optional<std::string>& shareIDWhile(bool running) const;
+    const std::optional<SharedText>& shareIDWhile(bool running) const;
     // The share id of the last grouped row that has one, while the chat runs or not.
-    std::optional<std::string> shareThrough(bool running = false) const;
+    std::optional<SharedText> shareThrough(bool running = false) const;
     bool hasSuggestion() const;
 
     friend bool operator==(const ChatRow&, const ChatRow&) = default;

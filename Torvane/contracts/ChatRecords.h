@@ -4,6 +4,7 @@
 
 #include "Torvane/contracts/ExecutionRecords.h"
 #include "Torvane/contracts/JsonCoding.h"
+#include "Torvane/contracts/SharedValue.h"
 
 #include <cstdint>
 #include <map>
@@ -228,7 +229,9 @@ struct Chat {
     std::string id;
     bool isUnread = false;
     std::optional<std::string> latestUpdateAt{};
-    std::vector<ChatMessage> messages;
+    // Each message is shared, never changed: the thread's rows point at it rather than copy it,
+    // and a message that changes comes as another.
+    std::vector<Shared<ChatMessage>> messages;
     std::optional<std::string> readThroughAt{};
     std::optional<std::string> savedAt{};
     std::optional<ChatScreen> screen{};

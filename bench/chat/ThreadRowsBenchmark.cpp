@@ -45,7 +45,7 @@ ChatDisplayRow displayRow(int i) {
     ChatDisplayRow d;
     d.id = user ? m.id : "big:response:" + std::to_string(i / 2);
     d.createdAt = m.createdAt;
-    d.message = std::move(m);
+    d.message = std::make_shared<const contracts::ChatMessage>(std::move(m));
     return d;
 }
 

@@ -173,7 +173,7 @@ identity::AppTask<bool> HomeModel::sendEdit(HomeItem item) {
     const auto edit = found->second;
     std::vector<std::string> paths;
     if (const auto* record = chat_.chat(chatKey(item))) {
-        for (const auto& m : record->messages) {
+        for (const contracts::ChatMessage& m : record->messages) {
             if (m.id == edit.messageID) {
                 paths = chat::MessageFiles::split(m.text).paths;
                 break;

@@ -70,7 +70,7 @@ inline Chat chatRecord(std::string id, std::vector<ChatMessage> messages,
     Chat c;
     c.createdAt = "2026-03-01T09:00:00Z";
     c.id = std::move(id);
-    c.messages = std::move(messages);
+    c.messages.assign(messages.begin(), messages.end());
     c.title = "A chat";
     c.updatedAt = std::move(updatedAt);
     return c;

@@ -197,7 +197,7 @@ TEST(ChatModelRecordsTest, AChangedRecordKeepsWhatStaysUnlessItIsHeld) {
                    {chatRecord("a", {user("m1", long1), assistant("r1", long2, "m1")})});
     const auto* record = model.chat("a");
     ASSERT_TRUE(record);
-    const char* kept = record->messages[0].text.data();
+    const char* kept = record->messages[0]->text.data();
 
     auto grown = chatRecord("a",
                             {user("m1", long1), assistant("r1", "changed", "m1"),
@@ -213,7 +213,7 @@ TEST(ChatModelRecordsTest, AChangedRecordKeepsWhatStaysUnlessItIsHeld) {
         h.pushSnapshot(stateOf({summary("a", next.updatedAt)}), {next});
         ASSERT_EQ(model.chat("a"), record) << "the same record, brought up to date";
         EXPECT_EQ(*model.chat("a"), next);
-        EXPECT_EQ(model.chat("a")->messages[0].text.data(), kept) << "the unchanged message";
+        EXPECT_EQ(model.chat("a")->messages[0]->text.data(), kept) << "the unchanged message";
     }
 
     // Held by a load's caller: the held record stays as it was, and another takes its place.
@@ -223,6 +223,43 @@ TEST(ChatModelRecordsTest, AChangedRecordKeepsWhatStaysUnlessItIsHeld) {
     EXPECT_EQ(*held, grown);
     EXPECT_NE(model.chat("a"), record);
     EXPECT_EQ(*model.chat("a"), shrunk);
+}
+
+// Each message of a record is a value of its own that never changes: a change of the chat puts
+// another in the place of a message that changed (whoever holds the old one has it as it was), and
+// the messages that stayed are the same values, in a record that takes the place of a held one
+// too.
+TEST(ChatModelRecordsTest, AChangedMessageIsReplacedAndTheOthersStayTheSame) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "the record held" : "the record not held");
+        ChatHarness h(R"({"chat": {"agent": false}})");
+        auto& model = *h.model;
+        const std::string question(300, 'q');
+        h.pushSnapshot(stateOf({summary("a")}),
+                       {chatRecord("a", {user("m1", question), assistant("r1", "first", "m1")})});
+        std::shared_ptr<const Chat> holder;
+        if (held) {
+            holder = *await(model.loadChat("a", false)).value;
+        }
+        const auto asked = model.chat("a")->messages.at(0).handle();
+        const auto answered = model.chat("a")->messages.at(1).handle();
+
+        h.pushSnapshot(
+            stateOf({summary("a", "later")}),
+            {chatRecord("a",
+                        {user("m1", question), assistant("r1", "second", "m1"), user("m2", "more")},
+                        "later")});
+        const auto& now = model.chat("a")->messages;
+        ASSERT_EQ(now.size(), 3u);
+        EXPECT_EQ(now[0].handle(), asked) << "the message that stayed";
+        EXPECT_NE(now[1].handle(), answered) << "another in the changed one's place";
+        EXPECT_EQ(now[1]->text, "second");
+        EXPECT_EQ(answered->text, "first") << "the old value as it was";
+        if (holder) {
+            EXPECT_NE(model.chat("a"), holder.get());
+            EXPECT_EQ(holder->messages.at(1).handle(), answered);
+        }
+    }
 }
 
 // A closed thread's record moves to storage of its own: the same chat, every block new, still
@@ -238,7 +275,7 @@ TEST(ChatModelRecordsTest, ACompactedRecordIsTheSameChatInNewStorageUnlessItIsHe
     h.pushSnapshot(stateOf({summary("a")}), {first});
     const auto* before = model.chat("a");
     ASSERT_TRUE(before);
-    const char* text = before->messages[1].text.data();
+    const char* text = before->messages[1]->text.data();
     const auto version = model.displayVersion();
 
     ASSERT_TRUE(model.compact("a"));
@@ -246,7 +283,7 @@ TEST(ChatModelRecordsTest, ACompactedRecordIsTheSameChatInNewStorageUnlessItIsHe
     ASSERT_TRUE(compacted);
     EXPECT_NE(compacted, before);
     EXPECT_EQ(*compacted, first);
-    EXPECT_NE(compacted->messages[1].text.data(), text) << "the text's block is new too";
+    EXPECT_NE(compacted->messages[1]->text.data(), text) << "the text's block is new too";
     EXPECT_EQ(model.displayVersion(), version) << "nothing shown changed";
 
     auto grown = chatRecord(

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace torvane;
 using namespace torvane::chat;
@@ -155,15 +156,24 @@ TEST(ChatThreadModelTest, DiffInsertsMovesChangesAndRemovesSingleRows) {
 }
 
 // A kept row that changes in one part (every row while the chat runs) keeps the strings it had
-// for the parts that stayed, and takes the new value of the parts that changed.
+// for the parts that stayed, and takes the new value of the parts that changed. A message row's
+// texts point into its message, as the thread builds them.
 TEST(ChatThreadModelTest, AChangedRowKeepsTheStorageOfWhatStayed) {
     const std::string longText(300, 'q');
+    std::map<std::string, ChatMessagePointer> messages;
     const auto row = [&](std::string id) {
+        auto& message = messages[id];
+        if (!message) {
+            message = std::make_shared<const contracts::ChatMessage>(
+                contracts::ChatMessage{.createdAt = "2026-03-01T10:00:00.000Z",
+                                       .id = id + "-message-of-the-row",
+                                       .text = longText});
+        }
         ChatRow r;
         r.id = std::move(id);
-        r.text = longText;
-        r.messageID = r.id + "-message-of-the-row";
-        r.createdAt = "2026-03-01T10:00:00.000Z";
+        r.text = SharedText(message, message->text);
+        r.messageID = SharedText(message, message->id);
+        r.createdAt = SharedText(message, message->createdAt);
         return r;
     };
     const auto first = [&] {
@@ -185,18 +195,76 @@ TEST(ChatThreadModelTest, AChangedRowKeepsTheStorageOfWhatStayed) {
         SCOPED_TRACE(c.name);
         ChatThreadModel list;
         list.show({first()});
-        const auto* text = list.rows()[0].text.data();
-        const auto* id = list.rows()[0].messageID->data();
-        const auto* groupedText = list.rows()[0].grouped[0].text.data();
+        const auto* text = list.rows()[0].text.str().data();
+        const auto* id = list.rows()[0].messageID->str().data();
+        const auto* groupedText = list.rows()[0].grouped[0].text.str().data();
         auto next = first();
         c.change(next);
         QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
         list.show({next});
         EXPECT_EQ(changed.count(), 1);
         ASSERT_EQ(list.rows(), std::vector<ChatRow>{next});
-        EXPECT_EQ(list.rows()[0].text.data() == text, c.textStays);
-        EXPECT_EQ(list.rows()[0].messageID->data(), id);
-        EXPECT_EQ(list.rows()[0].grouped[0].text.data(), groupedText);
+        EXPECT_EQ(list.rows()[0].text.str().data() == text, c.textStays);
+        EXPECT_EQ(list.rows()[0].messageID->str().data(), id);
+        EXPECT_EQ(list.rows()[0].grouped[0].text.str().data(), groupedText);
+    }
+}
+
+// The rows point into the messages the chat holds: when it holds a message as another value, an
+// equal one (a pending message once stored) or a changed one, the rows point into that one, the
+// row announced only when it changed, and the old value goes.
+TEST(ChatThreadModelTest, TheRowsFollowTheirMessagesAndLetTheOldOnesGo) {
+    const std::string question(300, 'q');
+    struct Case {
+        const char* name;
+        std::string text;
+        int announced;
+    };
+    const std::vector<Case> cases = {
+        {"an equal value", question, 0},
+        {"a changed value", std::string(300, 'r'), 1},
+    };
+    const auto answer =
+        std::make_shared<const contracts::ChatMessage>(assistant("r1", "answer", "m1"));
+    const auto rows = [&](const ChatMessagePointer& asked) {
+        ChatThreadSources s;
+        s.itemID = "item";
+        s.chatID = "chat";
+        s.display = {
+            ChatDisplayRow{.id = "m1", .message = asked, .createdAt = asked->createdAt},
+            ChatDisplayRow{
+                .id = "chat:response:0", .message = answer, .createdAt = answer->createdAt},
+        };
+        return ChatThreadRows::rows(s);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatThreadModel list;
+        std::weak_ptr<const contracts::ChatMessage> old;
+        {
+            const auto first = std::make_shared<const contracts::ChatMessage>(user("m1", question));
+            old = first;
+            list.show(rows(first));
+        }
+        ASSERT_EQ(list.rows().size(), 2u);
+        EXPECT_FALSE(old.expired()) << "the rows point into it";
+
+        const auto next = std::make_shared<const contracts::ChatMessage>(user("m1", c.text));
+        QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+        list.show(rows(next));
+        EXPECT_EQ(changed.count(), c.announced);
+        EXPECT_TRUE(old.expired()) << "no row points into the old value";
+        const auto& asked = list.rows()[0];
+        EXPECT_EQ(asked.text.str().data(), next->text.data());
+        EXPECT_EQ(asked.createdAt.str().data(), next->createdAt.data());
+        ASSERT_TRUE(asked.messageID && asked.shareID && asked.editID);
+        for (const auto* id : {&*asked.messageID, &*asked.shareID, &*asked.editID}) {
+            EXPECT_EQ(id->str().data(), next->id.data());
+        }
+        const auto& answered = list.rows()[1];
+        ASSERT_TRUE(answered.after);
+        EXPECT_EQ(answered.after->str().data(), next->id.data());
+        EXPECT_EQ(answered.text.str().data(), answer->text.data());
     }
 }
 

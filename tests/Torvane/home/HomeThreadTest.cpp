@@ -52,8 +52,10 @@ double secondsOf(const std::string& at) {
 // A row as "message or row id | text | share id", the share id "-" when there is none.
 std::vector<std::string> described(const std::vector<chat::ChatRow>& rows) {
     std::vector<std::string> out;
+    out.reserve(rows.size());
     for (const auto& r : rows) {
-        out.push_back(r.navigationID() + " | " + r.text + " | " + r.shareID.value_or("-"));
+        out.push_back(r.navigationID() + " | " + r.text.str() + " | " +
+                      (r.shareID ? r.shareID->str() : "-"));
     }
     return out;
 }

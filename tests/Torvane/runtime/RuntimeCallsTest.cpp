@@ -300,7 +300,7 @@ TEST_F(RuntimeCallsTest, TheStandInHostKeepsWhatItIsToldAndTellsOfEachChange) {
     ASSERT_TRUE(updated && updated->get<RuntimeEvent::ChatUpdated>());
     const auto& update = updated->get<RuntimeEvent::ChatUpdated>()->update;
     ASSERT_EQ(update.chats.size(), 1u);
-    EXPECT_EQ(update.chats[0].messages.at(0).text, "Plan my trip");
+    EXPECT_EQ(update.chats[0].messages.at(0)->text, "Plan my trip");
     ASSERT_TRUE(update.snapshot);
     EXPECT_EQ(update.snapshot->chats.at(0).id, "chat_1");
 

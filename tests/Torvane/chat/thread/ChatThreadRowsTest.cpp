@@ -33,7 +33,7 @@ ChatDisplayRow message(std::string id, ChatRole role, int s, std::string text = 
                    : (role == ChatRole::assistant ? std::optional<std::string>("t") : std::nullopt);
     ChatDisplayRow d;
     d.id = role == ChatRole::user ? id : "chat:response:" + id;
-    d.message = m;
+    d.message = std::make_shared<const ChatMessage>(m);
     d.createdAt = m.createdAt;
     return d;
 }
@@ -177,7 +177,9 @@ TEST(ChatThreadRowsTest, MessageRowsCarryTextFilesAuthorsAndShares) {
     auto prefixLater = user("U4", 40, std::string("x ") + ChatThreadRows::highlightPrefix);
     auto s = sources({user("SHARED", 1, "shared\n📎 attachments/s.png"), agent("A0", 2), highlighted,
                       withFiles, prefixLater, agent("NOTURN", 50)});
-    s.display.back().message->turnId.reset();
+    auto noTurn = *s.display.back().message;
+    noTurn.turnId.reset();
+    s.display.back().message = std::make_shared<const ChatMessage>(std::move(noTurn));
     Chat record;
     record.id = "chat";
     ChatEntry shared;
@@ -234,7 +236,9 @@ TEST(ChatThreadRowsTest, EditableMessagesAreTheUsersAfterTheLastRun) {
             PendingChatMessage p(
                 at(10), "text",
                 QUuid::fromString(QStringLiteral("{6f1c7a3e-0000-4000-8000-000000000001}")));
-            s.display[0].message->id = p.upperID();
+            auto sent = *s.display[0].message;
+            sent.id = p.upperID();
+            s.display[0].message = std::make_shared<const ChatMessage>(std::move(sent));
             s.pending = {p};
         }
         if (c.runAfter) {

@@ -340,7 +340,7 @@ TEST_F(ChatOnDesktop, TheHomesFieldsTakeTheirTextFromTheBusAndTellTheirChanges) 
     const auto chatID = a.session().home()->selectedID().value_or("");
     const auto* record = a.session().chats()->chat(chatID);
     ASSERT_TRUE(record && !record->messages.empty());
-    a.session().home()->startEditing(record->messages.front().id, "Plan my trip",
+    a.session().home()->startEditing(record->messages.front()->id, "Plan my trip",
                                      *a.session().home()->selected());
     const auto edit = need("AXTextField", "Edit your message\u2026", showing);
     QGuiApplication::clipboard()->clear();
@@ -474,7 +474,7 @@ TEST_F(ChatOnDesktop, TheUsersSendsPastesEditsAndStepOpeningsAreReported) {
     // The edit of the first message, sent with its new text.
     const auto* record = a.session().chats()->chat(chatID);
     ASSERT_TRUE(record && !record->messages.empty());
-    a.session().home()->startEditing(record->messages.front().id, "Plan my trip",
+    a.session().home()->startEditing(record->messages.front()->id, "Plan my trip",
                                      *a.session().home()->selected());
     auto edit = need("AXTextField", "Edit your message\u2026", showing);
     ASSERT_TRUE(spinUntil([&] { return focused(edit); })) << "the opened edit takes the focus";
