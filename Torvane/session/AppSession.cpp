@@ -2,20 +2,51 @@
 
 #include "KinestoKit/service/PlatformServices.h"
 #include "Torvane/capture/InputEventTap.h"
+#include "Torvane/capture/RecordingModel.h"
+#include "Torvane/capture/RoruzModel.h"
 #include "Torvane/capture/RunningApps.h"
+#include "Torvane/capture/ScreenPausedReminder.h"
+#include "Torvane/chat/ChatModel.h"
+#include "Torvane/core/AppConfiguration.h"
+#include "Torvane/home/data/HomeModel.h"
+#include "Torvane/home/folders/HomeOrganization.h"
+#include "Torvane/home/log/HomeLogDismissals.h"
 #include "Torvane/home/window/HomeZoom.h"
 #include "Torvane/identity/DeviceIdentityStore.h"
+#include "Torvane/insitu/ambient/InSituAmbient.h"
+#include "Torvane/insitu/mark/InSituMarker.h"
+#include "Torvane/insitu/mark/InSituMockMarks.h"
 #include "Torvane/insitu/mark/InSituPage.h"
+#include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/reading/InSituDebug.h"
+#include "Torvane/insitu/settings/AmbientMarks.h"
 #include "Torvane/kit/MotionPreference.h"
+#include "Torvane/meetings/MeetingRecorder.h"
+#include "Torvane/meetings/MeetingsModel.h"
+#include "Torvane/onboarding/showme/ShowMeDemo.h"
+#include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
+#include "Torvane/overlays/pointer/CursorInteractionModel.h"
+#include "Torvane/permissions/PermissionsModel.h"
+#include "Torvane/permissions/PrivacyModel.h"
+#include "Torvane/runs/BrowserModel.h"
+#include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/runtime/ContinuousTimerSource.h"
 #include "Torvane/runtime/TimerWait.h"
 #include "Torvane/runtime/bridge/RuntimeAnalytics.h"
 #include "Torvane/session/AppSessionError.h"
 #include "Torvane/session/SessionLog.h"
+#include "Torvane/session/WindowCoordinator.h"
+#include "Torvane/session/router/NativePlatformRouter.h"
+#include "Torvane/settings/PhoneSettingsModel.h"
+#include "Torvane/settings/SettingsContext.h"
+#include "Torvane/settings/sections/SyncedFoldersModel.h"
+#include "Torvane/settings/sections/WorkspaceSettingsModel.h"
+#include "Torvane/suggestions/JustInTimeModel.h"
+#include "Torvane/suggestions/SuggestionsModel.h"
 #include "platform/appinfo/AppBundle.h"
 #include "platform/apps/SensitiveApps.h"
 #include "platform/desktop/DesktopBackends.h"
+#include "platform/loginitem/LoginItem.h"
 #include "platform/windows/DisplayScreens.h"
 
 #include <QCoreApplication>
@@ -496,6 +527,10 @@ AppSession::~AppSession() {
     pausedReminder_.reset();
     // Nobody's exclusions outlive the session that fetched them.
     platform::apps::setUserExclusions({});
+}
+
+platform::workspace::Workspace* AppSession::systemWorkspace() const {
+    return platform_->workspace();
 }
 
 bool AppSession::forcesOnboarding() const {

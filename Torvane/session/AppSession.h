@@ -11,65 +11,30 @@
 //
 // GUI thread only.
 
-#include "Torvane/capture/RecordingModel.h"
-#include "Torvane/capture/RoruzModel.h"
-#include "Torvane/capture/ScreenPausedReminder.h"
-#include "Torvane/chat/ChatModel.h"
+#include "Torvane/contracts/InterfaceEventRecords.h"
 #include "Torvane/contracts/RuntimeSessionRecords.h"
 #include "Torvane/contracts/SyncedFolderRecords.h"
-#include "Torvane/core/AppConfiguration.h"
-#include "Torvane/core/UserDefaults.h"
-#include "Torvane/home/data/HomeModel.h"
-#include "Torvane/home/folders/HomeOrganization.h"
-#include "Torvane/home/log/HomeLogDismissals.h"
-#include "Torvane/home/peek/HomePeek.h"
+#include "Torvane/core/Clock.h"
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/identity/ResearchConsent.h"
-#include "Torvane/insitu/ambient/InSituAmbient.h"
 #include "Torvane/insitu/follow/InSituFollower.h"
 #include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
-#include "Torvane/insitu/mark/InSituMarker.h"
-#include "Torvane/insitu/mark/InSituMockMarks.h"
-#include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/reading/InSituDesktop.h"
-#include "Torvane/insitu/reading/InSituFrontRead.h"
-#include "Torvane/insitu/settings/AmbientMarks.h"
-#include "Torvane/meetings/MeetingRecorder.h"
-#include "Torvane/meetings/MeetingsModel.h"
 #include "Torvane/onboarding/OnboardingAnalytics.h"
 #include "Torvane/onboarding/OnboardingSession.h"
-#include "Torvane/onboarding/showme/ShowMeDemo.h"
-#include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
-#include "Torvane/overlays/dock/AmbientDockModel.h"
-#include "Torvane/overlays/dock/DockHop.h"
-#include "Torvane/overlays/pointer/CursorInteractionModel.h"
-#include "Torvane/permissions/PermissionsModel.h"
-#include "Torvane/permissions/PrivacyModel.h"
-#include "Torvane/runs/BrowserModel.h"
-#include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/runtime/CallerRecords.h"
-#include "Torvane/runtime/MainThreadHandoff.h"
 #include "Torvane/runtime/NetworkMonitor.h"
-#include "Torvane/runtime/RuntimeClient.h"
-#include "Torvane/runtime/RuntimeEvent.h"
 #include "Torvane/runtime/RuntimeHostLocator.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "Torvane/session/AppLink.h"
 #include "Torvane/session/AppPhase.h"
 #include "Torvane/session/OwnedTask.h"
 #include "Torvane/session/SessionRecords.h"
-#include "Torvane/session/WindowCoordinator.h"
-#include "Torvane/session/router/NativePlatformRouter.h"
-#include "Torvane/settings/PhoneSettingsModel.h"
-#include "Torvane/settings/SettingsContext.h"
-#include "Torvane/settings/sections/SyncedFoldersModel.h"
-#include "Torvane/settings/sections/WorkspaceSettingsModel.h"
-#include "Torvane/suggestions/JustInTimeModel.h"
-#include "Torvane/suggestions/SuggestionsModel.h"
-#include "platform/loginitem/LoginItem.h"
+#include "Torvane/session/router/RouterServices.h"
 
 #include <QDate>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -77,6 +42,8 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -89,6 +56,128 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+// The session's models and services are held by pointer; their views and tests include what
+// they use. Moc sees the complete types of the properties through these.
+Q_MOC_INCLUDE("Torvane/capture/RecordingModel.h")
+Q_MOC_INCLUDE("Torvane/capture/RoruzModel.h")
+Q_MOC_INCLUDE("Torvane/chat/ChatModel.h")
+Q_MOC_INCLUDE("Torvane/home/data/HomeModel.h")
+Q_MOC_INCLUDE("Torvane/home/folders/HomeOrganization.h")
+Q_MOC_INCLUDE("Torvane/home/peek/HomePeek.h")
+Q_MOC_INCLUDE("Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h")
+Q_MOC_INCLUDE("Torvane/overlays/dock/AmbientDockModel.h")
+Q_MOC_INCLUDE("Torvane/overlays/pointer/CursorInteractionModel.h")
+Q_MOC_INCLUDE("Torvane/permissions/PermissionsModel.h")
+Q_MOC_INCLUDE("Torvane/permissions/PrivacyModel.h")
+Q_MOC_INCLUDE("Torvane/runs/BrowserModel.h")
+Q_MOC_INCLUDE("Torvane/runs/ExecutionsModel.h")
+Q_MOC_INCLUDE("Torvane/settings/PhoneSettingsModel.h")
+Q_MOC_INCLUDE("Torvane/settings/SettingsContext.h")
+Q_MOC_INCLUDE("Torvane/settings/sections/SyncedFoldersModel.h")
+Q_MOC_INCLUDE("Torvane/settings/sections/WorkspaceSettingsModel.h")
+Q_MOC_INCLUDE("Torvane/suggestions/JustInTimeModel.h")
+Q_MOC_INCLUDE("Torvane/suggestions/SuggestionsModel.h")
+
+namespace torvane::capture {
+class RecordingModel;
+class RoruzModel;
+class ScreenPausedReminder;
+} // namespace torvane::capture
+namespace torvane::chat {
+class ChatModel;
+}
+namespace torvane::contracts {
+struct Execution;
+struct Suggestion;
+} // namespace torvane::contracts
+namespace torvane::home {
+class HomeLogDismissals;
+class HomeModel;
+class HomeOrganization;
+} // namespace torvane::home
+namespace torvane::home::peek {
+class HomePeek;
+}
+namespace torvane::identity {
+struct AppConfiguration;
+class UserDefaults;
+} // namespace torvane::identity
+namespace torvane::insitu {
+class AmbientMarks;
+class InSituAmbient;
+class InSituFrontRead;
+class InSituMarker;
+class InSituMockMarks;
+class InSituOverlay;
+class InSituReveal;
+struct InSituSelection;
+} // namespace torvane::insitu
+namespace torvane::meetings {
+class ChunkFolder;
+class MeetingRecorder;
+class MeetingsModel;
+} // namespace torvane::meetings
+namespace torvane::onboarding::showme {
+class ShowMeDemo;
+}
+namespace torvane::onboarding::walkthrough {
+class FirstSuggestionOnboardingModel;
+}
+namespace torvane::overlays {
+class AmbientDockModel;
+class CursorInteractionModel;
+class DockHop;
+class DockRecorder;
+} // namespace torvane::overlays
+namespace torvane::permissions {
+class PermissionsModel;
+class PrivacyModel;
+} // namespace torvane::permissions
+namespace torvane::platform {
+class LoginItem;
+}
+namespace torvane::platform::audio {
+class SoundServer;
+}
+namespace torvane::platform::cursor {
+class CursorDesktop;
+}
+namespace torvane::platform::input {
+class InputEventSource;
+}
+namespace torvane::platform::permissions {
+class PermissionChecks;
+}
+namespace torvane::platform::windows {
+class DisplayScreens;
+class GlowWindow;
+} // namespace torvane::platform::windows
+namespace torvane::runs {
+class BrowserModel;
+class ExecutionsModel;
+} // namespace torvane::runs
+namespace torvane::runtime {
+class Latch;
+class NativePlatformRouter;
+class NetworkMonitor;
+class RuntimeClient;
+class RuntimeEvent;
+class RuntimeEventStream;
+} // namespace torvane::runtime
+namespace torvane::settings {
+class PhoneSettingsModel;
+class SettingsContext;
+class SyncedFoldersModel;
+class WorkspaceSettingsModel;
+} // namespace torvane::settings
+namespace torvane::suggestions {
+class JustInTimeModel;
+class SuggestionsModel;
+} // namespace torvane::suggestions
+namespace torvane::session {
+class WindowCoordinator;
+}
 
 namespace torvane::session {
 
@@ -219,7 +308,7 @@ public:
         // The system's view of the network.
         std::unique_ptr<runtime::NetworkPathMonitor> networkPath;
         // What the platform router answers the host's platform requests with.
-        std::function<runtime::NativePlatformRouter::Services()> platformServices;
+        std::function<runtime::RouterServices()> platformServices;
         // What the readers of other apps' windows read with; none: the process's desktop.
         std::function<insitu::InSituDesktop()> inSituDesktop;
         // The glow layer around a window the user asks about; none: X11's on an X11 display,
@@ -259,9 +348,7 @@ public:
 
     // The router of the host's platform requests, made once and kept for the process.
     runtime::NativePlatformRouter& platform() const { return *platform_; }
-    platform::workspace::Workspace* systemWorkspace() const override {
-        return platform_->workspace();
-    }
+    platform::workspace::Workspace* systemWorkspace() const override;
     // ---- sign-in and sign-out ----
     // Runs the browser sign-in unless authentication is busy; never fails to its caller: a
     // failure shows through authenticationError, or startupError when the identity service keeps

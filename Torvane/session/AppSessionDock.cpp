@@ -4,8 +4,11 @@
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/meetings/MeetingRecorder.h"
 #include "Torvane/overlays/dock/AmbientDockModel.h"
+#include "Torvane/overlays/dock/DockHop.h"
+#include "Torvane/overlays/pointer/CursorInteractionModel.h"
 #include "Torvane/runs/BrowserModel.h"
 #include "Torvane/session/AppSession.h"
+#include "Torvane/session/WindowCoordinator.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -1,9 +1,24 @@
 // The one consumer of the runtime host's events: each event, in the order of the host's lines,
 // goes to the models that take it and then to the session's own state.
 
+#include "Torvane/capture/RecordingModel.h"
+#include "Torvane/capture/RoruzModel.h"
+#include "Torvane/chat/ChatModel.h"
+#include "Torvane/home/folders/HomeOrganization.h"
+#include "Torvane/insitu/mark/InSituMarker.h"
 #include "Torvane/insitu/mark/InSituPage.h"
+#include "Torvane/meetings/MeetingsModel.h"
+#include "Torvane/overlays/pointer/CursorInteractionModel.h"
+#include "Torvane/permissions/PrivacyModel.h"
+#include "Torvane/runs/BrowserModel.h"
+#include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/session/AppSession.h"
 #include "Torvane/session/SessionSupport.h"
+#include "Torvane/session/WindowCoordinator.h"
+#include "Torvane/settings/PhoneSettingsModel.h"
+#include "Torvane/settings/sections/SyncedFoldersModel.h"
+#include "Torvane/settings/sections/WorkspaceSettingsModel.h"
+#include "Torvane/suggestions/SuggestionsModel.h"
 
 #include <QPointer>
 #include <variant>

@@ -3,8 +3,12 @@
 
 #include "Torvane/capture/InputEventTap.h"
 #include "Torvane/capture/RunningApps.h"
+#include "Torvane/chat/ChatModel.h"
 #include "Torvane/insitu/reading/InSituQueue.h"
+#include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
+#include "Torvane/overlays/dock/DockHop.h"
 #include "Torvane/session/AppSession.h"
+#include "Torvane/suggestions/JustInTimeModel.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/selection/SelectionDesktop.h"
 

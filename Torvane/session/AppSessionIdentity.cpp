@@ -1,11 +1,18 @@
 // Who is signed in: the identity service's callbacks, the phase each signed-in state leads to,
 // and handing the session to the runtime host or withdrawing it.
 
+#include "Torvane/core/AppConfiguration.h"
+#include "Torvane/meetings/MeetingRecorder.h"
+#include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
+#include "Torvane/permissions/PrivacyModel.h"
+#include "Torvane/runs/BrowserModel.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/session/AppSession.h"
 #include "Torvane/session/AppSessionError.h"
 #include "Torvane/session/SessionLog.h"
 #include "Torvane/session/SessionSupport.h"
+#include "Torvane/session/router/NativePlatformRouter.h"
+#include "Torvane/suggestions/SuggestionsModel.h"
 
 #include <QPointer>
 

@@ -1,8 +1,29 @@
 // The host's unexpected exit, network reports, the quit sequence and the one place that forgets
 // the signed-in user's state.
 
+#include "Torvane/capture/RecordingModel.h"
+#include "Torvane/capture/RoruzModel.h"
+#include "Torvane/chat/ChatModel.h"
+#include "Torvane/home/data/HomeModel.h"
+#include "Torvane/home/folders/HomeOrganization.h"
+#include "Torvane/insitu/ambient/InSituAmbient.h"
+#include "Torvane/insitu/mark/InSituMarker.h"
+#include "Torvane/insitu/overlay/InSituOverlay.h"
+#include "Torvane/meetings/MeetingRecorder.h"
+#include "Torvane/meetings/MeetingsModel.h"
+#include "Torvane/overlays/pointer/CursorInteractionModel.h"
+#include "Torvane/permissions/PrivacyModel.h"
+#include "Torvane/runs/BrowserModel.h"
+#include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/session/AppSession.h"
+#include "Torvane/session/WindowCoordinator.h"
+#include "Torvane/session/router/NativePlatformRouter.h"
+#include "Torvane/settings/PhoneSettingsModel.h"
+#include "Torvane/settings/sections/SyncedFoldersModel.h"
+#include "Torvane/settings/sections/WorkspaceSettingsModel.h"
+#include "Torvane/suggestions/JustInTimeModel.h"
+#include "Torvane/suggestions/SuggestionsModel.h"
 
 #include <QPointer>
 

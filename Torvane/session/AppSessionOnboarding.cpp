@@ -1,10 +1,15 @@
 // The last steps of first-run setup: the legal acceptance, handing the session to the host with
 // the proactive setting the walkthrough allows, completing onboarding and replaying it.
 
+#include "Torvane/capture/RecordingModel.h"
+#include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
+#include "Torvane/permissions/PermissionsModel.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/session/AppSession.h"
 #include "Torvane/session/SessionLog.h"
 #include "Torvane/session/SessionSupport.h"
+#include "Torvane/session/router/NativePlatformRouter.h"
+#include "platform/loginitem/LoginItem.h"
 
 #include <QPointer>
 #include <algorithm>

@@ -2,7 +2,9 @@
 // open the Home through it, and the on-demand ask.
 
 #include "Torvane/home/peek/HomePeek.h"
+#include "Torvane/insitu/ambient/InSituAmbient.h"
 #include "Torvane/insitu/reading/InSituText.h"
+#include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
 #include "Torvane/session/AppSession.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/windows/ActiveWindowMonitor.h"

@@ -1,10 +1,12 @@
 // Links of the app's scheme, run results opened in their windows, shared chats imported into
 // the user's workspace, and the time-back ideas of the settings.
 
+#include "Torvane/home/data/HomeModel.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/session/AppSession.h"
 #include "Torvane/session/SessionLog.h"
 #include "Torvane/session/SessionSupport.h"
+#include "Torvane/session/WindowCoordinator.h"
 
 #include <QPointer>
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "Torvane/session/AppSession.h"
 #include "Torvane/session/SessionLog.h"
 #include "Torvane/session/SessionSupport.h"
+#include "Torvane/session/router/NativePlatformRouter.h"
 
 #include <QPointer>
 #include <QUuid>

@@ -1,9 +1,11 @@
 // The start-up sequence: configuration, this machine's identity, analytics, the identity
 // service, the runtime host and its protocol check, the event loop, and the stored sign-in.
 
+#include "Torvane/core/AppConfiguration.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/session/AppSession.h"
 #include "Torvane/session/AppSessionError.h"
+#include "Torvane/session/router/NativePlatformRouter.h"
 
 #include <QPointer>
 #include <cstdlib>

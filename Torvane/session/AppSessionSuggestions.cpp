@@ -5,12 +5,16 @@
 // Every task here holds the session weakly and checks it after each await; the waits are on the
 // continuous clock, so a suspend of the machine counts, and the session's end unwinds them.
 
+#include "Torvane/home/data/HomeModel.h"
+#include "Torvane/meetings/MeetingsModel.h"
 #include "Torvane/messages/Timestamp.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/TimerWait.h"
 #include "Torvane/session/AppSession.h"
 #include "Torvane/session/SessionLog.h"
 #include "Torvane/session/SessionSupport.h"
+#include "Torvane/suggestions/SuggestionsModel.h"
+#include "platform/input/InputEventSource.h"
 
 #include <QDateTime>
 #include <QTimeZone>

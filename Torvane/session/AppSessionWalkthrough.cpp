@@ -2,6 +2,7 @@
 // peek, its resumption after a relaunch, and the hand-off's report to it.
 
 #include "Torvane/onboarding/anchors/FirstSuggestionAnchor.h"
+#include "Torvane/onboarding/showme/ShowMeDemo.h"
 #include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
 #include "Torvane/session/AppSession.h"
 #include "platform/desktop/DesktopBackends.h"

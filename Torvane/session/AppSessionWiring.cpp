@@ -4,12 +4,30 @@
 // suggestions and chats; meetings and screen recording; windows, the dock, the Home peek and the
 // profile; the first-suggestion walkthrough and its show-me.
 
+#include "Torvane/capture/RecordingModel.h"
 #include "Torvane/capture/RunningApps.h"
+#include "Torvane/capture/ScreenPausedReminder.h"
+#include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/home/log/HomeLogRules.h"
 #include "Torvane/home/peek/HomePeek.h"
+#include "Torvane/insitu/ambient/InSituAmbient.h"
+#include "Torvane/insitu/mark/InSituMarker.h"
+#include "Torvane/insitu/mark/InSituMockMarks.h"
+#include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/reading/InSituDebug.h"
+#include "Torvane/insitu/reading/InSituFrontRead.h"
+#include "Torvane/insitu/settings/AmbientMarks.h"
+#include "Torvane/onboarding/showme/ShowMeDemo.h"
+#include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
+#include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/overlays/dock/DockItems.h"
+#include "Torvane/overlays/pointer/CursorInteractionModel.h"
+#include "Torvane/permissions/PermissionsModel.h"
+#include "Torvane/permissions/PrivacyModel.h"
+#include "Torvane/runs/BrowserModel.h"
 #include "Torvane/session/AppSession.h"
+#include "Torvane/session/WindowCoordinator.h"
+#include "Torvane/session/router/NativePlatformRouter.h"
 #include "platform/apps/SensitiveApps.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,8 @@
 #include "Torvane/session/SessionOverlays.h"
 
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
+#include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/session/AppSession.h"
 
 #include <QPointer>

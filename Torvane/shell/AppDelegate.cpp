@@ -2,8 +2,10 @@
 
 #include "Torvane/core/AppConfiguration.h"
 #include "Torvane/core/AppTask.h"
+#include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/session/AppLink.h"
+#include "Torvane/suggestions/JustInTimeWatcher.h"
 #include "platform/loginitem/LoginItem.h"
 
 #include <QDesktopServices>

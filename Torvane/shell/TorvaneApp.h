@@ -20,8 +20,14 @@
 #include <memory>
 #include <qqmlintegration.h>
 
+Q_MOC_INCLUDE("Torvane/runs/BrowserModel.h")
+
 class QQmlEngine;
 class QJSEngine;
+
+namespace torvane::runs {
+class BrowserModel;
+}
 
 namespace torvane::shell {
 

@@ -7,6 +7,7 @@
 #include "Torvane/onboarding/OnboardingSettings.h"
 #include "Torvane/runs/ArtifactFileWindow.h"
 #include "Torvane/runs/ArtifactPages.h"
+#include "Torvane/session/router/NativePlatformRouter.h"
 #include "Torvane/settings/experiments/ExperimentsPages.h"
 #include "Torvane/settings/sections/SettingsSections.h"
 #include "Torvane/settings/versions/VersionsPages.h"

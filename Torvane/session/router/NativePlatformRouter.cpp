@@ -46,8 +46,8 @@ std::optional<std::string> schemeOf(const std::string& text, QUrl* parsed) {
 
 } // namespace
 
-NativePlatformRouter::Services NativePlatformRouter::Services::current() {
-    Services s;
+RouterServices RouterServices::current() {
+    RouterServices s;
     s.capture = capture::CapturePlatform::desktop();
     s.tap = &capture::InputEventTap::shared();
     const auto& backends = platform::desktopBackends();

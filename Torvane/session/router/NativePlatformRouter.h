@@ -17,6 +17,7 @@
 #include "Torvane/runtime/MainThreadHandoff.h"
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/session/router/PlatformRouterError.h"
+#include "Torvane/session/router/RouterServices.h"
 #include "platform/session/LoginSession.h"
 #include "platform/workspace/Workspace.h"
 
@@ -36,18 +37,8 @@ namespace torvane::runtime {
 
 class NativePlatformRouter : public QObject {
 public:
-    // What the router works with. `current()` is the running app's desktop.
-    struct Services {
-        capture::CapturePlatform capture;
-        capture::InputEventTap* tap = nullptr;
-        // The idle time.
-        platform::input::InputEventSource* input = nullptr;
-        std::unique_ptr<platform::session::LoginSession> loginSession;
-        std::unique_ptr<platform::workspace::Workspace> workspace;
-        std::unique_ptr<identity::KeychainStore> keychain;
-
-        static Services current();
-    };
+    // What the router works with.
+    using Services = RouterServices;
 
     using ReadWindow = std::function<QCoro::Task<std::optional<contracts::JustInTimeParameters>>()>;
 

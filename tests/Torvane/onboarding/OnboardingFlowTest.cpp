@@ -3,10 +3,13 @@
 
 #include "Torvane/onboarding/OnboardingFlow.h"
 
+#include "Torvane/capture/RecordingModel.h"
+#include "Torvane/meetings/MeetingRecorder.h"
 #include "Torvane/onboarding/InviteGateModel.h"
 #include "Torvane/onboarding/InviteLinkModel.h"
 #include "Torvane/onboarding/LegalPageController.h"
 #include "Torvane/onboarding/SignInModel.h"
+#include "Torvane/settings/sections/WorkspaceSettingsModel.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "tests/Torvane/identity/FakeProvider.h"

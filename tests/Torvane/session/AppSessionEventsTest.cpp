@@ -1,8 +1,14 @@
 // The host's events through the session's loop: what each of the twenty does to the session's
 // state, and the version and connection rules.
 
+#include "Torvane/capture/RecordingModel.h"
+#include "Torvane/capture/RoruzModel.h"
+#include "Torvane/home/data/HomeModel.h"
+#include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/insitu/mark/InSituMarker.h"
 #include "Torvane/insitu/mark/InSituPage.h"
+#include "Torvane/runs/BrowserModel.h"
+#include "Torvane/settings/PhoneSettingsModel.h"
 #include "tests/Torvane/insitu/reading/InSituTestSupport.h"
 #include "tests/Torvane/session/SessionTest.h"
 

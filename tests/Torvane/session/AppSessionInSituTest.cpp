@@ -2,8 +2,10 @@
 // suggestions show, acting on the suggestion the Home previews, the marks an open Ask keeps, a
 // mark for a process that has exited, and the made-up marks' hook.
 
+#include "Torvane/capture/RecordingModel.h"
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
+#include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/reading/InSituDebug.h"
 #include "Torvane/insitu/settings/AmbientMarks.h"
 #include "tests/Torvane/session/SessionTest.h"

@@ -1,6 +1,7 @@
 // The legal acceptance and the last steps of first-run setup: the proactive setting handed to
 // the host, completing onboarding, and replaying it.
 
+#include "Torvane/capture/RecordingModel.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "tests/Torvane/session/SessionTest.h"

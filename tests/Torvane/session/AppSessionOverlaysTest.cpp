@@ -4,8 +4,11 @@
 // for a ready session whose setup is complete, and the dock's keys go back to the apps and the
 // in-situ marks leave the screen on every way out of the session.
 
+#include "Torvane/capture/ScreenPausedReminder.h"
+#include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/log/HomeLogDismissals.h"
 #include "Torvane/home/log/HomeLogRules.h"
+#include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/overlays/dock/AmbientDockOverlay.h"

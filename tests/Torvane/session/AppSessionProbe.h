@@ -2,6 +2,7 @@
 // Reaches what the session keeps to itself, for tests and benchmarks: its runtime link, the
 // bookkeeping that later sign-in flows write, and its private operations.
 
+#include "Torvane/insitu/mark/InSituMockMarks.h"
 #include "Torvane/session/AppSession.h"
 
 namespace torvane::session {

@@ -1,7 +1,11 @@
 // Signing in through the browser against the fake identity provider and the stand-in host, to
 // each phase an account and a machine can lead to, and signing out while requests are pending.
 
+#include "Torvane/runs/BrowserModel.h"
 #include "Torvane/session/AppSessionError.h"
+#include "Torvane/settings/PhoneSettingsModel.h"
+#include "Torvane/settings/sections/SyncedFoldersModel.h"
+#include "Torvane/settings/sections/WorkspaceSettingsModel.h"
 #include "tests/Torvane/session/SessionTest.h"
 
 #include <gmock/gmock.h>

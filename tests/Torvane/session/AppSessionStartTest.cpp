@@ -2,6 +2,7 @@
 // retries that follow a failure.
 
 #include "Torvane/core/Errors.h"
+#include "Torvane/meetings/MeetingRecorder.h"
 #include "Torvane/onboarding/showme/ShowMeDemo.h"
 #include "tests/Torvane/session/SessionTest.h"
 

@@ -5,6 +5,8 @@
 #include "Torvane/runtime/RuntimeErrors.h"
 #include "Torvane/runtime/bridge/RuntimeAnalytics.h"
 #include "Torvane/session/AppSessionError.h"
+#include "Torvane/settings/sections/SyncedFoldersModel.h"
+#include "Torvane/settings/sections/WorkspaceSettingsModel.h"
 #include "tests/Torvane/session/SessionTest.h"
 
 #include <boost/json.hpp>

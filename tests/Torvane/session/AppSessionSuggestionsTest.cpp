@@ -2,7 +2,9 @@
 // the hold for the walkthrough, the proactive start, the version sync and its flag, planting the
 // built-in suggestions, and the tour offer.
 
+#include "Torvane/capture/RecordingModel.h"
 #include "Torvane/insitu/selection/InSituSelection.h"
+#include "Torvane/session/WindowCoordinator.h"
 #include "platform/input/InputEventSource.h"
 #include "tests/Torvane/session/SessionTest.h"
 

@@ -16,6 +16,7 @@
 #include "Torvane/runtime/NetworkMonitor.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "Torvane/session/AppSession.h"
+#include "Torvane/session/router/RouterServices.h"
 #include "platform/loginitem/LoginItem.h"
 #include "platform/workspace/Workspace.h"
 #include "tests/Torvane/identity/FakeProvider.h"
@@ -198,7 +199,7 @@ public:
         networkPath = network.get();
         d.networkPath = std::move(network);
         d.platformServices = [this] {
-            auto services = runtime::NativePlatformRouter::Services::current();
+            auto services = runtime::RouterServices::current();
             services.keychain = std::make_unique<identity::KeychainStore>(keychain, bundle);
             if (makeWorkspace) {
                 services.workspace = makeWorkspace();

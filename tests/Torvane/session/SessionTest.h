@@ -2,6 +2,7 @@
 // The fixture of the session's tests: a harness, the session built on it, and ways to script
 // the stand-in host once it runs.
 
+#include "Torvane/session/router/NativePlatformRouter.h"
 #include "tests/Torvane/runtime/RuntimeTestSupport.h"
 #include "tests/Torvane/session/AppSessionProbe.h"
 #include "tests/Torvane/session/SessionHarness.h"

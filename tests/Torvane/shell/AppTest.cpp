@@ -2,10 +2,12 @@
 // the main window forward, the tray menu's actions, the app's links, quitting in order, and
 // what screen readers learn of the unlock screen's code field.
 
+#include "Torvane/capture/RecordingModel.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/kit/Theme.h"
 #include "Torvane/kit/WidgetPalette.h"
+#include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/session/WindowCoordinator.h"
 #include "Torvane/shell/InstallLocation.h"
 #include "platform/desktop/DesktopBackends.h"

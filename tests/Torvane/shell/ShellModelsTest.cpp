@@ -3,6 +3,7 @@
 // signatures, the screen chosen for each state, the unlock codes and the login entry.
 
 #include "Torvane/home/window/HomeWindowState.h"
+#include "Torvane/meetings/MeetingRecorder.h"
 #include "Torvane/shell/AppFlags.h"
 #include "Torvane/shell/AppMenus.h"
 #include "Torvane/shell/AppShell.h"

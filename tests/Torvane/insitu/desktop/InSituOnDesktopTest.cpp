@@ -16,6 +16,7 @@
 #include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "Torvane/kit/AppStyle.h"
+#include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/overlays/dock/CardCollapse.h"
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"

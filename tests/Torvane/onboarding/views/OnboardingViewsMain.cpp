@@ -10,6 +10,7 @@
 #include "Torvane/onboarding/ScreenCaptureCheck.h"
 #include "Torvane/onboarding/walkthrough/FirstSuggestionSpotlightState.h"
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
+#include "Torvane/permissions/PermissionsModel.h"
 #include "Torvane/settings/SettingsPages.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/permissions/PermissionChecks.h"

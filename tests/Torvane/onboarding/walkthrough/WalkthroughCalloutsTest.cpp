@@ -7,6 +7,7 @@
 #include "Torvane/onboarding/anchors/FirstSuggestionAnchor.h"
 #include "Torvane/onboarding/walkthrough/FirstSuggestionCallout.h"
 #include "Torvane/onboarding/walkthrough/FirstSuggestionCopy.h"
+#include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "platform/windows/DisplayScreens.h"
 #include "tests/Torvane/onboarding/walkthrough/WalkthroughHarness.h"
 

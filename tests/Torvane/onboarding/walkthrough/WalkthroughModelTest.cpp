@@ -2,6 +2,8 @@
 // own pointer, dock, peek and Home models: when its flags let it start, how Next and Previous
 // move it and what leaving a step releases, how it ends, and the demo's hooks of an older showing.
 
+#include "Torvane/overlays/dock/AmbientDockModel.h"
+#include "Torvane/overlays/pointer/CursorInteractionModel.h"
 #include "tests/Torvane/onboarding/walkthrough/WalkthroughHarness.h"
 
 using namespace torvane;

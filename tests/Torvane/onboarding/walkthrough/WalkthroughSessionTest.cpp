@@ -2,8 +2,11 @@
 // and signing out end it, the dock's Ask serves only its Ask step, the hold of the suggestions
 // follows it, and the stand-in host's first suggestion (or its absence) reaches its last step.
 
+#include "Torvane/capture/RecordingModel.h"
 #include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
 #include "Torvane/onboarding/showme/ShowMeDemo.h"
+#include "Torvane/overlays/dock/AmbientDockModel.h"
+#include "Torvane/overlays/pointer/CursorInteractionModel.h"
 #include "tests/Torvane/onboarding/walkthrough/WalkthroughHarness.h"
 
 using namespace torvane;

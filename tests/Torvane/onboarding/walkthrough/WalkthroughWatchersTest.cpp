@@ -5,6 +5,9 @@
 
 #include "Torvane/insitu/selection/InSituSelection.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
+#include "Torvane/overlays/dock/AmbientDockModel.h"
+#include "Torvane/overlays/pointer/CursorInteractionModel.h"
+#include "Torvane/session/WindowCoordinator.h"
 #include "tests/Torvane/onboarding/walkthrough/WalkthroughHarness.h"
 
 using namespace torvane;

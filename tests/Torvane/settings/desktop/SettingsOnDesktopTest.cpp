@@ -3,8 +3,10 @@
 // process on the session's harness (the stand-in host), so each press is checked by what it
 // did; the window is also saved as a picture beside the build for a person to compare.
 
+#include "Torvane/chat/ChatModel.h"
 #include "Torvane/kit/AppStyle.h"
 #include "Torvane/onboarding/OnboardingSettings.h"
+#include "Torvane/settings/PhoneSettingsModel.h"
 #include "Torvane/settings/SettingsHub.h"
 #include "Torvane/settings/sections/SettingsSections.h"
 #include "tests/Torvane/shell/AppHarness.h"

@@ -3,6 +3,7 @@
 // SettingsTest).
 
 #include "Torvane/kit/AppStyle.h"
+#include "Torvane/settings/SettingsContext.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/Torvane/settings/views/SettingsProbe.h"
 

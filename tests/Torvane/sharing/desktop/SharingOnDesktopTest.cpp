@@ -3,6 +3,7 @@
 // runs in this process on the session's harness (the stand-in host, analytics configured), so
 // each press is checked by what it did; pictures of the windows go to build/screenshots.
 
+#include "Torvane/home/data/HomeModel.h"
 #include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/settings/sections/SettingsSections.h"

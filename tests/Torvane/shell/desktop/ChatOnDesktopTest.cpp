@@ -4,6 +4,8 @@
 // AT-SPI backend, text typed as key presses, or set and edited over the bus (the backend, the
 // bus's EditableText methods, and kinesto's set_value as our agent uses it).
 
+#include "Torvane/chat/ChatModel.h"
+#include "Torvane/home/data/HomeModel.h"
 #include "Torvane/kit/AppStyle.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "Torvane/overlays/pointer/CursorTrackingOverlay.h"

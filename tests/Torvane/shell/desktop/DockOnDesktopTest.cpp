@@ -5,6 +5,7 @@
 // goes when the suggestion is rejected, while the editor keeps the focus; the rail dragged to
 // another corner over the corner guides. Pictures in build/screenshots/app-dock-*.png.
 
+#include "Torvane/home/data/HomeModel.h"
 #include "Torvane/kit/AppStyle.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "Torvane/overlays/dock/AmbientDockGuideWindow.h"

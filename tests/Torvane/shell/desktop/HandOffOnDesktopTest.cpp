@@ -6,6 +6,7 @@
 // grows, its tooltip above it) and an XTEST click on it hand those words over too. Pictures in
 // build/screenshots/app-handoff-<scale>-*.png.
 
+#include "Torvane/capture/RecordingModel.h"
 #include "Torvane/insitu/handoff/InSituHandOffPanel.h"
 #include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
 #include "Torvane/kit/AppStyle.h"

@@ -3,6 +3,7 @@
 // app runs in this process on the session's harness (the stand-in host holds a few chats), so
 // each press is checked by what it did to the app.
 
+#include "Torvane/capture/RecordingModel.h"
 #include "Torvane/home/data/HomeClock.h"
 #include "Torvane/home/data/HomeNavigation.h"
 #include "Torvane/home/log/HomeLog.h"
@@ -11,6 +12,8 @@
 #include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/kit/MessageLinks.h"
 #include "Torvane/kit/Theme.h"
+#include "Torvane/meetings/MeetingRecorder.h"
+#include "Torvane/permissions/PermissionsModel.h"
 #include "Torvane/shell/AppShell.h"
 #include "platform/input/InputDesktop.h"
 #include "platform/permissions/PermissionChecks.h"

@@ -23,6 +23,7 @@
 #include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
 #include "Torvane/onboarding/walkthrough/FirstSuggestionSpotlightState.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
+#include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/input/PointerPressGuard.h"
 #include "tests/Torvane/session/SessionTest.h"

@@ -5,6 +5,7 @@
 // in this process on the session's harness (the stand-in host), so each press is checked by what
 // it did; the windows are saved as pictures in build/screenshots for a person to compare.
 
+#include "Torvane/home/data/HomeModel.h"
 #include "Torvane/kit/AppStyle.h"
 #include "Torvane/settings/sections/SettingsSections.h"
 #include "Torvane/suggestions/SuggestionPages.h"

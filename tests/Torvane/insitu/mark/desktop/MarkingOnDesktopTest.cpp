@@ -9,6 +9,8 @@
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/insitu/follow/InSituFollower.h"
 #include "Torvane/insitu/mark/InSituAskLog.h"
+#include "Torvane/insitu/mark/InSituMarker.h"
+#include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/reading/InSituDebug.h"
 #include "Torvane/insitu/reading/InSituQueue.h"
 #include "Torvane/insitu/settings/AmbientMarks.h"

@@ -2,6 +2,7 @@
 // window in front, with Mousepad in front on the test desktop, and gets Mousepad's window as the
 // reader gives it; no window while the recorder is paused or when Mousepad is excluded.
 
+#include "Torvane/capture/RecordingModel.h"
 #include "Torvane/capture/RunningApps.h"
 #include "platform/apps/SensitiveApps.h"
 #include "platform/desktop/DesktopBackends.h"
