@@ -136,11 +136,15 @@ Item {
             fuzzyCompare(glyph.x, stop.x - 14 * s, 1e-6)
             fuzzyCompare(glyph.y, stop.y - 15 * s - 4 - 28 * s, 1e-6)
 
+            // The card is made as it first opens: no part of it before.
+            compare(findChild(card, "tourCardFace"), null)
+            compare(findChild(tour, "interactionDetailOverlay"), null)
+            compare(findChild(tour, "tourImprint0"), null)
             // While the card fades in it is drawn from one picture, blended at its opacity.
-            const face = findChild(card, "tourCardFace")
             while (t < 2.9 && !(card.visible && card.opacity < 0.99))
                 t = advance(t, t + 0.02)
             verify(card.visible && card.opacity < 0.99, "the card fades in")
+            const face = findChild(card, "tourCardFace")
             verify(face.layer.enabled, "the fading card is drawn from a picture")
             t = advance(t, 2.9)
             verify(card.opacity > 0.99)
@@ -165,6 +169,10 @@ Item {
             compare(surface.color, Qt.tint(Theme.background, Qt.rgba(0, 0, 0, 0.35)))
             compare(surface.color.a, 1)
             verify(detail.isDraggable)
+            // Made after the tour raised the overlay text scale, the card is drawn at it.
+            compare(OverlayTypography.scale, 1.18)
+            compare(findChild(detail, "overlayTitle").font.pixelSize,
+                    OverlayCards.titleFont(1).pixelSize)
             verify(!label.visible, "the label left as the card came")
             tryVerify(() => findChild(tour, "tourClickRing") === null, 1000)
 
@@ -175,15 +183,44 @@ Item {
             const imprint = findChild(tour, "tourImprint0")
             tryVerify(() => card.height > 100, 2000)
             compare(imprint.opacity, 1)
+            compare(findChild(imprint, "overlayTitle").font.pixelSize,
+                    findChild(detail, "overlayTitle").font.pixelSize)
             fuzzyCompare(imprint.x, stop.x + 8 * s + 3, 1e-6)
             verify(imprint.y >= stop.y + 8 * s + 3 && imprint.y < stop.y + 8 * s + 3.5)
             tryVerify(() => !card.visible, 2000)
 
-            // The second beat plays with the first imprint still there.
+            // The second beat plays with the first imprint still there; its own imprint is made
+            // only when it prints.
             t = advance(t, 10.4)
             compare(script.openBeat, 1)
             compare(findChild(tour, "tourImprint0").opacity, 1)
-            compare(findChild(tour, "tourImprint1").opacity, 0)
+            compare(findChild(tour, "tourImprint1"), null)
+        }
+
+        // Each beat's imprint is made when it is first printed; the loop's end clears the prints
+        // in a fade and the next loop prints the same ones again.
+        function test_eachImprintIsMadeWhenFirstPrintedAndKeptForTheNextLoop() {
+            const screen = make()
+            const tour = screen.tour
+            let t = advance(0, 6.8)
+            const first = findChild(tour, "tourImprint0")
+            verify(first)
+            compare(first.opacity, 1)
+            compare(findChild(tour, "tourImprint1"), null)
+            t = advance(t, 14.3)
+            const second = findChild(tour, "tourImprint1")
+            verify(second)
+            compare(second.opacity, 1)
+
+            t = advance(t, 17.3)
+            compare(tour.script.imprints, [])
+            verify(first.visible && second.visible, "the prints fade, not vanish")
+            tryVerify(() => !first.visible && !second.visible, 3000)
+            t = advance(t, 24.3)
+            compare(tour.script.imprints, [0])
+            compare(findChild(tour, "tourImprint0"), first)
+            compare(first.opacity, 1)
+            compare(second.opacity, 0)
         }
 
         function test_thePointerReachesTheControlsButOverAnOpenCard() {
@@ -235,6 +272,7 @@ Item {
             verify(!findChild(tour, "tourPointer").visible)
             verify(!findChild(tour, "tourLabel").visible)
             verify(!findChild(tour, "tourCard").visible)
+            compare(findChild(tour, "tourCardFace"), null, "a card that never opens is never made")
             verify(!findChild(tour, "tourClickGlyph").visible)
             compare(findChild(tour, "tourClickRing"), null)
             mouseClick(findChild(screen, "underCard"))
