@@ -38,7 +38,7 @@ ColumnLayout {
         Layout.rightMargin: 8.5 * block.zoom
         markdown: block.consent
         isSelectable: true
-        font: (OverlayTypography.revision, HomeFonts.overlayFont("caption", block.zoom))
+        font: OverlayCards.captionFont(block.zoom, OverlayTypography.revision)
         labelColor: Theme.secondary
         secondaryLabelColor: Theme.secondary
         linkColor: Theme.link

@@ -65,10 +65,8 @@ Item {
                     x: 8.5 * input.zoom
                     width: stack.width - 17 * input.zoom
                     text: inputModel.answerError
-                    fontSize: {
-                        OverlayTypography.revision
-                        return OverlayTypography.font("caption", -1, input.zoom).pixelSize
-                    }
+                    fontSize: OverlayCards.captionFont(input.zoom, OverlayTypography.revision)
+                                  .pixelSize
                     fileID: "Overlays/ExecutionOverlayInput.qml"
                     line: 58
                     feedbackChatID: input.chatId

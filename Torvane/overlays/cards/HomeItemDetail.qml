@@ -85,7 +85,7 @@ InteractionDetailOverlay {
                     secondaryLabelColor: Theme.secondary
                     linkColor: Theme.link
                     selectionColor: Theme.accent
-                    font: (OverlayTypography.revision, OverlayCards.textFont(footer.zoom))
+                    font: OverlayCards.textFont(footer.zoom, OverlayTypography.revision)
                 }
                 // One line of the live text's font: ascender − descender + leading.
                 FontMetrics {

@@ -196,7 +196,7 @@ Column {
                         text: accessButton.text
                         textFormat: Text.PlainText
                         color: Theme.orange
-                        font: (OverlayTypography.revision, OverlayCards.accessFont(area.zoom))
+                        font: OverlayCards.accessFont(area.zoom, OverlayTypography.revision)
                         elide: Text.ElideNone
                         // One line; the text shrinks to 0.8 of its size before it is cut.
                         maximumLineCount: 1

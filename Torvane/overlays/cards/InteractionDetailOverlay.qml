@@ -213,7 +213,7 @@ Item {
                 x: card.sizes.textSides
                 width: card.columnWidth - 2 * card.sizes.textSides
                 text: card.shownError
-                fontSize: (OverlayTypography.revision, OverlayCards.captionFont(card.zoom).pixelSize)
+                fontSize: OverlayCards.captionFont(card.zoom, OverlayTypography.revision).pixelSize
                 feedbackChatID: card.effectiveEnvironment ? card.effectiveEnvironment.chatID : ""
                 fileID: "Overlays/InteractionDetailOverlay.qml"
             }

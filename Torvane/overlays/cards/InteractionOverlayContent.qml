@@ -50,7 +50,7 @@ Item {
             wrapMode: TextEdit.Wrap
             color: Theme.foreground
             selectionColor: Theme.accent
-            font: (OverlayTypography.revision, OverlayCards.titleFont(content.zoom))
+            font: OverlayCards.titleFont(content.zoom, OverlayTypography.revision)
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             HoverHandler {
@@ -64,7 +64,7 @@ Item {
             width: content.columnWidth
             markdown: content.text
             isSelectable: content.isTextSelectable
-            font: (OverlayTypography.revision, OverlayCards.textFont(content.zoom))
+            font: OverlayCards.textFont(content.zoom, OverlayTypography.revision)
             labelColor: Theme.foreground
             secondaryLabelColor: Theme.secondary
             linkColor: Theme.link

@@ -37,19 +37,19 @@ double OverlayCards::scrollerWidth() {
     return Layout::scrollerWidth;
 }
 
-QFont OverlayCards::textFont(double zoom) const {
+QFont OverlayCards::textFont(double zoom, int /*revision*/) const {
     return InteractionOverlayContent::textFont(zoom);
 }
 
-QFont OverlayCards::titleFont(double zoom) const {
+QFont OverlayCards::titleFont(double zoom, int /*revision*/) const {
     return InteractionOverlayContent::titleFont(zoom);
 }
 
-QFont OverlayCards::accessFont(double zoom) const {
+QFont OverlayCards::accessFont(double zoom, int /*revision*/) const {
     return InteractionOverlayContent::accessFont(zoom);
 }
 
-QFont OverlayCards::captionFont(double zoom) const {
+QFont OverlayCards::captionFont(double zoom, int /*revision*/) const {
     return InteractionOverlayContent::captionFont(zoom);
 }
 

@@ -27,10 +27,13 @@ public:
 
     static double scrollerWidth();
 
-    Q_INVOKABLE QFont textFont(double zoom) const;
-    Q_INVOKABLE QFont titleFont(double zoom) const;
-    Q_INVOKABLE QFont accessFont(double zoom) const;
-    Q_INVOKABLE QFont captionFont(double zoom) const;
+    // The card's fonts at the overlay text scale. `revision` is OverlayTypography.revision: the
+    // font does not use it, but a binding must pass it so that it is evaluated again when the
+    // scale changes (a compiled binding drops a read whose value it never uses).
+    Q_INVOKABLE QFont textFont(double zoom, int revision) const;
+    Q_INVOKABLE QFont titleFont(double zoom, int revision) const;
+    Q_INVOKABLE QFont accessFont(double zoom, int revision) const;
+    Q_INVOKABLE QFont captionFont(double zoom, int revision) const;
 
     // `title` and `accessMessage`: a string, or null/undefined/empty for none;
     // `maximumTextWidth`: a number, or null/undefined for the card's text width.

@@ -16,10 +16,8 @@ Item {
     property real zoom: 1
     property string textStyle: "body"
     readonly property alias editor: area
-    readonly property font textFont: {
-        OverlayTypography.revision
-        return OverlayTypography.font(field.textStyle, -1, field.zoom)
-    }
+    readonly property font textFont: OverlayTypography.font(field.textStyle, -1, field.zoom,
+                                                            OverlayTypography.revision)
     readonly property real lineHeight: metrics.height
     readonly property int maximumLines: 3
 

@@ -88,7 +88,8 @@ QFont OverlayTypography::font(Style style, std::optional<QFont::Weight> weight, 
     return messages::Theme::shared().font(pixels, weight.value_or(HomeFonts::ownWeight(style)));
 }
 
-QFont OverlayTypography::font(const QString& style, int weight, double zoom) const {
+QFont OverlayTypography::font(const QString& style, int weight, double zoom,
+                              int /*revision*/) const {
     const auto named = HomeFonts::styleNamed(style.toStdString());
     return font(named, weight < 0 ? std::nullopt : std::optional(QFont::Weight(weight)), zoom);
 }

@@ -5,9 +5,11 @@
 // Home fonts' overlay text size follows it. `systemBodySize` is the body size the overlays last
 // saw; the pointer overlay's model writes it.
 //
-// Both values notify only on a real change. A view that makes its fonts here reads `revision`
-// in the same binding, so it is evaluated again when either value changes. The process's one
-// instance is the QML singleton `OverlayTypography`. GUI thread only.
+// Both values notify only on a real change. A view that makes its fonts here passes `revision`
+// to the font function, so that its binding is evaluated again when either value changes: a
+// read of `revision` whose value the binding does not use is dropped when the binding is
+// compiled, and with it the dependency. The process's one instance is the QML singleton
+// `OverlayTypography`. GUI thread only.
 //
 // Views that change the scale only while they show hold it through `pushScale`: each holder
 // gets a token and the scale in force when it came is kept with it. The newest holder's value
@@ -69,8 +71,9 @@ public:
                double zoom = 1) const;
     // The size in pixels before it is rounded for the font.
     double size(Style style, double zoom = 1) const;
-    // For views: a style name as the Home fonts name them; a weight below 0 is none.
-    Q_INVOKABLE QFont font(const QString& style, int weight = -1, double zoom = 1) const;
+    // For views: a style name as the Home fonts name them; a weight below 0 is none; `revision`
+    // is this object's, passed only so that the caller's binding follows it.
+    Q_INVOKABLE QFont font(const QString& style, int weight, double zoom, int revision) const;
 
 signals:
     void scaleChanged();

@@ -20,7 +20,7 @@ AbstractButton {
     property string symbolName
     property color foreground: Theme.foreground
     readonly property var look: OverlayCards.textButtonLook(enabled, hovered, pressed)
-    readonly property font labelFont: (OverlayTypography.revision, OverlayCards.accessFont(zoom))
+    readonly property font labelFont: OverlayCards.accessFont(zoom, OverlayTypography.revision)
 
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus

@@ -98,7 +98,7 @@ TEST(OverlayTypography, FontsAreTheThemesStylesAtTheOverlayScale) {
     EXPECT_EQ(t.font(Style::body, QFont::DemiBold).weight(), QFont::DemiBold);
     EXPECT_EQ(t.font(Style::headline, QFont::Normal).pixelSize(), int(std::lround(headline)));
     EXPECT_EQ(t.font(Style::headline, QFont::Normal).weight(), QFont::Normal);
-    EXPECT_EQ(t.font(QStringLiteral("callout"), QFont::DemiBold, 2).pixelSize(),
+    EXPECT_EQ(t.font(QStringLiteral("callout"), QFont::DemiBold, 2, t.revision()).pixelSize(),
               int(std::lround(home::HomeFonts::baseSize(Style::callout) * 2)));
 
     t.setScale(0.85);

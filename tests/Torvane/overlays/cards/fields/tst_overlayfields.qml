@@ -91,6 +91,29 @@ Item {
             compare(capsule.height, 72)
         }
 
+        // A row already shown follows a later change of the overlay text scale: its field's text.
+        function test_theFieldFollowsTheOverlayTextScale() {
+            Probe.restart([])
+            const before = OverlayTypography.scale
+            try {
+                OverlayTypography.scale = 1
+                const row = createTemporaryObject(replyRow, root)
+                const editor = findChild(row, "overlay-text-input")
+                const first = editor.font.pixelSize
+                compare(first, OverlayTypography.font("body", -1, 1, OverlayTypography.revision)
+                        .pixelSize)
+                OverlayTypography.scale = 1.5
+                const raised = OverlayTypography.font("body", -1, 1, OverlayTypography.revision)
+                        .pixelSize
+                verify(raised > first, "the scale changes the size: " + raised)
+                compare(editor.font.pixelSize, raised)
+                OverlayTypography.scale = 1
+                compare(editor.font.pixelSize, first)
+            } finally {
+                OverlayTypography.scale = before
+            }
+        }
+
         function test_aSuggestionRunsWithTheTypedInstructions() {
             Probe.restart(["s1"])
             const row = createTemporaryObject(suggestionRow, root,

@@ -152,6 +152,42 @@ Item {
             verify(first.parent !== root)
         }
 
+        // A card already on screen follows a later change of the overlay text scale: each part's
+        // size is read before and after, and after it is the size the card's font gives at the
+        // new scale (which must differ from the old, or the check would prove nothing).
+        function test_aShownCardFollowsTheOverlayTextScale_data() {
+            const part = (name, size, font) => ({tag: name, name: name, size: size, font: font})
+            return [
+                part("overlayTitle", item => item.font.pixelSize,
+                     (zoom, r) => OverlayCards.titleFont(zoom, r).pixelSize),
+                part("overlayText", item => item.font.pixelSize,
+                     (zoom, r) => OverlayCards.textFont(zoom, r).pixelSize),
+                part("overlayError", item => item.pixelSize,
+                     (zoom, r) => OverlayCards.captionFont(zoom, r).pixelSize),
+            ]
+        }
+        function test_aShownCardFollowsTheOverlayTextScale(data) {
+            const before = OverlayTypography.scale
+            try {
+                for (const zoom of [1, 2]) {
+                    OverlayTypography.scale = 1
+                    const c = card({title: "Invoice", text: "Filed in your folder.", zoom: zoom,
+                                    errorMessage: "Couldn't load the chat.", footer: footer(zoom)})
+                    const item = findChild(c, data.name)
+                    const first = data.size(item)
+                    compare(first, data.font(zoom, OverlayTypography.revision))
+                    OverlayTypography.scale = 1.5
+                    const raised = data.font(zoom, OverlayTypography.revision)
+                    verify(raised > first, "the scale changes the size: " + raised)
+                    compare(data.size(item), raised, "zoom " + zoom)
+                    OverlayTypography.scale = 1
+                    compare(data.size(item), first, "back at zoom " + zoom)
+                }
+            } finally {
+                OverlayTypography.scale = before
+            }
+        }
+
         function test_theTextStartsUnderTheStripEvenWithoutIt_data() {
             return [{tag: "draggable", draggable: true}, {tag: "fixed", draggable: false}]
         }
