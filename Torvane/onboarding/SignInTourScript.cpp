@@ -4,6 +4,7 @@
 #include "Torvane/overlays/cards/OverlayTypography.h"
 #include "Torvane/overlays/pointer/CursorBackgroundContrast.h"
 
+#include <QLoggingCategory>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QVariantMap>
@@ -14,6 +15,8 @@
 namespace torvane::onboarding {
 
 namespace {
+
+Q_LOGGING_CATEGORY(tourLog, "torvane.onboarding")
 
 runtime::TimerSource::Duration tourSeconds(double s) {
     return std::chrono::duration_cast<runtime::TimerSource::Duration>(
@@ -368,6 +371,12 @@ void SignInTourScript::nextBeat() {
 
 void SignInTourScript::loop() {
     setImprints({});
+    ++passes_;
+    emit passesChanged();
+    // Once only: by then every part of the tour has been made, and the log stays quiet after.
+    if (passes_ == 1) {
+        qCInfo(tourLog) << "[onboarding] the sign-in tour finished its first pass";
+    }
     beat_ = 0;
     approach();
 }

@@ -93,6 +93,8 @@ class SignInTourScript : public QObject {
     Q_PROPERTY(QPointF panelOrigin READ panelOrigin NOTIFY panelOriginChanged)
     // The beats printed behind, in the order they were printed.
     Q_PROPERTY(QList<int> imprints READ imprints NOTIFY imprintsChanged)
+    // How many passes have played to their end (the loop back to the first beat).
+    Q_PROPERTY(int passes READ passes NOTIFY passesChanged)
     Q_PROPERTY(torvane::onboarding::demos::DemoClicks* clicks READ clicks CONSTANT)
     // The click point the glyph marks, while it has one.
     Q_PROPERTY(bool hasClickGlyph READ hasClickGlyph NOTIFY clickGlyphChanged)
@@ -172,6 +174,7 @@ public:
     int openBeat() const { return openBeat_; }
     QPointF panelOrigin() const { return panelOrigin_; }
     QList<int> imprints() const { return imprints_; }
+    int passes() const { return passes_; }
     demos::DemoClicks* clicks() const { return clicks_; }
     bool hasClickGlyph() const { return clickGlyphAt_.has_value(); }
     QPointF clickGlyphAt() const { return clickGlyphAt_.value_or(QPointF()); }
@@ -198,6 +201,7 @@ signals:
     void openBeatChanged();
     void panelOriginChanged();
     void imprintsChanged();
+    void passesChanged();
     void clickGlyphChanged();
 
 private:
@@ -251,6 +255,7 @@ private:
     int openBeat_ = -1;
     QPointF panelOrigin_;
     QList<int> imprints_;
+    int passes_ = 0;
     demos::DemoClicks* clicks_;
     std::optional<QPointF> clickGlyphAt_;
     overlays::CursorBackgroundContrast* contrast_;

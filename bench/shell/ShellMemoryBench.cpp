@@ -8,7 +8,9 @@
 // provider, fresh user folders and a keyring of its own; the Home's user has finished setup and
 // signs in through the accessibility bus, as a screen reader presses the button. Each figure is
 // read once the process's memory has settled (unchanged for a second), and the median of the runs
-// is reported.
+// is reported. The sign-in screen is read twice: as it first settles, which is before the tour
+// over it has opened its first card, and again once the tour has played a whole pass, when all
+// of it has been made.
 
 #include "bench/ResidentMemory.h"
 #include "platform/accessibility/AtspiAccessibility.h"
@@ -145,7 +147,7 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
         state.SkipWithError("the accessibility bus is missing");
         return;
     }
-    std::vector<double> floors, partsFloors, signIns, homes;
+    std::vector<double> floors, partsFloors, signIns, loopedSignIns, homes;
     for (auto _ : state) {
         const auto floor = floorMB(TORVANE_BARE_WINDOW, "floor");
         const auto partsFloor = floorMB(TORVANE_BARE_WINDOW_WITH_PARTS, "floor-with-parts");
@@ -156,7 +158,7 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
         floors.push_back(*floor);
         partsFloors.push_back(*partsFloor);
 
-        std::optional<double> signIn;
+        std::optional<double> signIn, loopedSignIn;
         {
             AppRun run(false);
             if (run.app() && run.logged("[shell] first frame of the main window", 60s) &&
@@ -164,7 +166,13 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
                 signIn = settledMB(*run.app());
                 keepMappings(*run.app(), "sign-in");
             }
-            if (!signIn) {
+            // A pass takes about 18 s.
+            if (signIn &&
+                run.logged("[onboarding] the sign-in tour finished its first pass", 60s)) {
+                loopedSignIn = settledMB(*run.app());
+                keepMappings(*run.app(), "sign-in-looped");
+            }
+            if (!loopedSignIn) {
                 std::fprintf(stderr, "%s\n", run.log().c_str());
             }
         }
@@ -172,7 +180,12 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
             state.SkipWithError("the app never showed its sign-in screen");
             return;
         }
+        if (!loopedSignIn) {
+            state.SkipWithError("the sign-in tour never finished a pass");
+            return;
+        }
         signIns.push_back(*signIn);
+        loopedSignIns.push_back(*loopedSignIn);
 
         std::optional<double> home;
         {
@@ -199,6 +212,8 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
     state.counters["sign_in_mb"] = median(signIns);
     state.counters["sign_in_ratio"] = median(signIns) / floor;
     state.counters["sign_in_parts_ratio"] = median(signIns) / partsFloor;
+    state.counters["sign_in_looped_MB"] = median(loopedSignIns);
+    state.counters["sign_in_looped_parts_ratio"] = median(loopedSignIns) / partsFloor;
     state.counters["sign_in_parts_goal"] = signInGoal;
     state.counters["home_mb"] = median(homes);
     state.counters["home_ratio"] = median(homes) / floor;

@@ -74,6 +74,8 @@ std::shared_ptr<std::vector<Event>> record(Rig& rig) {
     });
     QObject::connect(&sc, &SignInTourScript::imprintsChanged,
                      [log, &sc] { log("imprints " + std::to_string(sc.imprints().size())); });
+    QObject::connect(&sc, &SignInTourScript::passesChanged,
+                     [log, &sc] { log("pass " + std::to_string(sc.passes()) + " done"); });
     QObject::connect(&sc, &SignInTourScript::clickGlyphChanged,
                      [log, &sc] { log(sc.hasClickGlyph() ? "glyph" : "glyph gone"); });
     QObject::connect(sc.clicks(), &QAbstractItemModel::rowsInserted, [log] { log("ring"); });
@@ -251,6 +253,7 @@ TEST(SignInTourScript, PlaysTheTimelineOfTheFirstPassAndTheLaterOnes) {
             {14.2, "card gone"},
             // Every later pass takes 17.5 s: the prints clear as the next approach starts.
             {17.2, "imprints 0"},
+            {17.2, "pass 1 done"},
             {17.2, "glide 1000"},
             {18.2, "label Hi! I'm Torvane"},
             {18.2, "glide 950"},
@@ -278,6 +281,7 @@ TEST(SignInTourScript, PlaysTheTimelineOfTheFirstPassAndTheLaterOnes) {
             {31.7, "imprints 2"},
             {31.7, "card gone"},
             {34.7, "imprints 0"},
+            {34.7, "pass 2 done"},
             {34.7, "glide 1000"},
         };
         const auto& got = *log;
