@@ -14,6 +14,8 @@
 #include "Torvane/home/window/HomeZoom.h"
 #include "Torvane/identity/DeviceIdentityStore.h"
 #include "Torvane/insitu/ambient/InSituAmbient.h"
+#include "Torvane/insitu/follow/InSituFollower.h"
+#include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
 #include "Torvane/insitu/mark/InSituMarker.h"
 #include "Torvane/insitu/mark/InSituMockMarks.h"
 #include "Torvane/insitu/mark/InSituPage.h"

@@ -18,8 +18,6 @@
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/identity/ResearchConsent.h"
-#include "Torvane/insitu/follow/InSituFollower.h"
-#include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
 #include "Torvane/insitu/reading/InSituDesktop.h"
 #include "Torvane/onboarding/OnboardingAnalytics.h"
 #include "Torvane/onboarding/OnboardingSession.h"
@@ -106,7 +104,11 @@ class UserDefaults;
 namespace torvane::insitu {
 class AmbientMarks;
 class InSituAmbient;
+class InSituFollowedMarks;
+class InSituFollower;
 class InSituFrontRead;
+struct InSituHandOffDependencies;
+class InSituHandOffWatcher;
 class InSituMarker;
 class InSituMockMarks;
 class InSituOverlay;
@@ -317,7 +319,7 @@ public:
         // What the hand-off of a selection hears and copies with (the raw input, the pointer's
         // shape, the PRIMARY selection); none: the desktop's own, unless `inSituDesktop` is
         // given, and then nothing is heard.
-        std::function<void(insitu::InSituHandOffWatcher::Dependencies&)> handOffDesktop;
+        std::function<void(insitu::InSituHandOffDependencies&)> handOffDesktop;
         // Where just-in-time suggestions show (the app's flags); none: in the list.
         std::function<contracts::JustInTimeShows()> justInTimeShows;
         // Dates (legal acceptance, a replayed setup) and durations (analytics).
@@ -871,7 +873,7 @@ private:
     // Goes before the just-in-time model and the hop it uses.
     std::unique_ptr<insitu::InSituOverlay> inSitu_;
     // After the overlay, so that it goes first: it moves and hides the overlay's marks.
-    std::unique_ptr<insitu::InSituFollower::Marks> inSituMarks_;
+    std::unique_ptr<insitu::InSituFollowedMarks> inSituMarks_;
     std::unique_ptr<insitu::InSituFollower> follower_;
     // The marking engine over the overlay and the follower, and the made-up marks.
     std::unique_ptr<insitu::InSituMarker> marker_;

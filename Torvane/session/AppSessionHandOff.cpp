@@ -4,6 +4,7 @@
 #include "Torvane/capture/InputEventTap.h"
 #include "Torvane/capture/RunningApps.h"
 #include "Torvane/chat/ChatModel.h"
+#include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
 #include "Torvane/insitu/reading/InSituQueue.h"
 #include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
 #include "Torvane/overlays/dock/DockHop.h"

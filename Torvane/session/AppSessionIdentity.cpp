@@ -2,6 +2,7 @@
 // and handing the session to the runtime host or withdrawing it.
 
 #include "Torvane/core/AppConfiguration.h"
+#include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
 #include "Torvane/meetings/MeetingRecorder.h"
 #include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
 #include "Torvane/permissions/PrivacyModel.h"

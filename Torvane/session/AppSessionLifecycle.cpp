@@ -7,6 +7,8 @@
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/insitu/ambient/InSituAmbient.h"
+#include "Torvane/insitu/follow/InSituFollower.h"
+#include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
 #include "Torvane/insitu/mark/InSituMarker.h"
 #include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/meetings/MeetingRecorder.h"

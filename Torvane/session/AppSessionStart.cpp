@@ -2,6 +2,7 @@
 // service, the runtime host and its protocol check, the event loop, and the stored sign-in.
 
 #include "Torvane/core/AppConfiguration.h"
+#include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/session/AppSession.h"
 #include "Torvane/session/AppSessionError.h"

@@ -1,6 +1,7 @@
 // The session's first-suggestion walkthrough: the one model over the pointer, the dock and the
 // peek, its resumption after a relaunch, and the hand-off's report to it.
 
+#include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
 #include "Torvane/onboarding/anchors/FirstSuggestionAnchor.h"
 #include "Torvane/onboarding/showme/ShowMeDemo.h"
 #include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"

@@ -18,6 +18,7 @@
 #include "Torvane/home/log/HomeLogRules.h"
 #include "Torvane/home/log/HomeLogTools.h"
 #include "Torvane/kit/FeedbackRequests.h"
+#include "Torvane/kit/KeyedRowsModel.h"
 #include "Torvane/sharing/ChatShareModel.h"
 
 #include <QJSValue>

@@ -231,7 +231,7 @@ TEST_F(SessionTest, EveryWayOutOfTheSessionGivesTheDockKeysBack) {
         ASSERT_TRUE(overlays.host());
         auto& dock = *s.dock();
         if (!dock.isVisible()) {
-            dock.toggle(contracts::DockToggleTrigger::menuBar);
+            dock.toggle(torvane::contracts::DockToggleTrigger::menuBar);
         }
         ASSERT_TRUE(spinUntil([&] { return rail && rail->shown; }));
         // The pointer on the rail, a click into it: the keys are held from the apps.
@@ -277,7 +277,7 @@ TEST_F(SessionTest, EveryWayOutOfTheSessionTakesTheInSituMarksDown) {
         auto& overlay = *s.inSitu();
         EXPECT_EQ(overlay.dockHop(), s.dockHop());
         // An Ask over a window the window list does not number, so that nothing hides it.
-        contracts::JustInTimeSuggestion suggestion;
+        torvane::contracts::JustInTimeSuggestion suggestion;
         suggestion.id = "s1";
         suggestion.shortLabel = "Reply";
         s.justInTime()->mark({{suggestion, "anchor", false}}, std::nullopt);

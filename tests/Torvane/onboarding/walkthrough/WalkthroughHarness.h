@@ -23,6 +23,8 @@ using session::testing::SessionHarness;
 using session::testing::sourceDir;
 using session::testing::spinUntil;
 
+using Model = FirstSuggestionOnboardingModel;
+
 // An unread chat of the stand-in's, listed on the dock's rail while it is recent (the harness's
 // clock stands at 2026-05-28T20:26:40Z).
 inline std::string chatJSON(const std::string& id, const std::string& at) {

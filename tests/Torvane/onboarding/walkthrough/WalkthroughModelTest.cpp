@@ -10,8 +10,6 @@ using namespace torvane;
 using namespace torvane::onboarding::walkthrough;
 using namespace torvane::onboarding::walkthrough::testing;
 
-using Model = FirstSuggestionOnboardingModel;
-
 TEST(WalkthroughModelTest, ItsFlagsDecideWhenItStarts) {
     WalkthroughHarness w;
     auto& defaults = w.harness.defaults;
