@@ -33,7 +33,7 @@ QString rowText(const std::optional<std::string>& text) {
 QString rowText(const SharedText& text) {
     return rowText(text.str());
 }
-QString rowText(const std::optional<SharedText>& text) {
+QString rowText(const OptionalText& text) {
     return text ? rowText(text->str()) : QString();
 }
 
@@ -74,10 +74,10 @@ void followMessages(ChatRow& shown, const ChatRow& next) {
             kept = made;
         }
     };
-    const auto followOptional = [&](std::optional<SharedText>& kept,
-                                    const std::optional<SharedText>& made, bool fromMessage) {
-        if (kept && made) {
-            follow(*kept, *made, fromMessage);
+    const auto followOptional = [&](OptionalText& kept, const OptionalText& made,
+                                    bool fromMessage) {
+        if (kept && made && fromMessage && !kept->sameOwner(*made) && *kept == *made) {
+            kept = made;
         }
     };
     // Whether a text of `next` is a part of its message.

@@ -34,13 +34,13 @@ std::string ChatRow::copyText() const {
     return out;
 }
 
-const std::optional<SharedText>& ChatRow::shareIDWhile(bool running) const {
-    static const std::optional<SharedText> none;
+const OptionalText& ChatRow::shareIDWhile(bool running) const {
+    static const OptionalText none;
     const bool message = messageID && !revision && !execution;
     return running && message ? none : shareID;
 }
 
-std::optional<SharedText> ChatRow::shareThrough(bool running) const {
+OptionalText ChatRow::shareThrough(bool running) const {
     for (auto it = grouped.rbegin(); it != grouped.rend(); ++it) {
         if (const auto& id = it->shareIDWhile(running)) {
             return id;
@@ -278,7 +278,7 @@ void markTurnBounds(std::vector<ChatRow>& rows) {
             rows[i].after = rows[*runStart].messageID;
         }
     }
-    std::optional<SharedText> nextUser;
+    OptionalText nextUser;
     for (std::size_t i = rows.size(); i-- > 0;) {
         if (rows[i].isUser) {
             nextUser = rows[i].messageID;

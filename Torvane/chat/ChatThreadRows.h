@@ -62,14 +62,14 @@ struct ChatRow {
     // Most rows are messages, which have neither.
     HeapOptional<contracts::RevisionEntry> revision;
     HeapOptional<ChatRowRun> execution;
-    std::optional<SharedText> messageID;
+    OptionalText messageID;
     std::vector<ComposerAttachment> attachments;
     HeapOptional<std::string> author;
-    std::optional<SharedText> shareID;
-    std::optional<SharedText> editID;
+    OptionalText shareID;
+    OptionalText editID;
     std::vector<std::string> updates;
-    std::optional<SharedText> after;
-    std::optional<SharedText> until;
+    OptionalText after;
+    OptionalText until;
     std::vector<ChatRow> grouped;
     std::optional<ChatRowEcho> echo;
     Part part = Part::whole;
@@ -87,9 +87,9 @@ struct ChatRow {
     // The row's text (its run's result when it has one) and its group's, blank-line separated.
     std::string copyText() const;
     // The share id, which a running chat takes from messages (a run's or revision's stays).
-    const std::optional<SharedText>& shareIDWhile(bool running) const;
+    const OptionalText& shareIDWhile(bool running) const;
     // The share id of the last grouped row that has one, while the chat runs or not.
-    std::optional<SharedText> shareThrough(bool running = false) const;
+    OptionalText shareThrough(bool running = false) const;
     bool hasSuggestion() const;
 
     friend bool operator==(const ChatRow&, const ChatRow&) = default;

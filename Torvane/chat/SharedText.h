@@ -5,6 +5,7 @@
 // is held once, too. Texts compare by what they say.
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -41,12 +42,73 @@ public:
     }
 
 private:
+    friend class OptionalText;
+
     static const std::string& none() {
         static const std::string empty;
         return empty;
     }
 
     std::shared_ptr<const std::string> text_;
+};
+
+// A text a row may lack (an id, a turn's bound) in the size of one text rather than of
+// `std::optional`'s 24 bytes, as a long thread's rows hold several: no text is the null handle,
+// and a present text without storage of its own (an empty one) holds one shared empty string.
+class OptionalText {
+public:
+    OptionalText() = default;
+    OptionalText(std::nullopt_t) {}
+    OptionalText(SharedText text)
+        : text_(present(std::move(text))) {}
+    OptionalText(std::string text)
+        : OptionalText(SharedText(std::move(text))) {}
+    OptionalText(const char* text)
+        : OptionalText(SharedText(text)) {}
+    OptionalText(std::optional<std::string> text) {
+        if (text) {
+            text_ = present(SharedText(std::move(*text)));
+        }
+    }
+
+    bool has_value() const { return bool(text_.text_); }
+    explicit operator bool() const { return has_value(); }
+    const SharedText& operator*() const { return text_; }
+    const SharedText* operator->() const { return &text_; }
+    void reset() { text_ = SharedText(); }
+    template <class... Args>
+    const SharedText& emplace(Args&&... args) {
+        text_ = present(SharedText(std::forward<Args>(args)...));
+        return text_;
+    }
+
+    friend bool operator==(const OptionalText& a, const OptionalText& b) {
+        return a.has_value() == b.has_value() && (!a.has_value() || a.text_ == b.text_);
+    }
+    friend bool operator==(const OptionalText& a, std::nullopt_t) { return !a.has_value(); }
+    friend bool operator==(const OptionalText& a, const SharedText& b) {
+        return a.has_value() && a.text_ == b;
+    }
+    friend bool operator==(const OptionalText& a, const std::string& b) {
+        return a.has_value() && a.text_ == b;
+    }
+    friend bool operator==(const OptionalText& a, const char* b) {
+        return a.has_value() && a.text_ == b;
+    }
+    friend std::ostream& operator<<(std::ostream& out, const OptionalText& text) {
+        return text ? out << text.text_ : out << "(none)";
+    }
+
+private:
+    static SharedText present(SharedText text) {
+        if (!text.text_) {
+            static const auto empty = std::make_shared<const std::string>();
+            text.text_ = empty;
+        }
+        return text;
+    }
+
+    SharedText text_;
 };
 
 } // namespace torvane::chat

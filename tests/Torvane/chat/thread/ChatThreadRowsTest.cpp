@@ -494,3 +494,45 @@ TEST(ChatThreadRowsTest, FeedbackCarriesTheRowsMessageEntryAndRunRecord) {
         }
     }
 }
+
+// A row's id or bound that is there but empty is not one that is missing: a message the host
+// stored with an empty id is still found by it, and a share id of no text is still a share.
+TEST(ChatThreadRowsTest, AnEmptyTextIsThereAndOnlyAMissingOneIsNot) {
+    const auto message = std::make_shared<const std::string>("");
+    struct Case {
+        const char* name = "";
+        OptionalText text;
+        bool there = false;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, false},
+        {"missing, from a plain optional", std::optional<std::string>(), false},
+        {"an empty text of its own", std::string(), true},
+        {"a text without storage", SharedText(), true},
+        {"an empty part of a message", SharedText(message, *message), true},
+        {"an empty plain optional", std::optional<std::string>(""), true},
+        {"a text", "U1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.text.has_value(), c.there);
+        EXPECT_EQ(c.text == std::nullopt, !c.there);
+        EXPECT_EQ(c.text == OptionalText(), !c.there);
+        EXPECT_EQ(c.text == OptionalText(std::string()), c.there && c.text->empty());
+
+        ChatRow row;
+        row.id = "row";
+        row.messageID = c.text;
+        row.shareID = c.text;
+        EXPECT_EQ(row.navigationID(), c.there ? c.text->str() : "row");
+        EXPECT_EQ(row.shareIDWhile(false).has_value(), c.there);
+
+        OptionalText copy = c.text;
+        EXPECT_EQ(copy, c.text);
+        copy.reset();
+        EXPECT_FALSE(copy.has_value());
+        EXPECT_EQ(copy->str(), "");
+        EXPECT_EQ(copy.emplace(SharedText()).str(), "");
+        EXPECT_TRUE(copy.has_value());
+    }
+}
