@@ -172,7 +172,7 @@ Item {
             // Made after the tour raised the overlay text scale, the card is drawn at it.
             compare(OverlayTypography.scale, 1.18)
             compare(findChild(detail, "overlayTitle").font.pixelSize,
-                    OverlayCards.titleFont(1).pixelSize)
+                    OverlayCards.titleFont(1, OverlayTypography.revision).pixelSize)
             verify(!label.visible, "the label left as the card came")
             tryVerify(() => findChild(tour, "tourClickRing") === null, 1000)
 
