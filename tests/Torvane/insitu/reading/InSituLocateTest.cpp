@@ -9,8 +9,6 @@
 
 using namespace torvane::insitu;
 using namespace torvane::insitu::simulated;
-using Rect = torvane::platform::ax::Rect;
-using Range = torvane::platform::ax::Range;
 using ::testing::ElementsAre;
 
 namespace {

@@ -30,6 +30,8 @@ namespace torvane::insitu::simulated {
 
 namespace ax = platform::ax;
 namespace json = boost::json;
+using Rect = ax::Rect;
+using Range = ax::Range;
 
 // Keeps the task's value once it has finished. A coroutine of its own, not a lambda: a lambda
 // coroutine's captures go with the lambda object, before the coroutine resumes.
