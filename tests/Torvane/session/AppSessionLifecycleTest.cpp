@@ -165,7 +165,10 @@ TEST_F(SessionTest, ShutdownGoesOnWhenTheWithdrawalFailsOrHangs) {
                 "test.run",
                 torvane::runtime::JSONValue::object(
                     {{"actions", torvane::runtime::JSONValue::parse(R"([{"exit":0}])")}})));
-            ASSERT_TRUE(spinUntil([&] { return s->phase() == AppPhase::failed; }));
+            // Held by pointer: clang-tidy's compiler (clang 14) cannot capture a structured
+            // binding.
+            ASSERT_TRUE(
+                spinUntil([session = s.get()] { return session->phase() == AppPhase::failed; }));
         }
         auto quitting = watch(s->shutdown());
         if (std::string(c.name) == "host ignores session.clear") {
