@@ -1,10 +1,12 @@
 // A marking pass over a window of 300 pieces of text with 30 suggestions from a host stand-in,
 // on the simulated desktop, each figure beside its baseline in one run: the stalls of the GUI
-// thread over 16 ms during the pass (counted, goal 0); the GUI thread's own work during the pass
-// (converting, placing, reporting, and the loop's turns between the awaits: the GUI thread's CPU
-// time) beside a bare conversion of the same pieces to elements on the same clock (goal 3×; the
-// conversion's wall time and the ratio to it, as this figure was first taken, beside); and the
-// process's resident memory after 20 passes beside its level after the first (goal within 2 MB).
+// thread over 16 ms during the pass (counted, goal 0; those of the passes after the process's
+// first, which makes every window for the first time, apart, with the longest gap of each); the
+// GUI thread's own work during the pass (converting, placing, reporting, and the loop's turns
+// between the awaits: the GUI thread's CPU time) beside a bare conversion of the same pieces to
+// elements on the same clock (goal 3×; the conversion's wall time and the ratio to it, as this
+// figure was first taken, beside); and the process's resident memory after 20 passes beside its
+// level after the first (goal within 2 MB).
 //
 // Each is taken over two windows. `shown` is the pass as the app runs it: the marked window is
 // listed in the desktop's stacking, so the panels are stacked above it and show, on a display of
@@ -496,10 +498,11 @@ Spent timedPass(MarkerHarness& h, const OverlayWork& work, bool split) {
 }
 
 // The gaps between the turns of the event loop while `work` runs: the loop's busy time (gaps
-// above 1 ms) and the gaps above 16 ms.
+// above 1 ms), the gaps above 16 ms and the longest gap.
 struct Busy {
     Seconds busy{};
     int stalls = 0;
+    Seconds longest{};
 };
 Busy watchLoop(const std::function<void()>& work) {
     Busy out;
@@ -515,6 +518,7 @@ Busy watchLoop(const std::function<void()>& work) {
         if (gap.count() > 0.016) {
             ++out.stalls;
         }
+        out.longest = std::max(out.longest, gap);
         last = now;
     });
     tick.start();
@@ -550,6 +554,12 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state,
     TimedApplication::instance().teller = w.h.windows.teller();
     int layoutsFresh = 0, layoutsUp = 0;
     int stalls = 0;
+    // The first pass of the process makes every window for the first time (the canvas, its
+    // display-sized picture and the note windows): its stalls and longest gap are also printed
+    // apart from those of the later passes, which each make a canvas again after a `forget`.
+    int laterStalls = 0;
+    Seconds longestFirst{}, longestLater{};
+    bool first = true;
     int made = 0;
     double marks = 0;
     double shownNotes = 0;
@@ -558,6 +568,13 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state,
         // of its own, unwatched, so that the watching costs it nothing.
         const auto b = watchLoop([&] { w.h.pass(); });
         stalls += b.stalls;
+        if (first) {
+            longestFirst = b.longest;
+        } else {
+            laterStalls += b.stalls;
+            longestLater = std::max(longestLater, b.longest);
+        }
+        first = false;
         for (const auto& [id, note] : w.h.overlay->notes()) {
             note->setProperty("shownByAPass", true);
         }
@@ -611,6 +628,9 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state,
     state.counters["notes_shown"] = shownNotes;
     state.counters["stalls_over_16ms"] = stalls;
     state.counters["stalls_goal"] = 0;
+    state.counters["stalls_after_first_pass"] = laterStalls;
+    state.counters["longest_gap_first_pass_ms"] = longestFirst.count() * 1000;
+    state.counters["longest_gap_later_passes_ms"] = longestLater.count() * 1000;
     // What one read of the thread's clock costs: about one of each timed event's two lands in
     // the pass's own steps (`clock_reads_per_pass` × `clock_read_us` / 2 at most).
     const auto clockRead = [] {

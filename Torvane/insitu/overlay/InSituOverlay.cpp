@@ -383,7 +383,8 @@ void InSituOverlay::restack() {
             continue;
         }
         panel->prepareToShow();
-        if (!panel->handle()) {
+        const bool made = !panel->handle();
+        if (made) {
             panel->create();
         }
         if (below) {
@@ -397,6 +398,9 @@ void InSituOverlay::restack() {
             panel->show();
             if (shownThisTurn_++ == 0) {
                 QMetaObject::invokeMethod(this, &InSituOverlay::nextTurn, Qt::QueuedConnection);
+            }
+            if (made && panel->kind() == InSituPanel::Kind::canvas) {
+                turnsToWait_ = turnsAfterANewCanvas;
             }
         }
         below = panel;
@@ -416,6 +420,13 @@ std::uint32_t InSituOverlay::topPanelOver(std::uint32_t window) const {
 }
 
 void InSituOverlay::nextTurn() {
+    // Still this turn's budget while the panels left wait after a new canvas.
+    if (turnsToWait_ > 0 && restackNextTurn_) {
+        --turnsToWait_;
+        QMetaObject::invokeMethod(this, &InSituOverlay::nextTurn, Qt::QueuedConnection);
+        return;
+    }
+    turnsToWait_ = 0;
     shownThisTurn_ = 0;
     if (std::exchange(restackNextTurn_, false)) {
         restack();

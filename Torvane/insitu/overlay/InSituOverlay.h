@@ -500,6 +500,14 @@ private:
     static constexpr int panelsShownPerTurn = 8;
     int shownThisTurn_ = 0;
     bool restackNextTurn_ = false;
+    // After a new canvas shows, the panels left to show wait this many more turns of the loop.
+    // The canvas's first frame fills a display-sized picture for the first time, the heaviest
+    // drawing of a pass, and comes in the turn it shows (the exposure returns with the show's
+    // round trip to the display server); making the next windows in the turn right after held
+    // the loop for both before it read input or ran its timers again (the first pass's longest
+    // gap on the test desktop about 21 ms; about 16 ms with the wait).
+    static constexpr int turnsAfterANewCanvas = 2;
+    int turnsToWait_ = 0;
     std::optional<int> desktopWatch_;
     std::optional<ID> openOverlayID_;
     std::map<ID, Opening> openings_;

@@ -353,6 +353,57 @@ TEST_F(InSituOverlayTest, ManyNotesShowAFewATurnEachInItsPlaceUnlessHiddenFirst)
     EXPECT_EQ(h.shownPanels(), 0);
 }
 
+// A new canvas's first frame fills a display-sized picture for the first time: the panels left
+// to show wait two more turns of the loop after the turn it shows in, so that making their
+// windows shares no turn with that frame. A canvas the last marking left has its picture: after
+// it the rest show on the next turn, as after notes alone.
+TEST_F(InSituOverlayTest, ThePanelsLeftToShowWaitTwoTurnsAfterANewCanvasOnly) {
+    std::vector<std::string> ids(20);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        ids[i] = "n" + std::to_string(i);
+    }
+    struct Case {
+        const char* canvas;
+        bool leftByTheLastMarking;
+        // The panels shown at once and after each turn: the canvas and 7 notes at once, then 8
+        // notes a turn.
+        std::vector<int> shown;
+    };
+    for (const auto& c : {Case{"new", false, {8, 8, 8, 16, 21, 21}},
+                          Case{"left by the last marking", true, {8, 16, 21, 21, 21, 21}}}) {
+        SCOPED_TRACE(c.canvas);
+        InSituHarness k;
+        k.windows.stacking = {markedNumber};
+        k.justInTime.setAsked(true);
+        k.overlay->begin(k.target);
+        const auto markAll = [&] {
+            k.markInModel(ids);
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                k.overlay->place(ids[i], {QRectF(200, 110 + 15 * double(i), 100, 14)});
+            }
+        };
+        const auto shownByTurn = [&](int turns) {
+            std::vector<int> shown{k.shownPanels()};
+            for (int i = 0; i < turns; ++i) {
+                QCoreApplication::processEvents();
+                shown.push_back(k.shownPanels());
+            }
+            return shown;
+        };
+        if (c.leftByTheLastMarking) {
+            markAll();
+            shownByTurn(6);
+            ASSERT_EQ(k.shownPanels(), 21);
+            // A marking begun right after an end takes over the canvas that end retired.
+            k.overlay->end();
+            k.overlay->begin(k.target);
+            ASSERT_EQ(k.overlay->spareCanvasCount(), 1u);
+        }
+        markAll();
+        EXPECT_EQ(shownByTurn(5), c.shown);
+    }
+}
+
 TEST_F(InSituOverlayTest, ATargetWithoutANumberIsNeverHiddenAsOffScreenAndGoesToTheTop) {
     InSituHarness noNumber(false);
     noNumber.justInTime.setAsked(true);
