@@ -134,8 +134,9 @@ profile() {
       exit 1
     fi
   fi
-  # What the screen's first frames draw counts too.
-  sleep 10
+  # What the screen does in its first second or so counts too (its first frames, the Home's
+  # demos and walkthrough): slowed some fifty times, that is about a minute here.
+  sleep 60
   local app
   app="$(pgrep -f -- "--callgrind-out-file=$run/profile" | head -n1)"
   callgrind_control --dump="$1" "$app" >/dev/null
