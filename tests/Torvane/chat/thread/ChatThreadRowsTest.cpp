@@ -536,3 +536,55 @@ TEST(ChatThreadRowsTest, AnEmptyTextIsThereAndOnlyAMissingOneIsNot) {
         EXPECT_TRUE(copy.has_value());
     }
 }
+
+// A long thread holds every row: a row makes its block of rarely used parts only when it has one
+// of them, and a row whose block was made and emptied again is the same row as one without it, so
+// the list does not announce it as changed.
+TEST(ChatThreadRowsTest, OnlyARowWithRarePartsHoldsThemAndEitherWayRowsCompareByWhatTheySay) {
+    struct Case {
+        const char* name;
+        ChatThreadSources sources;
+        std::string row;
+        bool made = false;
+    };
+    auto continued = sources({user("U1", 0), message("A1", ChatRole::assistant, 10, "so far", "T"),
+                              message("U2", ChatRole::user, 20, "also this", "T")});
+    auto withRun = sources({user("U1", 0)});
+    withRun.revisions = {run("r", 5)};
+    auto grouped = sources({user("U0", 0), agent("A0", 5), user("U1", 100), user("U2", 110)});
+    ChatDisplayRow thinking;
+    thinking.id = "chat:response:9";
+    thinking.createdAt = at(30);
+    std::vector<Case> cases;
+    cases.push_back({"a plain message", sources({user("U1", 0), agent("A1", 10)}), "U1", false});
+    cases.push_back({"a plain reply", sources({user("U1", 0), agent("A1", 10)}),
+                     "chat:response:A1", false});
+    cases.push_back({"a placeholder", sources({user("U1", 0), thinking}), thinking.id, false});
+    cases.push_back({"a message with files", sources({user("U1", 0, "see\n📎 attachments/a.png")}),
+                     "U1", true});
+    cases.push_back({"a reply's work before a follow-up", continued, "chat:response:A1", true});
+    cases.push_back({"the follow-up itself", continued, "U2", false});
+    cases.push_back({"a run", withRun, "r", true});
+    cases.push_back({"the first of a group", grouped, "U1", true});
+    cases.push_back({"the grouped one", grouped, "U2", false});
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rows = ChatThreadRows::rows(c.sources);
+        const auto& row = find(rows, c.row);
+        EXPECT_EQ(row.hasExtras(), c.made);
+
+        // Made or not, the rows read and compare alike.
+        ChatRow other = row;
+        if (!other.hasExtras()) {
+            other.editExtras();
+            EXPECT_TRUE(other.hasExtras());
+            EXPECT_EQ(other, row);
+            EXPECT_EQ(row, other);
+        }
+        // A copy holds its own: changing it leaves the row as it was.
+        ChatRow copy = row;
+        copy.editExtras().updates.push_back("changed");
+        EXPECT_NE(copy, row);
+        EXPECT_EQ(row.extras().updates.size() + 1, copy.extras().updates.size());
+    }
+}
