@@ -896,10 +896,10 @@ void ChatThreadModel::copyRow(int row) {
     }
     const auto& r = rows_[std::size_t(row)];
     const auto text = rowText(r.copyText());
-    const char* kind = r.extras().execution         ? "result"
-                       : r.isUser          ? "user"
-                       : r.hasSuggestion() ? "suggestion"
-                                           : "assistant";
+    const char* kind = r.extras().execution ? "result"
+                       : r.isUser           ? "user"
+                       : r.hasSuggestion()  ? "suggestion"
+                                            : "assistant";
     userAction("HomeMessageActions.copymessage", [this, text, kind] {
         messages::MessageClipboard::copy(
             *messages::MarkdownText::attributed(text, messages::FontFace{}));

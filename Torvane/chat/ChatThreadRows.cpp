@@ -337,8 +337,8 @@ void group(std::vector<ChatRow>& rows) {
     for (std::size_t i = 2; i < rows.size(); ++i) {
         auto& a = rows[i - 1];
         auto& b = rows[i];
-        const bool together = a.isUser == b.isUser && a.extras().author == b.extras().author && !a.echo && !b.echo &&
-                              !a.hasSuggestion() && !b.hasSuggestion() &&
+        const bool together = a.isUser == b.isUser && a.extras().author == b.extras().author &&
+                              !a.echo && !b.echo && !a.hasSuggestion() && !b.hasSuggestion() &&
                               homeSeconds(b.createdAt) - homeSeconds(a.createdAt) < groupSeconds;
         if (!together) {
             continue;

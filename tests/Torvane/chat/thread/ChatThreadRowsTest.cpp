@@ -557,11 +557,11 @@ TEST(ChatThreadRowsTest, OnlyARowWithRarePartsHoldsThemAndEitherWayRowsCompareBy
     thinking.createdAt = at(30);
     std::vector<Case> cases;
     cases.push_back({"a plain message", sources({user("U1", 0), agent("A1", 10)}), "U1", false});
-    cases.push_back({"a plain reply", sources({user("U1", 0), agent("A1", 10)}),
-                     "chat:response:A1", false});
+    cases.push_back(
+        {"a plain reply", sources({user("U1", 0), agent("A1", 10)}), "chat:response:A1", false});
     cases.push_back({"a placeholder", sources({user("U1", 0), thinking}), thinking.id, false});
-    cases.push_back({"a message with files", sources({user("U1", 0, "see\n📎 attachments/a.png")}),
-                     "U1", true});
+    cases.push_back(
+        {"a message with files", sources({user("U1", 0, "see\n📎 attachments/a.png")}), "U1", true});
     cases.push_back({"a reply's work before a follow-up", continued, "chat:response:A1", true});
     cases.push_back({"the follow-up itself", continued, "U2", false});
     cases.push_back({"a run", withRun, "r", true});
