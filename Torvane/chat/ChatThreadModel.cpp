@@ -50,16 +50,21 @@ QString timeText(const std::string& createdAt) {
 // A rebuilt row holds new attachment ids for the same files; the files decide whether it
 // changed, so the ids of the shown row are kept.
 void keepAttachmentIDs(const ChatRow& shown, ChatRow& next) {
-    if (shown.attachments.size() == next.attachments.size()) {
-        for (std::size_t i = 0; i < next.attachments.size(); ++i) {
-            if (shown.attachments[i].path == next.attachments[i].path) {
-                next.attachments[i].id = shown.attachments[i].id;
+    if (!shown.hasExtras() || !next.hasExtras()) {
+        return;
+    }
+    const auto& kept = shown.extras();
+    auto& made = next.editExtras();
+    if (kept.attachments.size() == made.attachments.size()) {
+        for (std::size_t i = 0; i < made.attachments.size(); ++i) {
+            if (kept.attachments[i].path == made.attachments[i].path) {
+                made.attachments[i].id = kept.attachments[i].id;
             }
         }
     }
-    if (shown.grouped.size() == next.grouped.size()) {
-        for (std::size_t i = 0; i < next.grouped.size(); ++i) {
-            keepAttachmentIDs(shown.grouped[i], next.grouped[i]);
+    if (kept.grouped.size() == made.grouped.size()) {
+        for (std::size_t i = 0; i < made.grouped.size(); ++i) {
+            keepAttachmentIDs(kept.grouped[i], made.grouped[i]);
         }
     }
 }
@@ -94,9 +99,10 @@ void followMessages(ChatRow& shown, const ChatRow& next) {
     // The ids of the turn's user messages.
     followOptional(shown.after, next.after, true);
     followOptional(shown.until, next.until, true);
-    if (shown.grouped.size() == next.grouped.size()) {
-        for (std::size_t i = 0; i < next.grouped.size(); ++i) {
-            followMessages(shown.grouped[i], next.grouped[i]);
+    if (shown.hasExtras() && shown.extras().grouped.size() == next.extras().grouped.size()) {
+        auto& kept = shown.editExtras().grouped;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            followMessages(kept[i], next.extras().grouped[i]);
         }
     }
 }
@@ -115,20 +121,25 @@ void takeEqualStorage(ChatRow& shown, ChatRow& next) {
     takeIfEqual(shown.id, next.id);
     takeIfEqual(shown.text, next.text);
     takeIfEqual(shown.createdAt, next.createdAt);
-    takeIfEqual(shown.title, next.title);
-    takeIfEqual(shown.revision, next.revision);
-    takeIfEqual(shown.execution, next.execution);
     takeIfEqual(shown.messageID, next.messageID);
-    takeIfEqual(shown.attachments, next.attachments);
-    takeIfEqual(shown.author, next.author);
     takeIfEqual(shown.shareID, next.shareID);
     takeIfEqual(shown.editID, next.editID);
-    takeIfEqual(shown.updates, next.updates);
     takeIfEqual(shown.after, next.after);
     takeIfEqual(shown.until, next.until);
-    if (shown.grouped.size() == next.grouped.size()) {
-        for (std::size_t i = 0; i < next.grouped.size(); ++i) {
-            takeEqualStorage(shown.grouped[i], next.grouped[i]);
+    if (!shown.hasExtras() || !next.hasExtras()) {
+        return;
+    }
+    auto& kept = shown.editExtras();
+    auto& made = next.editExtras();
+    takeIfEqual(kept.title, made.title);
+    takeIfEqual(kept.revision, made.revision);
+    takeIfEqual(kept.execution, made.execution);
+    takeIfEqual(kept.attachments, made.attachments);
+    takeIfEqual(kept.author, made.author);
+    takeIfEqual(kept.updates, made.updates);
+    if (kept.grouped.size() == made.grouped.size()) {
+        for (std::size_t i = 0; i < made.grouped.size(); ++i) {
+            takeEqualStorage(kept.grouped[i], made.grouped[i]);
         }
     }
 }
@@ -868,7 +879,7 @@ void ChatThreadModel::presented(int row) {
         return;
     }
     const auto& r = rows_[std::size_t(row)];
-    if (r.isUser || r.isPlaceholder || r.revision || r.text.empty()) {
+    if (r.isUser || r.isPlaceholder || r.extras().revision || r.text.empty()) {
         return;
     }
     for (auto i = std::size_t(row); i-- > 0;) {
@@ -885,10 +896,10 @@ void ChatThreadModel::copyRow(int row) {
     }
     const auto& r = rows_[std::size_t(row)];
     const auto text = rowText(r.copyText());
-    const char* kind = r.execution         ? "result"
-                       : r.isUser          ? "user"
-                       : r.hasSuggestion() ? "suggestion"
-                                           : "assistant";
+    const char* kind = r.extras().execution ? "result"
+                       : r.isUser           ? "user"
+                       : r.hasSuggestion()  ? "suggestion"
+                                            : "assistant";
     userAction("HomeMessageActions.copymessage", [this, text, kind] {
         messages::MessageClipboard::copy(
             *messages::MarkdownText::attributed(text, messages::FontFace{}));
@@ -942,13 +953,13 @@ QVariant ChatThreadModel::data(const QModelIndex& index, int role) const {
     case TimeTextRole:
         return timeText(r.createdAt);
     case TitleRole:
-        return rowText(r.title);
+        return rowText(r.extras().title);
     case AuthorNameRole: {
         if (!r.isUser) {
             return QStringLiteral("Torvane");
         }
-        if (r.author) {
-            return rowText(*r.author);
+        if (r.extras().author) {
+            return rowText(*r.extras().author);
         }
         const auto first = home_ ? home_->firstName() : std::nullopt;
         return first ? rowText(*first) : QStringLiteral("You");
@@ -974,7 +985,7 @@ QVariant ChatThreadModel::data(const QModelIndex& index, int role) const {
         return r.continued;
     case UpdatesRole: {
         QStringList out;
-        for (const auto& u : r.updates) {
+        for (const auto& u : r.extras().updates) {
             out << rowText(u);
         }
         return out;
@@ -991,7 +1002,7 @@ QVariant ChatThreadModel::data(const QModelIndex& index, int role) const {
         return rowText(r.copyText());
     case AttachmentsRole: {
         QStringList out;
-        for (const auto& a : r.attachments) {
+        for (const auto& a : r.extras().attachments) {
             out << a.path;
         }
         return out;
@@ -1002,19 +1013,19 @@ QVariant ChatThreadModel::data(const QModelIndex& index, int role) const {
         return rowText(text);
     }
     case IsRunRole:
-        return r.execution.has_value();
+        return r.extras().execution.has_value();
     case IsReplacedRole:
         return isReplacedByEdit(r);
     case NavigationIdRole:
         return rowText(r.navigationID());
     case CopiesGroupRole:
-        return !r.grouped.empty();
+        return !r.extras().grouped.empty();
     case EchoTextRole:
         return r.echo && home_ ? rowText(home_->words(*r.echo)) : QString();
     case RunIdRole:
-        return r.execution ? rowText(r.execution->id) : QString();
+        return r.extras().execution ? rowText(r.extras().execution->id) : QString();
     case SuggestionRevisionRole:
-        return r.hasSuggestion() ? qlonglong(r.revision->revision) : qlonglong(-1);
+        return r.hasSuggestion() ? qlonglong(r.extras().revision->revision) : qlonglong(-1);
     case ShareThroughRole:
         return rowText(r.shareThrough(running_));
     case SharesChatRole:

@@ -14,11 +14,33 @@ namespace torvane::chat {
 using contracts::ChatRole;
 using contracts::FluffyKind;
 
+bool operator==(const ChatRowExtras& a, const ChatRowExtras& b) {
+    return a.title == b.title && a.revision == b.revision && a.execution == b.execution &&
+           a.author == b.author && a.attachments == b.attachments && a.updates == b.updates &&
+           a.grouped == b.grouped;
+}
+
+const ChatRowExtras& ChatRowExtrasHandle::get() const {
+    static const ChatRowExtras none;
+    return value_ ? *value_ : none;
+}
+
+ChatRowExtras& ChatRowExtrasHandle::edit() {
+    if (!value_) {
+        value_.emplace();
+    }
+    return *value_;
+}
+
+bool operator==(const ChatRowExtrasHandle& a, const ChatRowExtrasHandle& b) {
+    return (!a.made() && !b.made()) || a.get() == b.get();
+}
+
 std::string ChatRow::copyText() const {
     std::string out;
     auto add = [&out](const ChatRow& row) {
-        const auto& text = row.execution && row.execution->resultText ? *row.execution->resultText
-                                                                      : row.text.str();
+        const auto& run = row.extras().execution;
+        const auto& text = run && run->resultText ? *run->resultText : row.text.str();
         if (text.empty()) {
             return;
         }
@@ -28,7 +50,7 @@ std::string ChatRow::copyText() const {
         out += text;
     };
     add(*this);
-    for (const auto& row : grouped) {
+    for (const auto& row : extras().grouped) {
         add(row);
     }
     return out;
@@ -36,11 +58,12 @@ std::string ChatRow::copyText() const {
 
 const OptionalText& ChatRow::shareIDWhile(bool running) const {
     static const OptionalText none;
-    const bool message = messageID && !revision && !execution;
+    const bool message = messageID && !extras().revision && !extras().execution;
     return running && message ? none : shareID;
 }
 
 OptionalText ChatRow::shareThrough(bool running) const {
+    const auto& grouped = extras().grouped;
     for (auto it = grouped.rbegin(); it != grouped.rend(); ++it) {
         if (const auto& id = it->shareIDWhile(running)) {
             return id;
@@ -50,6 +73,7 @@ OptionalText ChatRow::shareThrough(bool running) const {
 }
 
 bool ChatRow::hasSuggestion() const {
+    const auto& revision = extras().revision;
     return revision && revision->kind == FluffyKind::suggestion;
 }
 
@@ -120,15 +144,18 @@ void addMessageRows(const ChatThreadSources& s, std::vector<ChatRow>& out) {
             row.text = trimmedText(row.text.str().substr(prefix.size()));
         }
         for (const auto& path : paths) {
-            row.attachments.push_back(s.file ? s.file(path) : localFile(path));
+            row.editExtras().attachments.push_back(s.file ? s.file(path) : localFile(path));
         }
         if (m) {
             if (auto p = pendingByID.find(lowered(m->id)); p != pendingByID.end()) {
-                row.attachments.insert(row.attachments.end(), p->second->attachments.begin(),
-                                       p->second->attachments.end());
+                const auto& files = p->second->attachments;
+                if (!files.empty()) {
+                    auto& attachments = row.editExtras().attachments;
+                    attachments.insert(attachments.end(), files.begin(), files.end());
+                }
             }
             if (sharedIn) {
-                row.author = s.chat->sharedBy.value_or("Someone");
+                row.editExtras().author = s.chat->sharedBy.value_or("Someone");
             }
             row.messageID = SharedText(m, m->id);
         }
@@ -143,12 +170,14 @@ void addMessageRows(const ChatThreadSources& s, std::vector<ChatRow>& out) {
         row.isPlaceholder = !m;
         row.isStopped = d.isStopped;
         row.isInterrupted = d.isInterrupted;
-        row.updates = d.updates;
+        if (!d.updates.empty()) {
+            row.editExtras().updates = d.updates;
+        }
         row.isEarlierWork = d.isEarlierWork;
         if (m && !user && m->turnId && i + 1 < s.display.size()) {
             const auto& next = s.display[i + 1].message;
             if (next && next->role == ChatRole::user && next->turnId == m->turnId) {
-                row.updates.push_back(row.text.str());
+                row.editExtras().updates.push_back(row.text.str());
                 row.text = {};
                 row.part = ChatRow::Part::work;
             }
@@ -165,13 +194,13 @@ void addMessageRows(const ChatThreadSources& s, std::vector<ChatRow>& out) {
 void markEditable(std::vector<ChatRow>& rows) {
     std::size_t start = 0;
     for (std::size_t i = rows.size(); i-- > 0;) {
-        if (rows[i].revision || rows[i].execution) {
+        if (rows[i].extras().revision || rows[i].extras().execution) {
             start = i + 1;
             break;
         }
     }
     for (std::size_t i = start; i < rows.size(); ++i) {
-        if (rows[i].isUser && !rows[i].author) {
+        if (rows[i].isUser && !rows[i].extras().author) {
             rows[i].editID = rows[i].shareID;
         }
     }
@@ -184,8 +213,8 @@ void addResumedRuns(std::vector<ChatRow>& rows) {
     // The first row of the sorted list that names each message as a resume point.
     std::unordered_map<std::string, std::size_t> firstSorted;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].execution) {
-            for (const auto& key : rows[i].execution->resumedAfter) {
+        if (const auto& run = rows[i].extras().execution) {
+            for (const auto& key : run->resumedAfter) {
                 firstSorted.try_emplace(key, i);
             }
         }
@@ -200,8 +229,8 @@ void addResumedRuns(std::vector<ChatRow>& rows) {
     };
     std::unordered_map<std::string, Placed> firstPlaced;
     auto note = [&](const ChatRow& row, Placed placed) {
-        if (row.execution) {
-            for (const auto& key : row.execution->resumedAfter) {
+        if (const auto& run = row.extras().execution) {
+            for (const auto& key : run->resumedAfter) {
                 firstPlaced.try_emplace(key, placed);
             }
         }
@@ -226,7 +255,9 @@ void addResumedRuns(std::vector<ChatRow>& rows) {
         }
         ChatRow copy = *found;
         copy.id = found->id + ":after:" + key;
-        copy.title.reset();
+        if (copy.hasExtras()) {
+            copy.editExtras().title.reset();
+        }
         note(copy, {true, copies.size()});
         copies.push_back(std::move(copy));
         after.push_back(i);
@@ -253,12 +284,12 @@ void addResumedRuns(std::vector<ChatRow>& rows) {
 void markSupersededWork(std::vector<ChatRow>& rows) {
     std::unordered_map<std::string, std::size_t> last;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].execution) {
-            last[rows[i].execution->id] = i;
+        if (const auto& run = rows[i].extras().execution) {
+            last[run->id] = i;
         }
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].execution && last[rows[i].execution->id] > i) {
+        if (const auto& run = rows[i].extras().execution; run && last[run->id] > i) {
             rows[i].part = ChatRow::Part::work;
             rows[i].shareID.reset();
         }
@@ -306,8 +337,8 @@ void group(std::vector<ChatRow>& rows) {
     for (std::size_t i = 2; i < rows.size(); ++i) {
         auto& a = rows[i - 1];
         auto& b = rows[i];
-        const bool together = a.isUser == b.isUser && a.author == b.author && !a.echo && !b.echo &&
-                              !a.hasSuggestion() && !b.hasSuggestion() &&
+        const bool together = a.isUser == b.isUser && a.extras().author == b.extras().author &&
+                              !a.echo && !b.echo && !a.hasSuggestion() && !b.hasSuggestion() &&
                               homeSeconds(b.createdAt) - homeSeconds(a.createdAt) < groupSeconds;
         if (!together) {
             continue;
@@ -317,7 +348,7 @@ void group(std::vector<ChatRow>& rows) {
         }
         b.continues = true;
         a.continued = true;
-        rows[anchor].grouped.push_back(b);
+        rows[anchor].editExtras().grouped.push_back(b);
     }
 }
 
@@ -394,9 +425,10 @@ std::vector<ChatRow> rows(const ChatThreadSources& s) {
             row.shareID = row.id;
         }
         row.createdAt = entry.createdAt;
-        row.title = entry.title;
-        row.revision = entry;
-        row.execution = activity;
+        auto& extras = row.editExtras();
+        extras.title = entry.title;
+        extras.revision = entry;
+        extras.execution = activity;
         out.push_back(std::move(row));
     }
     if (s.requested) {
@@ -404,7 +436,7 @@ std::vector<ChatRow> rows(const ChatThreadSources& s) {
         row.id = s.requested->id;
         row.text = s.requested->text;
         row.createdAt = s.requested->createdAt;
-        row.execution = s.requested;
+        row.editExtras().execution = s.requested;
         out.push_back(std::move(row));
     }
     addMessageRows(s, out);
@@ -429,12 +461,12 @@ std::optional<std::string> feedbackJSON(const ChatRow& row,
             objects.message = *shown->message;
         }
     }
-    if (!objects.message && !row.revision) {
+    if (!objects.message && !row.extras().revision) {
         return std::nullopt;
     }
-    objects.entry = row.revision;
-    if (row.execution) {
-        objects.execution = row.execution->record;
+    objects.entry = row.extras().revision;
+    if (const auto& run = row.extras().execution) {
+        objects.execution = run->record;
     }
     try {
         return objects.json();

@@ -49,28 +49,51 @@ struct ChatRowRun {
 // The one-line events a thread shows among its messages.
 enum class ChatRowEcho : std::uint8_t { sentToPhone };
 
+struct ChatRow;
+
+// What few rows have: a title, an author, a revision, a run, files, earlier parts of a reply and
+// the rows of a group.
+struct ChatRowExtras {
+    HeapOptional<std::string> title;
+    // Most rows are messages, which have neither.
+    HeapOptional<contracts::RevisionEntry> revision;
+    HeapOptional<ChatRowRun> execution;
+    HeapOptional<std::string> author;
+    std::vector<ComposerAttachment> attachments;
+    std::vector<std::string> updates;
+    std::vector<ChatRow> grouped;
+
+    friend bool operator==(const ChatRowExtras&, const ChatRowExtras&);
+};
+
+// A row's extras in one block of their own, made the first time one of them is set: a row
+// without any holds only the empty handle. Rows compare by what the extras say, made or not.
+class ChatRowExtrasHandle {
+public:
+    const ChatRowExtras& get() const;
+    ChatRowExtras& edit();
+    bool made() const { return value_.has_value(); }
+
+    friend bool operator==(const ChatRowExtrasHandle&, const ChatRowExtrasHandle&);
+
+private:
+    HeapOptional<ChatRowExtras> value_;
+};
+
 // A long thread holds every row, so a row keeps inline only what most rows have; what few rows
-// have (a title, an author, a revision, a run) is kept apart, and the flags sit together. The
-// texts that come from messages point into the chat record's messages.
+// have is kept apart, and the flags sit together. The texts that come from messages point into
+// the chat record's messages.
 struct ChatRow {
     enum class Part : std::uint8_t { whole, work };
 
     std::string id;
     SharedText text;
     SharedText createdAt;
-    HeapOptional<std::string> title;
-    // Most rows are messages, which have neither.
-    HeapOptional<contracts::RevisionEntry> revision;
-    HeapOptional<ChatRowRun> execution;
     OptionalText messageID;
-    std::vector<ComposerAttachment> attachments;
-    HeapOptional<std::string> author;
     OptionalText shareID;
     OptionalText editID;
-    std::vector<std::string> updates;
     OptionalText after;
     OptionalText until;
-    std::vector<ChatRow> grouped;
     std::optional<ChatRowEcho> echo;
     Part part = Part::whole;
     bool isUser = false;
@@ -92,7 +115,17 @@ struct ChatRow {
     OptionalText shareThrough(bool running = false) const;
     bool hasSuggestion() const;
 
+    // What few rows have; a row without any reads one shared empty set.
+    const ChatRowExtras& extras() const { return extras_.get(); }
+    // The same to change: the block is made here.
+    ChatRowExtras& editExtras() { return extras_.edit(); }
+    // Whether the block was made.
+    bool hasExtras() const { return extras_.made(); }
+
     friend bool operator==(const ChatRow&, const ChatRow&) = default;
+
+private:
+    ChatRowExtrasHandle extras_;
 };
 
 // What a feedback report about one row carries besides its text: the chat message the row shows,

@@ -178,7 +178,7 @@ TEST(ChatThreadModelTest, AChangedRowKeepsTheStorageOfWhatStayed) {
     };
     const auto first = [&] {
         auto r = row("a-row-with-a-long-id");
-        r.grouped = {row("b-row-with-a-long-id")};
+        r.editExtras().grouped = {row("b-row-with-a-long-id")};
         return r;
     };
     struct Case {
@@ -188,7 +188,7 @@ TEST(ChatThreadModelTest, AChangedRowKeepsTheStorageOfWhatStayed) {
     };
     const std::vector<Case> cases = {
         {"shareable", [](ChatRow& r) { r.shareID = r.messageID; }, true},
-        {"grouped row editable", [](ChatRow& r) { r.grouped[0].editID = "b"; }, true},
+        {"grouped row editable", [](ChatRow& r) { r.editExtras().grouped[0].editID = "b"; }, true},
         {"text changed", [](ChatRow& r) { r.text = std::string(300, 'r'); }, false},
     };
     for (const auto& c : cases) {
@@ -197,7 +197,7 @@ TEST(ChatThreadModelTest, AChangedRowKeepsTheStorageOfWhatStayed) {
         list.show({first()});
         const auto* text = list.rows()[0].text.str().data();
         const auto* id = list.rows()[0].messageID->str().data();
-        const auto* groupedText = list.rows()[0].grouped[0].text.str().data();
+        const auto* groupedText = list.rows()[0].extras().grouped[0].text.str().data();
         auto next = first();
         c.change(next);
         QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
@@ -206,7 +206,7 @@ TEST(ChatThreadModelTest, AChangedRowKeepsTheStorageOfWhatStayed) {
         ASSERT_EQ(list.rows(), std::vector<ChatRow>{next});
         EXPECT_EQ(list.rows()[0].text.str().data() == text, c.textStays);
         EXPECT_EQ(list.rows()[0].messageID->str().data(), id);
-        EXPECT_EQ(list.rows()[0].grouped[0].text.str().data(), groupedText);
+        EXPECT_EQ(list.rows()[0].extras().grouped[0].text.str().data(), groupedText);
     }
 }
 

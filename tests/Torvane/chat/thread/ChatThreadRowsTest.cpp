@@ -154,7 +154,7 @@ TEST(ChatThreadRowsTest, SourcesMergeIntoOneTimeline) {
     EXPECT_FALSE(rows[0].shareID);
     EXPECT_FALSE(rows[0].sharesChat);
     EXPECT_EQ(find(rows, "run-1").shareID, "run-1");
-    EXPECT_EQ(find(rows, "run-1").title, "Run run-1");
+    EXPECT_EQ(find(rows, "run-1").extras().title, "Run run-1");
     EXPECT_EQ(find(rows, "run-1").text, "ran run-1");
     EXPECT_FALSE(find(rows, "asked").shareID);
 }
@@ -191,19 +191,19 @@ TEST(ChatThreadRowsTest, MessageRowsCarryTextFilesAuthorsAndShares) {
 
     auto rows = ChatThreadRows::rows(s);
     const auto& sharedRow = find(rows, "SHARED");
-    EXPECT_EQ(sharedRow.author, "Someone");
+    EXPECT_EQ(sharedRow.extras().author, "Someone");
     EXPECT_EQ(sharedRow.text, "shared\n📎 attachments/s.png");
-    EXPECT_TRUE(sharedRow.attachments.empty());
+    EXPECT_TRUE(sharedRow.extras().attachments.empty());
     EXPECT_FALSE(sharedRow.editID);
     EXPECT_TRUE(sharedRow.sharesChat);
-    EXPECT_FALSE(find(rows, "chat:response:A0").author);
+    EXPECT_FALSE(find(rows, "chat:response:A0").extras().author);
 
     EXPECT_EQ(find(rows, "U2").text, "the words");
     EXPECT_EQ(find(rows, "U4").text, std::string("x ") + ChatThreadRows::highlightPrefix);
     const auto& files = find(rows, "U3");
     EXPECT_EQ(files.text, "see these");
-    ASSERT_EQ(files.attachments.size(), 2u);
-    EXPECT_EQ(files.attachments[1].path, "/files/attachments/b.pdf");
+    ASSERT_EQ(files.extras().attachments.size(), 2u);
+    EXPECT_EQ(files.extras().attachments[1].path, "/files/attachments/b.pdf");
     EXPECT_EQ(files.shareID, "U3");
     EXPECT_EQ(files.editID, "U3");
     // An assistant message without a turn cannot be shared.
@@ -211,7 +211,7 @@ TEST(ChatThreadRowsTest, MessageRowsCarryTextFilesAuthorsAndShares) {
 
     record.sharedBy = "Ada";
     rows = ChatThreadRows::rows(s);
-    EXPECT_EQ(find(rows, "SHARED").author, "Ada");
+    EXPECT_EQ(find(rows, "SHARED").extras().author, "Ada");
 }
 
 TEST(ChatThreadRowsTest, EditableMessagesAreTheUsersAfterTheLastRun) {
@@ -270,7 +270,7 @@ TEST(ChatThreadRowsTest, SharesReadWhileRunningAreThoseOfTheRowsBuiltWhileRunnin
         EXPECT_EQ(idle[i].shareIDWhile(false), idle[i].shareID);
         EXPECT_EQ(idle[i].shareThrough(true), running[i].shareThrough());
         messageShared = messageShared || (idle[i].messageID && idle[i].shareID);
-        runShared = runShared || (idle[i].execution && running[i].shareID);
+        runShared = runShared || (idle[i].extras().execution && running[i].shareID);
         groupShares = groupShares || idle[i].shareThrough();
     }
     // The case holds each kind of share that a running chat keeps or takes away.
@@ -287,8 +287,8 @@ TEST(ChatThreadRowsTest, PendingMessagesKeepTheirAttachments) {
     auto s = sources({user(p.upperID(), 10, "look")});
     s.pending = {p};
     const auto rows = ChatThreadRows::rows(s);
-    ASSERT_EQ(rows[0].attachments.size(), 1u);
-    EXPECT_EQ(rows[0].attachments[0].path, "/tmp/x.png");
+    ASSERT_EQ(rows[0].extras().attachments.size(), 1u);
+    EXPECT_EQ(rows[0].extras().attachments[0].path, "/tmp/x.png");
     EXPECT_FALSE(rows[0].shareID);
 }
 
@@ -299,8 +299,8 @@ TEST(ChatThreadRowsTest, TurnContinuedByTheUserShowsOnlyItsWork) {
     const auto& a = find(rows, "chat:response:A1");
     EXPECT_EQ(a.text, "");
     EXPECT_EQ(a.part, ChatRow::Part::work);
-    ASSERT_FALSE(a.updates.empty());
-    EXPECT_EQ(a.updates.back(), "so far");
+    ASSERT_FALSE(a.extras().updates.empty());
+    EXPECT_EQ(a.extras().updates.back(), "so far");
 }
 
 TEST(ChatThreadRowsTest, PlaceholderShowsTheDraftUnlessStoppedOrEarlierWork) {
@@ -329,7 +329,7 @@ TEST(ChatThreadRowsTest, ResumedRunShowsAgainAfterTheMessage) {
     EXPECT_EQ(rows[1].part, ChatRow::Part::work);
     EXPECT_FALSE(rows[1].shareID);
     EXPECT_EQ(rows[3].part, ChatRow::Part::whole);
-    EXPECT_FALSE(rows[3].title);
+    EXPECT_FALSE(rows[3].extras().title);
     EXPECT_EQ(rows[3].shareID, "r");
     // Turn bounds: the run belongs after U1 up to U2; its copy after U2 to the end.
     EXPECT_EQ(rows[1].after, "U1");
@@ -388,8 +388,8 @@ TEST(ChatThreadRowsTest, GroupsStartFromTheSecondPair) {
                 continues.push_back(rows[i].id);
                 EXPECT_TRUE(rows[i - 1].continued);
             }
-            if (!rows[i].grouped.empty()) {
-                grouped[rows[i].id] = ids(rows[i].grouped);
+            if (!rows[i].extras().grouped.empty()) {
+                grouped[rows[i].id] = ids(rows[i].extras().grouped);
             }
         }
         EXPECT_EQ(continues, c.continues);
@@ -406,16 +406,16 @@ TEST(ChatThreadRowsTest, GroupCopiesItsTextsAndSharesThroughItsLastShareableRow)
         return r;
     };
     ChatRow first = row("1", "a", std::nullopt);
-    first.grouped = {row("2", "", "s2"), row("3", "c", std::nullopt)};
+    first.editExtras().grouped = {row("2", "", "s2"), row("3", "c", std::nullopt)};
     EXPECT_EQ(first.copyText(), "a\n\nc");
     EXPECT_EQ(first.shareThrough(), "s2");
-    EXPECT_EQ(first.grouped[1].copyText(), "c");
-    EXPECT_FALSE(first.grouped[1].shareThrough());
+    EXPECT_EQ(first.extras().grouped[1].copyText(), "c");
+    EXPECT_FALSE(first.extras().grouped[1].shareThrough());
 
     ChatRow result = row("r", "Running…", "r");
-    result.execution = ChatRowRun();
-    result.execution->id = "r";
-    result.execution->resultText = "The answer";
+    result.editExtras().execution = ChatRowRun();
+    result.editExtras().execution->id = "r";
+    result.editExtras().execution->resultText = "The answer";
     EXPECT_EQ(result.copyText(), "The answer");
 }
 
@@ -462,11 +462,11 @@ TEST(ChatThreadRowsTest, FeedbackCarriesTheRowsMessageEntryAndRunRecord) {
         row.id = "row";
         row.messageID = c.messageID;
         if (c.hasRevision) {
-            row.revision = revision.entry;
+            row.editExtras().revision = revision.entry;
         }
-        row.execution = revision.activity;
+        row.editExtras().execution = revision.activity;
         if (c.hasRecord) {
-            row.execution->record = record;
+            row.editExtras().execution->record = record;
         }
         const auto json = ChatThreadRows::feedbackJSON(row, display);
         if (c.keys.empty()) {
@@ -534,5 +534,57 @@ TEST(ChatThreadRowsTest, AnEmptyTextIsThereAndOnlyAMissingOneIsNot) {
         EXPECT_EQ(copy->str(), "");
         EXPECT_EQ(copy.emplace(SharedText()).str(), "");
         EXPECT_TRUE(copy.has_value());
+    }
+}
+
+// A long thread holds every row: a row makes its block of rarely used parts only when it has one
+// of them, and a row whose block was made and emptied again is the same row as one without it, so
+// the list does not announce it as changed.
+TEST(ChatThreadRowsTest, OnlyARowWithRarePartsHoldsThemAndEitherWayRowsCompareByWhatTheySay) {
+    struct Case {
+        const char* name;
+        ChatThreadSources sources;
+        std::string row;
+        bool made = false;
+    };
+    auto continued = sources({user("U1", 0), message("A1", ChatRole::assistant, 10, "so far", "T"),
+                              message("U2", ChatRole::user, 20, "also this", "T")});
+    auto withRun = sources({user("U1", 0)});
+    withRun.revisions = {run("r", 5)};
+    auto grouped = sources({user("U0", 0), agent("A0", 5), user("U1", 100), user("U2", 110)});
+    ChatDisplayRow thinking;
+    thinking.id = "chat:response:9";
+    thinking.createdAt = at(30);
+    std::vector<Case> cases;
+    cases.push_back({"a plain message", sources({user("U1", 0), agent("A1", 10)}), "U1", false});
+    cases.push_back(
+        {"a plain reply", sources({user("U1", 0), agent("A1", 10)}), "chat:response:A1", false});
+    cases.push_back({"a placeholder", sources({user("U1", 0), thinking}), thinking.id, false});
+    cases.push_back(
+        {"a message with files", sources({user("U1", 0, "see\n📎 attachments/a.png")}), "U1", true});
+    cases.push_back({"a reply's work before a follow-up", continued, "chat:response:A1", true});
+    cases.push_back({"the follow-up itself", continued, "U2", false});
+    cases.push_back({"a run", withRun, "r", true});
+    cases.push_back({"the first of a group", grouped, "U1", true});
+    cases.push_back({"the grouped one", grouped, "U2", false});
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rows = ChatThreadRows::rows(c.sources);
+        const auto& row = find(rows, c.row);
+        EXPECT_EQ(row.hasExtras(), c.made);
+
+        // Made or not, the rows read and compare alike.
+        ChatRow other = row;
+        if (!other.hasExtras()) {
+            other.editExtras();
+            EXPECT_TRUE(other.hasExtras());
+            EXPECT_EQ(other, row);
+            EXPECT_EQ(row, other);
+        }
+        // A copy holds its own: changing it leaves the row as it was.
+        ChatRow copy = row;
+        copy.editExtras().updates.push_back("changed");
+        EXPECT_NE(copy, row);
+        EXPECT_EQ(row.extras().updates.size() + 1, copy.extras().updates.size());
     }
 }
