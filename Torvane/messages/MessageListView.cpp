@@ -456,7 +456,12 @@ void MessageListView::destroyCell(std::unique_ptr<Cell> cell) {
     }
     cell->container->setVisible(false);
     cell->container->setParentItem(nullptr);
-    cell->container->deleteLater();
+    // Deleted now rather than on the loop's next turn: the pass goes on to make the rows that
+    // come in, and rows kept until then would hold the old place's rows beside the new ones (a
+    // jump, or the rows a long thread's every turn scrolls away), each row's view raising the
+    // heap's peak by a megabyte or so. Passes run from a queued call, never from a row's own
+    // handler, so nothing of the row is on the stack.
+    delete cell->container;
 }
 
 void MessageListView::measure(Cell& cell) {
@@ -499,8 +504,10 @@ void MessageListView::place() {
     }
     for (auto it = cells_.begin(); it != cells_.end();) {
         if (!needed.count(it->first)) {
-            destroyCell(std::move(it->second));
+            // Out of the list first: what the row's deletion runs sees only the rows loaded.
+            auto leaving = std::move(it->second);
             it = cells_.erase(it);
+            destroyCell(std::move(leaving));
         } else {
             ++it;
         }

@@ -54,6 +54,31 @@ Item {
         }
     }
 
+    // Rows that count how many of them are alive at once.
+    property int rowsAlive: 0
+    property int mostRowsAlive: 0
+    Component {
+        id: countingListComponent
+        MessageList {
+            width: 600
+            height: 400
+            model: transcript
+            idRole: "rowId"
+            delegate: Text {
+                required property string body
+                width: parent ? parent.width : 0
+                wrapMode: Text.Wrap
+                text: body
+                font.pixelSize: 13
+                Component.onCompleted: {
+                    root.rowsAlive += 1
+                    root.mostRowsAlive = Math.max(root.mostRowsAlive, root.rowsAlive)
+                }
+                Component.onDestruction: root.rowsAlive -= 1
+            }
+        }
+    }
+
     TestCase {
         name: "TranscriptList"
         when: windowShown
@@ -147,6 +172,23 @@ Item {
             verify(!list.scroll.isAtBottom)
             list.scroll.scrollToBottom()
             tryVerify(() => list.scroll.isAtBottom, 5000)
+        }
+
+        // A jump far from the rows in view lets every row go before the new ones are made, so the
+        // rows of both places are never held at once.
+        function test_aJumpLetsTheRowsGoBeforeMakingTheNewOnes() {
+            transcript.fill(300, 4)
+            const list = createTemporaryObject(countingListComponent, root)
+            tryVerify(() => Math.abs(bottomGap(list)) < 1, 5000)
+            tryCompare(root, "rowsAlive", list.loadedRows)
+            root.mostRowsAlive = root.rowsAlive
+            list.scroll.scrollTo("m10", 0)
+            tryVerify(() => list.rowRect("m10") !== null && Math.abs(list.rowRect("m10").y) < 1,
+                      5000)
+            verify(list.itemFor("m299") === null)
+            compare(root.rowsAlive, list.loadedRows)
+            verify(root.mostRowsAlive <= list.loadedRows + 2,
+                   "at most " + root.mostRowsAlive + " alive, " + list.loadedRows + " loaded")
         }
 
         function test_aHoveredRowIsLiftedOverItsNeighbours() {
