@@ -82,6 +82,32 @@ Item {
         }
     }
 
+    // A button that opens a menu, and a field one of its items gives the keyboard to.
+    Component {
+        id: menuOpener
+        Rectangle {
+            width: 400
+            height: 300
+            color: Theme.background
+            property alias opener: opener
+            property alias menu: menu
+            property alias field: field
+            TextField { id: field; x: 200; y: 10; width: 150 }
+            Button {
+                id: opener
+                x: 20
+                y: 10
+                text: "Options"
+                onClicked: menu.popup(opener, 0, opener.height)
+                Menu {
+                    id: menu
+                    MenuItem { text: "Sort" }
+                    MenuItem { text: "Rename"; onTriggered: field.forceActiveFocus() }
+                }
+            }
+        }
+    }
+
     Component {
         id: tipped
         Rectangle {
@@ -258,6 +284,29 @@ Item {
             }
             verify(ring, "no ring above " + data.name)
             verify(apart, "the ring runs into " + data.name + "'s own accent")
+        }
+
+        // A menu opened from the keyboard gives the keyboard back to its button when it closes
+        // (its ring showing again), unless an item gave it to something else.
+        function test_aMenuGivesTheKeyboardBack_data() {
+            return [{tag: "Escape", keys: [Qt.Key_Escape], on: "opener"},
+                    {tag: "an item that keeps nothing", keys: [Qt.Key_Down, Qt.Key_Return],
+                     on: "opener"},
+                    {tag: "an item that hands the keyboard on",
+                     keys: [Qt.Key_Down, Qt.Key_Down, Qt.Key_Return], on: "field"}]
+        }
+        function test_aMenuGivesTheKeyboardBack(data) {
+            const view = createTemporaryObject(menuOpener, root)
+            verify(view)
+            view.opener.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            tryVerify(() => view.menu.opened)
+            for (const key of data.keys)
+                keyClick(key)
+            tryVerify(() => !view.menu.visible)
+            tryVerify(() => view[data.on].activeFocus, 3000, "the keyboard on " + data.on)
+            if (data.on === "opener")
+                verify(view.opener.visualFocus, "the ring shows again")
         }
 
         function test_popups_data() {
