@@ -13,6 +13,10 @@ ItemDelegate {
     implicitHeight: 28
     padding: 6
     highlighted: selected
+    // An item delegate takes no keyboard of its own; these rows are the only way to the pages
+    // and the search results, so Tab reaches them and Space opens the one it is on. A click
+    // leaves the keyboard where it was.
+    focusPolicy: Qt.TabFocus
     text: title
     Accessible.role: Accessible.ListItem
     Accessible.name: title
@@ -25,6 +29,12 @@ ItemDelegate {
     background: Rectangle {
         radius: Theme.radiusSmall
         color: row.selected ? Theme.accent : row.hovered ? Theme.control : "transparent"
+        FocusRing {
+            objectName: "settingsRowFocusRing"
+            shown: row.visualFocus
+            onAccent: row.selected
+            radius: parent.radius + apart
+        }
     }
     contentItem: RowLayout {
         spacing: 8

@@ -44,8 +44,15 @@ AbstractButton {
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
     padding: 0
-    focusPolicy: Qt.NoFocus
+    // As the new-folder button beside it: a click leaves the keyboard where it was; Tab reaches
+    // it, and Space opens the menu, whose filing and sort commands have no other way in.
+    focusPolicy: Qt.TabFocus
     hoverEnabled: true
+    FocusRing {
+        objectName: "folderOptionsFocusRing"
+        outset: 0
+        shown: button.visualFocus
+    }
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: text
     Accessible.onPressAction: button.clicked()

@@ -36,8 +36,15 @@ Item {
         y: 12 * heading.zoom
         height: Math.max(28 * heading.zoom, implicitHeight)
         spacing: 10
+        // In a narrow log (beside an open thread) the title gives way, cut with "…" down to a
+        // few letters, so that the day arrows and the day picker stay inside the heading.
         Text {
             objectName: "homeLogHeadingTitle"
+            Layout.fillWidth: heading.detail === ""
+            Layout.maximumWidth: Math.ceil(implicitWidth)
+            Layout.minimumWidth: Math.min(Math.ceil(implicitWidth), 60 * heading.zoom)
+            elide: Text.ElideRight
+            maximumLineCount: 1
             text: heading.title
             color: Theme.foreground
             font.family: Theme.fontFamily
@@ -69,6 +76,7 @@ Item {
         Item { Layout.fillWidth: heading.detail === "" }
         Row {
             visible: heading.hasDay
+            Layout.minimumWidth: implicitWidth
             spacing: 0
             Layout.rightMargin: -8.75 * heading.zoom
             HomeLogActionIcon {

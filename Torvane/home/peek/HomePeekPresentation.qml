@@ -19,6 +19,17 @@ Item {
     // The clock the collapse is drawn on: the system's unless a test gives its own.
     property OverlayTimers timers: null
 
+    // Without a compositor the panel is not translucent: it is cut to the card's rounded shape
+    // (as a card that fills its panel is), so no square corners of the window show past it.
+    function shapeWindow() {
+        const window = Window.window
+        if (window && window.shapeTo !== undefined)
+            window.shapeTo(Qt.rect(0, 0, width, height), backdrop.radius)
+    }
+    onWidthChanged: shapeWindow()
+    onHeightChanged: shapeWindow()
+    Window.onWindowChanged: shapeWindow()
+
     CollapsesIntoDot {
         id: collapsing
         objectName: "peekCollapse"
@@ -40,6 +51,7 @@ Item {
                 color: Theme.background
                 border.width: 0.5
                 border.color: Theme.separator
+                onRadiusChanged: presentation.shapeWindow()
                 Behavior on radius {
                     enabled: !MotionPreference.reduceMotion
                     NumberAnimation { duration: 350; easing.type: Easing.InOutQuad }

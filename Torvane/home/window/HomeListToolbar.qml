@@ -33,12 +33,22 @@ Item {
     }
 
     RowLayout {
+        id: row
         anchors.fill: parent
         anchors.leftMargin: bar.leadingInset
         anchors.rightMargin: 8
         spacing: 8
 
+        // What the row holds beside the search field at the least: the items shown at their
+        // least widths and the spacing between them.
+        readonly property real othersLeast:
+            (toggle.visible ? toggle.implicitWidth + spacing : 0)
+            + (titleBlock.visible ? titleBlock.Layout.minimumWidth + titleBlock.Layout.rightMargin
+                                    + spacing : 0)
+            + feedback.implicitWidth + settingsButton.implicitWidth + 2 * spacing
+
         HomeToolbarButton {
+            id: toggle
             objectName: "toggleFolders"
             visible: bar.foldersOn
             systemName: "sidebar.left"
@@ -59,6 +69,7 @@ Item {
         // field does: it shrinks, cut with "…" and whole in its tooltip, down to a few letters;
         // the field keeps room for a query.
         RowLayout {
+            id: titleBlock
             objectName: "listTitleBlock"
             visible: bar.foldersOn
             Layout.rightMargin: 4
@@ -142,7 +153,12 @@ Item {
         Rectangle {
             objectName: "searchBar"
             Layout.fillWidth: true
-            Layout.minimumWidth: 200 * toolbar.zoom
+            // Room for a query, 200 × zoom, wherever the toolbar has it beside the others; in a
+            // narrower one (the log at its least width beside an open thread) the field gives
+            // up what the buttons need, down to room for its Filters button, so that no button
+            // runs out of the toolbar under the thread pane.
+            Layout.minimumWidth: Math.min(200 * toolbar.zoom,
+                                          Math.max(100 * toolbar.zoom, row.width - row.othersLeast))
             Layout.preferredHeight: 36 * toolbar.zoom
             radius: 20 * toolbar.zoom
             color: Theme.field
@@ -161,6 +177,7 @@ Item {
             }
         }
         HomeToolbarButton {
+            id: feedback
             objectName: "sendFeedback"
             systemName: "exclamationmark.bubble"
             text: "Send feedback"
@@ -170,6 +187,7 @@ Item {
             ToolTip.text: text
         }
         HomeToolbarButton {
+            id: settingsButton
             objectName: "settings"
             systemName: "gearshape"
             text: "Settings"

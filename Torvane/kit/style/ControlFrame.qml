@@ -4,7 +4,8 @@ import Torvane.Kit
 // The ground and edge every framed control of the style shares (buttons, fields, boxes, switch
 // tracks): the control's fill, a 1-pixel edge in the theme's control border, which stands out
 // from the window's ground at 3:1 as WCAG asks of a control's edge, and the accent's focus ring
-// while the keyboard is on the control.
+// while the keyboard is on the control, set apart from an edge in the accent (a highlighted
+// button, a ticked box, a switch that is on).
 Rectangle {
     id: frame
 
@@ -17,6 +18,7 @@ Rectangle {
 
     FocusRing {
         shown: frame.focusShown
-        radius: frame.radius + outset
+        onAccent: Qt.colorEqual(frame.border.color, Theme.accent)
+        radius: frame.radius + apart
     }
 }

@@ -18,6 +18,29 @@ T.Menu {
     padding: 4
     overlap: 2
 
+    // Once a menu closes, Qt Quick Controls 6.4 leaves the keyboard on the window's root, where
+    // Tab starts over and Space presses nothing. It goes back to the control it was on when the
+    // menu opened, for the reason it was there (a ring shown then shows again), unless
+    // something the menu opened took it meanwhile.
+    property Item keyboardWasOn: null
+    property int keyboardWasThere: Qt.OtherFocusReason
+    onAboutToShow: {
+        const item = control.parent ? control.parent.Window.activeFocusItem : null
+        keyboardWasOn = item
+        keyboardWasThere = item && item.focusReason !== undefined ? item.focusReason
+                                                                 : Qt.OtherFocusReason
+    }
+    onClosed: {
+        const item = keyboardWasOn
+        keyboardWasOn = null
+        const window = control.parent ? control.parent.Window : null
+        if (!item || !window || !item.visible || !item.enabled)
+            return
+        const now = window.activeFocusItem
+        if (!now || now === window.contentItem)
+            item.forceActiveFocus(keyboardWasThere)
+    }
+
     delegate: MenuItem {}
 
     contentItem: ListView {

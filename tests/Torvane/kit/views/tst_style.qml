@@ -7,7 +7,7 @@ import KitTest
 // The app's style as its controls are drawn, in the dark and the light look: the grounds are the
 // theme's (never Fusion's light tooltip and menu inside the dark look), a check box's and a
 // field's edges stand out from the window's ground at 3:1, a ticked box and a switch that is on
-// take the accent, and a switch is round.
+// take the accent, a switch is round, and the keyboard's ring reads on every control.
 Item {
     id: root
     width: 400
@@ -56,6 +56,54 @@ Item {
                 y: 10
                 TabButton { text: "Notes"; width: implicitWidth }
                 TabButton { text: "Transcript"; width: implicitWidth }
+            }
+        }
+    }
+
+    // The controls the keyboard can be on, plain and drawn in the accent.
+    Component {
+        id: focusable
+        Rectangle {
+            width: 400
+            height: 300
+            color: Theme.background
+            property alias button: button
+            property alias highlighted: highlighted
+            property alias box: box
+            property alias ticked: ticked
+            property alias toggle: toggle
+            property alias on: on
+            Button { id: button; x: 20; y: 10; text: "Cancel" }
+            Button { id: highlighted; x: 200; y: 10; text: "Continue"; highlighted: true }
+            CheckBox { id: box; x: 20; y: 60; text: "I agree" }
+            CheckBox { id: ticked; x: 200; y: 60; text: "Ticked"; checked: true }
+            Switch { id: toggle; x: 20; y: 110 }
+            Switch { id: on; x: 200; y: 110; checked: true }
+        }
+    }
+
+    // A button that opens a menu, and a field one of its items gives the keyboard to.
+    Component {
+        id: menuOpener
+        Rectangle {
+            width: 400
+            height: 300
+            color: Theme.background
+            property alias opener: opener
+            property alias menu: menu
+            property alias field: field
+            TextField { id: field; x: 200; y: 10; width: 150 }
+            Button {
+                id: opener
+                x: 20
+                y: 10
+                text: "Options"
+                onClicked: menu.popup(opener, 0, opener.height)
+                Menu {
+                    id: menu
+                    MenuItem { text: "Sort" }
+                    MenuItem { text: "Rename"; onTriggered: field.forceActiveFocus() }
+                }
             }
         }
     }
@@ -202,6 +250,63 @@ Item {
             // The tab that is not chosen has no mark.
             const other = view.tabs.itemAt(1).background
             verify(!near(at(picture, view, other, other.width / 2, other.height - 1), Theme.accent))
+        }
+
+        // The keyboard's ring reads as a ring around every control, also one drawn in the
+        // accent: walking down from above the frame's middle, the ring's accent is
+        // followed by a pixel of another colour before the control's own pixels begin (flush
+        // against an accent edge the ring would only make the control look larger).
+        function test_focusRings_data() {
+            const rows = []
+            for (const light of [false, true]) {
+                for (const name of ["button", "highlighted", "box", "ticked", "toggle", "on"])
+                    rows.push({tag: name + (light ? " light" : " dark"), name: name, light: light})
+            }
+            return rows
+        }
+        function test_focusRings(data) {
+            probe.setLight(data.light)
+            const view = createTemporaryObject(focusable, root)
+            verify(view)
+            const control = view[data.name]
+            const frame = control instanceof Button ? control.background : control.indicator
+            control.forceActiveFocus(Qt.TabFocusReason)
+            verify(control.visualFocus)
+            waitForRendering(view)
+            const picture = grabImage(view)
+            const x = frame.width / 2
+            let ring = false
+            let apart = false
+            for (let y = -8; y <= 2 && !apart; ++y) {
+                const accent = near(at(picture, view, frame, x, y), Theme.accent)
+                ring = ring || accent
+                apart = ring && !accent
+            }
+            verify(ring, "no ring above " + data.name)
+            verify(apart, "the ring runs into " + data.name + "'s own accent")
+        }
+
+        // A menu opened from the keyboard gives the keyboard back to its button when it closes
+        // (its ring showing again), unless an item gave it to something else.
+        function test_aMenuGivesTheKeyboardBack_data() {
+            return [{tag: "Escape", keys: [Qt.Key_Escape], on: "opener"},
+                    {tag: "an item that keeps nothing", keys: [Qt.Key_Down, Qt.Key_Return],
+                     on: "opener"},
+                    {tag: "an item that hands the keyboard on",
+                     keys: [Qt.Key_Down, Qt.Key_Down, Qt.Key_Return], on: "field"}]
+        }
+        function test_aMenuGivesTheKeyboardBack(data) {
+            const view = createTemporaryObject(menuOpener, root)
+            verify(view)
+            view.opener.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            tryVerify(() => view.menu.opened)
+            for (const key of data.keys)
+                keyClick(key)
+            tryVerify(() => !view.menu.visible)
+            tryVerify(() => view[data.on].activeFocus, 3000, "the keyboard on " + data.on)
+            if (data.on === "opener")
+                verify(view.opener.visualFocus, "the ring shows again")
         }
 
         function test_popups_data() {

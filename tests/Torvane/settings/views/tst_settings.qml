@@ -173,6 +173,40 @@ Item {
             verify(!section.headerHighlighted)
         }
 
+        // The sidebar's rows are the only way to the pages and to the results: Tab from the
+        // search field walks them in order with the ring on the row it is on (standing clear of
+        // the chosen row's accent), and Space opens that row's page or result.
+        function test_theKeyboardWalksTheTabsAndTheResults() {
+            var view = makeHub()
+            var field = findChild(view, "settingsSearch")
+            field.forceActiveFocus()
+            var walked = []
+            for (var i = 0; i < 5; ++i) {
+                keyClick(Qt.Key_Tab)
+                var row = findChild(view, "tab_" + ["timeBack", "general", "access", "privacy",
+                                                   "account"][i])
+                verify(row.activeFocus, "Tab " + (i + 1) + " is on " + row.objectName)
+                var ring = findChild(row, "settingsRowFocusRing")
+                verify(ring.visible, "the ring on " + row.objectName)
+                compare(ring.apart, row.selected ? ring.outset + ring.border.width : ring.outset)
+                walked.push(row.title)
+            }
+            compare(walked, ["Time Back", "General", "Access", "Privacy", "Account"])
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            verify(findChild(view, "tab_privacy").activeFocus, "Shift+Tab goes back")
+            keyClick(Qt.Key_Space)
+            compare(view.hub.tab, "privacy")
+            waitForPage(view, "privacySettingsView")
+
+            search(view, "screenshots")
+            keyClick(Qt.Key_Tab)
+            var result = findChild(view, "result_Screen Recording")
+            verify(result.activeFocus, "Tab goes from the field to the first result")
+            keyClick(Qt.Key_Space)
+            compare(view.hub.result, "Screen Recording")
+            compare(view.hub.tab, "access")
+        }
+
         function test_returnJumpsToTheFirstResult() {
             var view = makeHub()
             search(view, "screenshots")

@@ -405,6 +405,35 @@ Item {
             compare(find("chatRow-c1").leftPadding, 32)
         }
 
+        // At the log's least width (360 × zoom, beside an open thread) the toolbar still holds
+        // its buttons: the search field gives up its room for a query before any button runs out
+        // of the toolbar, and keeps room for its Filters button.
+        function test_theToolbarHoldsItsButtonsAtTheLogsLeastWidth_data() {
+            return [{tag: "zoom 1", zoom: 1}, {tag: "zoom 2", zoom: 2}]
+        }
+        function test_theToolbarHoldsItsButtonsAtTheLogsLeastWidth(row) {
+            Probe.restart("long")
+            Probe.home.showsDock = false
+            Probe.showFolder("plan")
+            screen.zoom = row.zoom
+            const bar = createTemporaryObject(listToolbar, screen, {"width": 360 * row.zoom})
+            verify(bar)
+            const order = ["toggleFolders", "listTitleBlock", "searchBar", "sendFeedback",
+                           "settings"].map((name) => findChild(bar, name))
+            tryVerify(() => !isPolishScheduled(order[1].parent) && !isPolishScheduled(order[1]))
+            for (let i = 1; i < order.length; ++i) {
+                const before = order[i - 1].mapToItem(bar, order[i - 1].width, 0).x
+                const after = order[i].mapToItem(bar, 0, 0).x
+                verify(before <= after, order[i - 1].objectName + " ends at " + before + ", "
+                       + order[i].objectName + " starts at " + after)
+            }
+            const last = order[order.length - 1]
+            verify(last.mapToItem(bar, last.width, 0).x <= bar.width,
+                   "Settings ends at " + last.mapToItem(bar, last.width, 0).x + " of " + bar.width)
+            verify(order[2].width >= 100 * row.zoom, "the search field is " + order[2].width)
+            screen.zoom = 1
+        }
+
         // The title shows whole beside the search field while the toolbar has room for it, and
         // is cut with "…" only when it has not; the title, the field and the buttons never
         // overlap.

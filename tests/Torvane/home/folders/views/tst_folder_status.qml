@@ -229,6 +229,33 @@ Item {
             compare(StatusProbe.modal(), "sorting")
         }
 
+        // The filing and sort commands live only in this menu, so the keyboard reaches it: Tab
+        // from the new-folder button lands on it with its ring, Space opens the menu, Escape
+        // closes it and gives the keyboard back to the button; a click leaves the keyboard where
+        // it was.
+        function test_theOptionsByKeyboard() {
+            const button = find("folderOptions")
+            const plus = find("newFolder")
+            plus.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(button.activeFocus, "Tab goes from New Folder to the options")
+            verify(find("folderOptionsFocusRing").visible)
+            keyClick(Qt.Key_Space)
+            const menu = find("folderOptionsMenu")
+            tryVerify(() => menu.opened)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !menu.visible)
+            tryVerify(() => button.activeFocus, 5000, "the keyboard is back on the options")
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            verify(plus.activeFocus, "Shift+Tab goes back to New Folder")
+            verify(!find("folderOptionsFocusRing").visible)
+            mouseClick(button)
+            tryVerify(() => menu.opened)
+            menu.close()
+            tryVerify(() => !menu.visible)
+            verify(!button.activeFocus, "a click leaves the keyboard where it was")
+        }
+
         function test_theOptionsWithoutFoldersOrLink() {
             restart("none")
             settle()

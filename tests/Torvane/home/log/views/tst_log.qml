@@ -190,6 +190,46 @@ Item {
             verify(scrolls[0].endsWith("@top"))
         }
 
+        // In a narrow log (the log at its least beside an open thread) a day's title gives way,
+        // cut with "…", and the day arrows with the picker stay whole inside the heading.
+        function test_5b_day_arrows_stay_inside_a_narrow_log() {
+            Probe.showChats([
+                { id: "older", title: "Plan the offsite", at: Probe.daysAgo(4, 10) },
+                { id: "old", title: "Book flights", at: Probe.daysAgo(1, 10) },
+                { id: "new", title: "Draft the memo", at: Probe.daysAgo(0, 1) }
+            ])
+            settle()
+            tryVerify(() => shown("homeLogHeadingTitle").length >= 3, 5000,
+                      texts("homeLogHeadingTitle").join("|"))
+            screen.width = 300
+            try {
+                // Each heading's title ends before its arrows begin, and its next-day arrow ends
+                // inside the log; the first heading that does not is named.
+                const misplaced = () => {
+                    const titles = shown("homeLogHeadingTitle")
+                    const previous = shown("homeLogPreviousDay")
+                    const next = shown("homeLogNextDay")
+                    if (previous.length !== titles.length || next.length !== titles.length)
+                        return "headings without their arrows"
+                    for (let i = 0; i < titles.length; ++i) {
+                        const titleEnd = titles[i].mapToItem(view, titles[i].width, 0).x
+                        const arrowsStart = previous[i].mapToItem(view, 0, 0).x
+                        const arrowsEnd = next[i].mapToItem(view, next[i].width, 0).x
+                        if (titleEnd > arrowsStart || arrowsEnd > view.width)
+                            return titles[i].text + " ends at " + titleEnd + ", its arrows run from "
+                                   + arrowsStart + " to " + arrowsEnd + " of " + view.width
+                    }
+                    return ""
+                }
+                waitForRendering(view)
+                compare(misplaced(), "")
+                verify(shown("homeLogHeadingTitle").some(title => title.truncated),
+                       "a long day title is cut in 300 points")
+            } finally {
+                screen.width = 720
+            }
+        }
+
         function test_6_day_picker() {
             const picker = shown("homeLogDayPicker")[0]
             verify(picker)

@@ -20,6 +20,7 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
+#include <QRegion>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cmath>
@@ -136,6 +137,16 @@ int main(int argc, char** argv) {
             const QRect f = peek.panel() ? peek.panel()->geometry() : QRect();
             std::cout << "grip " << f.x() + 4 << " "
                       << f.y() + f.height() - int(peek.composerHeight() / 2) << std::endl;
+        } else if (command == "mask") {
+            // Whether the panel is translucent, and whether its cut takes in its top left
+            // corner and its middle (a panel with no cut takes in both).
+            auto* panel = peek.panel();
+            const QRegion mask = panel ? panel->mask() : QRegion();
+            const QRect all = panel ? QRect(QPoint(), panel->size()) : QRect();
+            const auto has = [&](QPoint p) { return mask.isEmpty() || mask.contains(p); };
+            std::cout << "mask " << (panel && panel->translucent() ? 1 : 0) << " "
+                      << (has(all.topLeft()) ? 1 : 0) << " " << (has(all.center()) ? 1 : 0)
+                      << std::endl;
         } else if (command == "shot") {
             auto* panel = peek.panel();
             const bool saved = panel && panel->grabWindow().save(QString::fromStdString(argument));

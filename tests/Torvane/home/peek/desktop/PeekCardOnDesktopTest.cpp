@@ -1,7 +1,8 @@
 // The Home peek's card read and pressed from outside, as a screen reader or an agent does:
 // through our AT-SPI backend on the test desktop, on the stand-in host. The close button, the
 // open button and the composer show with their names; the composer takes a task and sends it
-// into the dock, "Open Torvane" grows the peek into the Home and "Close" closes it. With
+// into the dock, "Open Torvane" grows the peek into the Home and "Close" closes it; without a
+// compositor the peek is cut to its rounded card. With
 // TORVANE_PEEK_PICTURE set, pictures of the open peek at zoom 1 and 2 are saved beside that path,
 // and one of the peek grown into the Home's frame as it hands over to the Home window.
 
@@ -69,6 +70,18 @@ TEST(PeekCardOnDesktopTest, TheCardsControlsAreNamedAndAnswerPresses) {
     ASSERT_TRUE(field) << "the composer's field is not named";
     EXPECT_TRUE(element(*window, "AXButton", "Reply to Sam about the venue"))
         << "the right-now suggestion is not above the composer";
+
+    // Without a compositor (as on this desktop) the peek is cut to its rounded card at every
+    // zoom: its corner lies outside the cut, its middle inside. With one it is translucent.
+    for (const char* zoom : {"2", "1"}) {
+        ASSERT_TRUE(ask(host, std::string("zoom ") + zoom));
+        const auto mask = ask(host, "mask");
+        ASSERT_TRUE(mask);
+        if (mask->rfind("mask 1", 0) != 0) {
+            EXPECT_EQ(*mask, "mask 0 0 1")
+                << "at zoom " << zoom << " the peek's square corners show past its card";
+        }
+    }
 
     if (!picture.isEmpty()) {
         for (const char* zoom : {"1", "2"}) {
