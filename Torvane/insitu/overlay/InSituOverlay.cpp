@@ -511,9 +511,17 @@ void InSituOverlay::updateNoteMouse() {
 
 // ---- the window watch --------------------------------------------------------------------
 
+void InSituOverlay::setWatchInterval(std::chrono::milliseconds interval) {
+    watchEvery_ = interval;
+    if (watch_) {
+        deps_.timers->cancel(*watch_);
+        scheduleWatch();
+    }
+}
+
 void InSituOverlay::scheduleWatch() {
     QPointer<InSituOverlay> self(this);
-    watch_ = deps_.timers->start(watchInterval, [self] {
+    watch_ = deps_.timers->start(watchEvery_, [self] {
         if (self) {
             self->watchTick();
         }

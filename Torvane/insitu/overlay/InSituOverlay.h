@@ -147,7 +147,7 @@ public:
     static constexpr double pushDownGap = 6;
     // An open card's note stays this far inside the visible frame.
     static constexpr double cardMargin = 4;
-    // How often the window watch reads the marked window's frame.
+    // How often the window watch reads the marked window's frame, unless set otherwise.
     static constexpr std::chrono::milliseconds watchInterval{500};
     // At most this many windows of notes that went are kept, hidden and empty, for notes to come.
     static constexpr std::size_t spareNoteLimit = 32;
@@ -196,6 +196,10 @@ public:
     const QRectF& targetFrame() const { return targetFrame_; }
     // Marking: between `begin` and `end`.
     bool isMarking() const { return bool(watch_); }
+    // How often the window watch reads the marked window from now on, a wait already begun
+    // included. The tests of the whole app on a real desktop read it more often, so that each
+    // change they make to the window is followed without waiting out the half second.
+    void setWatchInterval(std::chrono::milliseconds interval);
 
     // ---- placed marks ----
     // Stores the lines of a mark (replacing earlier ones), then lays out.
@@ -494,6 +498,7 @@ private:
     QRectF targetFrame_;
     // The window watch's pending wait, and what the marked window last read as.
     std::optional<runtime::TimerSource::TimerId> watch_;
+    std::chrono::milliseconds watchEvery_ = watchInterval;
     std::optional<bool> lastOnScreen_;
     // The panels shown in this turn of the loop (at most `panelsShownPerTurn`), and whether
     // some were left to show on the next.

@@ -501,6 +501,36 @@ TEST_F(InSituOverlayTest, TheWatchFollowsTheWindowsFrameAndWhetherItShows) {
     EXPECT_EQ(h.shownPanels(), 2);
 }
 
+TEST_F(InSituOverlayTest, TheWatchReadsAtTheIntervalSetAWaitAlreadyBegunIncluded) {
+    using std::chrono::milliseconds;
+    const milliseconds every(120);
+    for (const bool whileMarking : {false, true}) {
+        SCOPED_TRACE(whileMarking ? "set while a wait runs" : "set before the marking");
+        h.overlay->end();
+        h.setWindow({100, 100, 600, 400});
+        h.overlay->setWatchInterval(whileMarking ? InSituOverlay::watchInterval : every);
+        beginAsked();
+        h.markInModel({"a"});
+        h.overlay->place("a", {QRectF(200, 200, 100, 14)});
+        if (whileMarking) {
+            h.timers->advance(milliseconds(30)); // a wait of the old interval has begun
+            h.overlay->setWatchInterval(every);
+        }
+        QSignalSpy items(&h.state(), &InSituState::itemsChanged);
+        h.setWindow({150, 100, 600, 400});
+        h.timers->advance(every - milliseconds(1));
+        EXPECT_EQ(items.count(), 0) << "read before the interval set";
+        h.timers->advance(milliseconds(1));
+        EXPECT_EQ(items.count(), 1) << "not read at the interval set";
+        EXPECT_EQ(h.overlay->target()->frame, (platform::ax::Rect{150, 100, 600, 400}));
+        // And on at that pace.
+        h.setWindow({170, 100, 600, 400});
+        h.timers->advance(every);
+        EXPECT_EQ(items.count(), 2);
+    }
+    h.overlay->setWatchInterval(InSituOverlay::watchInterval);
+}
+
 TEST_F(InSituOverlayTest, AWindowThatVanishedRetiresItsPanelsAtTheNextWatch) {
     beginAsked();
     h.markInModel({"a"});

@@ -156,6 +156,10 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
         ASSERT_EQ(a.session().phase(), session::AppPhase::ready)
             << a.session().startupErrorText().toStdString();
+        // Each move, minimising, restoring and raising of Mousepad waits for the window watch
+        // to read it: read five times as often as the app does, each waits a fifth as long.
+        // The half second itself is tested on the hand-driven clock.
+        overlay().setWatchInterval(insitu::InSituOverlay::watchInterval / 5);
         if (GetParam()) {
             compositor.emplace(PeerApp::start("xcompmgr"));
             ASSERT_TRUE(spinUntil([&] { return x.compositorRuns(); })) << "xcompmgr did not start";
