@@ -180,6 +180,9 @@ Item {
             Component.onCompleted: thread.presented(index)
             // A reply that comes into view, or whose text arrives, ends the user's wait for it.
             onTextChanged: if (text !== "") thread.presented(index)
+            // So does a reply written out while it was being written: the stored reply takes the
+            // row over with the text it already shows.
+            onIsPlaceholderChanged: if (!isPlaceholder) thread.presented(index)
         }
 
         footer: Component {

@@ -98,12 +98,13 @@ public:
     }
 
     // The owner's send: the text and files go to the chat model on the stand-in host.
-    Q_INVOKABLE void send(const QString& text, const QStringList& paths) {
+    Q_INVOKABLE void send(const QString& text, const QStringList& paths,
+                          const QString& chatID = QStringLiteral("chat_composer")) {
         ChatModel::SendOptions options;
         for (const auto& p : paths) {
             options.attachments.emplace_back(p);
         }
-        sent_ = watch(harness().model->send(text.toStdString(), "chat_composer", options));
+        sent_ = watch(harness().model->send(text.toStdString(), chatID.toStdString(), options));
     }
     Q_INVOKABLE bool sendDone() const { return sent_ && sent_->done; }
     Q_INVOKABLE bool sendAccepted() const { return sent_ && sent_->value == true; }
@@ -194,6 +195,14 @@ public:
             snapshot.status.progress[id] = "Thinking";
         }
         harness().pushSnapshot(std::move(snapshot), {chatRecord(id, std::move(list))});
+    }
+    // The sent messages whose reply the user has not seen yet (lower-case ids).
+    Q_INVOKABLE QStringList awaitingReplies() {
+        QStringList out;
+        for (const auto& [id, awaiting] : harness().model->awaitingResponse()) {
+            out << QString::fromStdString(id);
+        }
+        return out;
     }
     // How many times the host was asked to stop a chat.
     Q_INVOKABLE int stops() { return int(harness().received("chat.stop")); }

@@ -310,6 +310,42 @@ Item {
             }
         }
 
+        // The user's wait for a reply ends once the reply shows, however it came: whole at
+        // once, written out in full before it was stored, or written in part.
+        function test_aShownReplyEndsTheWaitForIt_data() {
+            return [
+                {tag: "shown whole", written: "", reply: "It is in the shared folder."},
+                {tag: "written out, then stored", written: "It is in the shared folder.",
+                 reply: "It is in the shared folder."},
+                {tag: "written in part", written: "It is in", reply: "It is in the shared folder."},
+            ]
+        }
+        function test_aShownReplyEndsTheWaitForIt(data) {
+            const chat = "t-wait-" + data.tag.replace(/[^a-z]+/g, "-")
+            // The turn runs from the start, so the host's answer to the send settles nothing.
+            Probe.showChat(chat, [], "thinking")
+            const before = Probe.awaitingReplies()
+            Probe.send("Where is the report?", [], chat)
+            tryVerify(() => Probe.sendDone(), 20000)
+            verify(Probe.sendAccepted())
+            const sent = Probe.awaitingReplies().filter(id => !before.includes(id))
+            compare(sent.length, 1)
+            const asked = {id: sent[0], role: "user", text: "Where is the report?"}
+            const view = createTemporaryObject(threadView, screen, {itemID: chat, chatID: chat})
+            if (data.written !== "") {
+                Probe.showChat(chat, [asked], "thinking",
+                               [{id: "w1", kind: "reply", text: data.written}])
+                tryVerify(() => visibleNamed(view, "messageText").some(
+                              t => t.text.trim() === data.written))
+            }
+            Probe.showChat(chat, [asked, {id: "A-" + chat, role: "assistant", text: data.reply,
+                                          turn: "T-" + chat}], "idle")
+            tryVerify(() => visibleNamed(view, "messageText").some(
+                          t => t.text.trim() === data.reply))
+            tryVerify(() => !Probe.awaitingReplies().includes(sent[0]), 5000,
+                      "the reply was not counted as shown")
+        }
+
         function test_replyBeingWrittenIsRevealedAndClosed() {
             const view = createTemporaryObject(textView, screen, {messageText: "", isWriting: true})
             view.messageText = "Here is **bold and more words to reveal"
