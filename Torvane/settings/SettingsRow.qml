@@ -32,7 +32,7 @@ ItemDelegate {
         FocusRing {
             objectName: "settingsRowFocusRing"
             shown: row.visualFocus
-            onAccent: row.selected
+            besideAccent: row.selected
             radius: parent.radius + apart
         }
     }

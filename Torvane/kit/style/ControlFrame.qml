@@ -18,7 +18,7 @@ Rectangle {
 
     FocusRing {
         shown: frame.focusShown
-        onAccent: Qt.colorEqual(frame.border.color, Theme.accent)
+        besideAccent: Qt.colorEqual(frame.border.color, Theme.accent)
         radius: frame.radius + apart
     }
 }
