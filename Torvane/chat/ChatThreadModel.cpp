@@ -1065,3 +1065,5 @@ QHash<int, QByteArray> ChatThreadModel::roleNames() const {
 }
 
 } // namespace torvane::chat
+
+#include "moc_ChatThreadModel.cpp" // NOLINT(bugprone-suspicious-include)

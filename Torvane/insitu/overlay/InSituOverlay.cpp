@@ -605,3 +605,5 @@ bool InSituOverlay::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace torvane::insitu
+
+#include "moc_InSituOverlay.cpp" // NOLINT(bugprone-suspicious-include)
