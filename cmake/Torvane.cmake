@@ -3,8 +3,9 @@
 # ---- precompiled headers ---------------------------------------------------------------------
 
 # The third-party and standard headers that nearly every file of a kind parses, precompiled once
-# per kind and shared by every target of that kind (REUSE_FROM). Only headers that do not change
-# with our code go here, so editing our headers never rebuilds a precompiled header.
+# per kind and shared by every target of that kind (REUSE_FROM). Besides the runtime host's
+# records (below), only headers that do not change with our code go here, so editing our other
+# headers never rebuilds a precompiled header.
 # A precompiled header differs from build to build and embeds its folder, so no file compiled on
 # one is ever found in a compiler cache by another build: with ccache, a warm cache beats it by
 # far, and it is off unless asked for. Without a cache (or with a cold one) it cuts a build's
@@ -27,24 +28,48 @@ set(_torvane_pch_qt <QObject> <QString> <QByteArray> <QCoreApplication> <QPointe
     <QUrl> <qcoro/qcorotask.h>)
 set(_torvane_pch_test <gtest/gtest.h> <gmock/gmock.h>)
 
+# The runtime host's records are our own headers, but nearly every file of the areas that build
+# on them includes them (through the runtime's events and the models' snapshots), and their
+# declarations cost more to parse than the rest of this list: about two seconds a file.
+# They change seldom, and a change to them recompiles most of those files anyway, so the
+# targets that link them start from a precompiled header that holds them too. The other Qt
+# targets keep the smaller one, which loads faster.
+set(_torvane_pch_records
+    [["Torvane/contracts/AccessRecords.h"]] [["Torvane/contracts/BrowserRecords.h"]]
+    [["Torvane/contracts/ChatCallRecords.h"]] [["Torvane/contracts/ChatListRecords.h"]]
+    [["Torvane/contracts/ChatRecords.h"]] [["Torvane/contracts/ExecutionRecords.h"]]
+    [["Torvane/contracts/HomeFolderRecords.h"]] [["Torvane/contracts/InterfaceEventRecords.h"]]
+    [["Torvane/contracts/JustInTimeRecords.h"]] [["Torvane/contracts/KnowledgeRecords.h"]]
+    [["Torvane/contracts/MeetingRecords.h"]] [["Torvane/contracts/PhoneRecords.h"]]
+    [["Torvane/contracts/PrivacyRecords.h"]] [["Torvane/contracts/RuntimeSessionRecords.h"]]
+    [["Torvane/contracts/SharingRecords.h"]] [["Torvane/contracts/SuggestionRecords.h"]]
+    [["Torvane/contracts/SuggestionRequestRecords.h"]] [["Torvane/contracts/SyncedFolderRecords.h"]]
+    [["Torvane/contracts/VersionsRecords.h"]] [["Torvane/contracts/WorkspaceRecords.h"]])
+
 # The kinds: qt (the app's areas and the toolkit), asio (the browser bridge, which has no Qt),
-# and each with the test framework for the test programs.
+# qt_records (the Qt targets that link the records), and each with the test framework for the
+# test programs.
 set(_torvane_pch_headers_qt ${_torvane_pch_std} ${_torvane_pch_json} ${_torvane_pch_qt})
 set(_torvane_pch_headers_qt_test ${_torvane_pch_headers_qt} ${_torvane_pch_test})
+set(_torvane_pch_headers_qt_records ${_torvane_pch_headers_qt} ${_torvane_pch_records})
+set(_torvane_pch_headers_qt_records_test ${_torvane_pch_headers_qt_records} ${_torvane_pch_test})
 set(_torvane_pch_headers_asio ${_torvane_pch_std} ${_torvane_pch_json} <boost/asio.hpp>)
 set(_torvane_pch_headers_asio_test ${_torvane_pch_headers_asio} ${_torvane_pch_test})
 set(_torvane_pch_libs_qt Qt6::Core QCoro6::Core Boost::json Threads::Threads)
 set(_torvane_pch_libs_qt_test ${_torvane_pch_libs_qt} GTest::gtest GTest::gmock)
+set(_torvane_pch_libs_qt_records ${_torvane_pch_libs_qt})
+set(_torvane_pch_libs_qt_records_test ${_torvane_pch_libs_qt_test})
 set(_torvane_pch_libs_asio Boost::json Threads::Threads)
 set(_torvane_pch_libs_asio_test ${_torvane_pch_libs_asio} GTest::gtest GTest::gmock)
 
-# Whether what a target compiles against holds Qt and the test framework; read once every
-# target exists.
-function(_torvane_link_closure target out_qt out_test)
+# Whether what a target compiles against holds Qt, the test framework and the records; read
+# once every target exists.
+function(_torvane_link_closure target out_qt out_test out_records)
     set(seen)
     set(todo ${target})
     set(qt FALSE)
     set(test FALSE)
+    set(records FALSE)
     while(todo)
         list(POP_FRONT todo item)
         # Link-only and conditional entries change nothing the compiler sees.
@@ -56,6 +81,8 @@ function(_torvane_link_closure target out_qt out_test)
             set(qt TRUE)
         elseif(item MATCHES "^GTest::")
             set(test TRUE)
+        elseif(item STREQUAL "torvane_contracts")
+            set(records TRUE)
         endif()
         if(TARGET ${item})
             get_target_property(libs ${item} INTERFACE_LINK_LIBRARIES)
@@ -69,13 +96,16 @@ function(_torvane_link_closure target out_qt out_test)
     endwhile()
     set(${out_qt} ${qt} PARENT_SCOPE)
     set(${out_test} ${test} PARENT_SCOPE)
+    set(${out_records} ${records} PARENT_SCOPE)
 endfunction()
 
 # Run at the end of the configuration for each of our targets: the kind follows from what the
-# target links (Qt or not, the test framework or not).
+# target links (Qt or not, the records or not, the test framework or not).
 function(_torvane_precompile_now target)
-    _torvane_link_closure(${target} qt test)
-    if(qt)
+    _torvane_link_closure(${target} qt test records)
+    if(qt AND records)
+        set(kind qt_records)
+    elseif(qt)
         set(kind qt)
     else()
         set(kind asio)
@@ -88,6 +118,11 @@ function(_torvane_precompile_now target)
         add_library(${owner} OBJECT ${CMAKE_SOURCE_DIR}/cmake/PrecompiledHeaders.cpp)
         target_link_libraries(${owner} PRIVATE ${_torvane_pch_libs_${kind}})
         target_precompile_headers(${owner} PRIVATE ${_torvane_pch_headers_${kind}})
+        if(records)
+            # Found as their users find them. The owner links nothing of ours: the records'
+            # own library starts from this header too.
+            target_include_directories(${owner} PRIVATE ${CMAKE_SOURCE_DIR})
+        endif()
         set_target_properties(${owner} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
         if(test)
             torvane_test_optimization(${owner})

@@ -134,3 +134,5 @@ void AttachmentPreview::show(const QString& path, const QStringList& files) {
 }
 
 } // namespace torvane::chat
+
+#include "moc_AttachmentPreview.cpp" // NOLINT(bugprone-suspicious-include)

@@ -84,3 +84,5 @@ void AttachmentThumbnail::paint(QPainter* painter) {
 }
 
 } // namespace torvane::chat
+
+#include "moc_AttachmentThumbnail.cpp" // NOLINT(bugprone-suspicious-include)

@@ -150,3 +150,5 @@ void ChatActivityIconSource::setSource(const QUrl& source) {
 }
 
 } // namespace torvane::chat
+
+#include "moc_ChatActivityIcon.cpp" // NOLINT(bugprone-suspicious-include)

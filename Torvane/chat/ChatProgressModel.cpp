@@ -420,3 +420,5 @@ identity::AppTask<void> ChatProgressModel::load(QPointer<ChatProgressModel> self
 }
 
 } // namespace torvane::chat
+
+#include "moc_ChatProgressModel.cpp" // NOLINT(bugprone-suspicious-include)

@@ -294,3 +294,5 @@ void ChatTextReveal::schedule() {
 }
 
 } // namespace torvane::chat
+
+#include "moc_ChatTextReveal.cpp" // NOLINT(bugprone-suspicious-include)

@@ -1076,3 +1076,5 @@ QHash<int, QByteArray> ChatThreadModel::roleNames() const {
 }
 
 } // namespace torvane::chat
+
+#include "moc_ChatThreadModel.cpp" // NOLINT(bugprone-suspicious-include)

@@ -553,3 +553,5 @@ void ComposerDropTarget::dropEvent(QDropEvent* event) {
 }
 
 } // namespace torvane::chat
+
+#include "moc_ComposerModel.cpp" // NOLINT(bugprone-suspicious-include)

@@ -124,3 +124,5 @@ void ComposerAttachments::hideWhileTaking(ScreenshotSteps& steps, QPointer<QWind
 }
 
 } // namespace torvane::chat
+
+#include "moc_ComposerScreenshot.cpp" // NOLINT(bugprone-suspicious-include)

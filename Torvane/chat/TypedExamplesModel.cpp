@@ -129,3 +129,5 @@ void TypedExamplesModel::setShown(int shown) {
 }
 
 } // namespace torvane::chat
+
+#include "moc_TypedExamplesModel.cpp" // NOLINT(bugprone-suspicious-include)

@@ -85,3 +85,5 @@ void WrappingRowsItem::updatePolish() {
 }
 
 } // namespace torvane::chat
+
+#include "moc_WrappingRowsItem.cpp" // NOLINT(bugprone-suspicious-include)

@@ -92,3 +92,5 @@ void CenteredFlow::layoutNow() {
 }
 
 } // namespace torvane::messages
+
+#include "moc_CenteredFlow.cpp" // NOLINT(bugprone-suspicious-include)

@@ -63,3 +63,5 @@ QSGNode* DirectPaintedItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) 
 }
 
 } // namespace torvane::messages
+
+#include "moc_DirectPaintedItem.cpp" // NOLINT(bugprone-suspicious-include)

@@ -239,3 +239,5 @@ void DockSpringAnimator::place(const QPointF& position) {
 }
 
 } // namespace torvane::messages
+
+#include "moc_DockSpring.cpp" // NOLINT(bugprone-suspicious-include)

@@ -112,3 +112,5 @@ void FeedbackLinkState::reportShown() {
 }
 
 } // namespace torvane::sharing
+
+#include "moc_FeedbackLinkState.cpp" // NOLINT(bugprone-suspicious-include)

@@ -82,3 +82,5 @@ void FeedbackRequests::watchAnalytics() {
 }
 
 } // namespace torvane::sharing
+
+#include "moc_FeedbackRequests.cpp" // NOLINT(bugprone-suspicious-include)

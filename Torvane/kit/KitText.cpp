@@ -167,3 +167,5 @@ void MessageKit::action(const QString& controlID, const QString& surface) {
 }
 
 } // namespace torvane::messages
+
+#include "moc_KitText.cpp" // NOLINT(bugprone-suspicious-include)

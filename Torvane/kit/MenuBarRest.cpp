@@ -60,3 +60,5 @@ void MenuBarRest::settle(QQuickItem* bar) {
 }
 
 } // namespace torvane::messages
+
+#include "moc_MenuBarRest.cpp" // NOLINT(bugprone-suspicious-include)

@@ -45,3 +45,5 @@ void OnScreen::update() {
 }
 
 } // namespace torvane::messages
+
+#include "moc_OnScreen.cpp" // NOLINT(bugprone-suspicious-include)

@@ -15,3 +15,5 @@ OverlayTimers* OverlayTimers::continuous() {
 }
 
 } // namespace torvane::messages
+
+#include "moc_OverlayTimers.cpp" // NOLINT(bugprone-suspicious-include)

@@ -247,3 +247,5 @@ void ProductMark::paint(QPainter* painter) {
 }
 
 } // namespace torvane::messages
+
+#include "moc_ProductMarks.cpp" // NOLINT(bugprone-suspicious-include)

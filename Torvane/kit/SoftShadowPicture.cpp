@@ -186,3 +186,5 @@ QSGNode* SoftShadowPicture::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) 
 }
 
 } // namespace torvane::messages
+
+#include "moc_SoftShadowPicture.cpp" // NOLINT(bugprone-suspicious-include)

@@ -57,3 +57,5 @@ bool TextTabKeys::press(QQuickItem* editor, int key, int modifiers) {
 }
 
 } // namespace torvane::messages
+
+#include "moc_TextTabKeys.cpp" // NOLINT(bugprone-suspicious-include)

@@ -161,3 +161,5 @@ void MeetingDockOverlayState::declined(bool cardKept) {
 }
 
 } // namespace torvane::meetings
+
+#include "moc_MeetingDockOverlayState.cpp" // NOLINT(bugprone-suspicious-include)

@@ -373,3 +373,5 @@ void MeetingViewState::stopRecording() {
 }
 
 } // namespace torvane::meetings
+
+#include "moc_MeetingViewState.cpp" // NOLINT(bugprone-suspicious-include)

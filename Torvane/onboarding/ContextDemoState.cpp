@@ -123,3 +123,5 @@ void ContextDemoState::setShowsClickGlyph(bool v, DemoMotion m) {
 }
 
 } // namespace torvane::onboarding
+
+#include "moc_ContextDemoState.cpp" // NOLINT(bugprone-suspicious-include)

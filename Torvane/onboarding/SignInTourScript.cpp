@@ -471,3 +471,5 @@ void SignInTourScript::stopSampling() {
 }
 
 } // namespace torvane::onboarding
+
+#include "moc_SignInTourScript.cpp" // NOLINT(bugprone-suspicious-include)

@@ -319,3 +319,5 @@ void ArtifactModel::notifyDerived(bool wasBuilding, bool wasLoading) {
 }
 
 } // namespace torvane::runs
+
+#include "moc_ArtifactModel.cpp" // NOLINT(bugprone-suspicious-include)

@@ -240,3 +240,5 @@ bool ArtifactViewController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace torvane::runs
+
+#include "moc_ArtifactViewController.cpp" // NOLINT(bugprone-suspicious-include)

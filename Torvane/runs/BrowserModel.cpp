@@ -275,3 +275,5 @@ void BrowserModel::setErrorMessage(std::optional<std::string> message) {
 }
 
 } // namespace torvane::runs
+
+#include "moc_BrowserModel.cpp" // NOLINT(bugprone-suspicious-include)

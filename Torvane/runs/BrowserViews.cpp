@@ -78,3 +78,5 @@ void BrowserSetupState::appeared() {
 }
 
 } // namespace torvane::runs
+
+#include "moc_BrowserViews.cpp" // NOLINT(bugprone-suspicious-include)

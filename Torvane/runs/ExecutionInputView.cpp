@@ -363,3 +363,5 @@ void ExecutionInputCard::openTab() {
 }
 
 } // namespace torvane::runs
+
+#include "moc_ExecutionInputView.cpp" // NOLINT(bugprone-suspicious-include)

@@ -230,3 +230,5 @@ void ExecutionOptionsInputState::left() {
 }
 
 } // namespace torvane::runs
+
+#include "moc_ExecutionOptionsInput.cpp" // NOLINT(bugprone-suspicious-include)

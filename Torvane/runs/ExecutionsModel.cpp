@@ -320,3 +320,5 @@ QString ExecutionsModel::openResultError(const QString& chatID) const {
 }
 
 } // namespace torvane::runs
+
+#include "moc_ExecutionsModel.cpp" // NOLINT(bugprone-suspicious-include)

@@ -128,3 +128,5 @@ void SessionOverlays::follow() {
 }
 
 } // namespace torvane::session
+
+#include "moc_SessionOverlays.cpp" // NOLINT(bugprone-suspicious-include)

@@ -63,3 +63,5 @@ void GeneralSettings::tapVersion() {
 }
 
 } // namespace torvane::settings
+
+#include "moc_GeneralSettings.cpp" // NOLINT(bugprone-suspicious-include)

@@ -247,3 +247,5 @@ QString PhoneSettingsModel::errorMessageText() const {
 }
 
 } // namespace torvane::settings
+
+#include "moc_PhoneSettingsModel.cpp" // NOLINT(bugprone-suspicious-include)

@@ -70,3 +70,5 @@ identity::Properties properties(const QVariantMap& map) {
 }
 
 } // namespace torvane::settings
+
+#include "moc_SettingsContext.cpp" // NOLINT(bugprone-suspicious-include)

@@ -295,3 +295,5 @@ QString SettingsHub::highlight() const {
 }
 
 } // namespace torvane::settings
+
+#include "moc_SettingsHub.cpp" // NOLINT(bugprone-suspicious-include)

@@ -111,3 +111,5 @@ SettingsPages* SettingsPages::create(QQmlEngine*, QJSEngine*) {
 }
 
 } // namespace torvane::settings
+
+#include "moc_SettingsPages.cpp" // NOLINT(bugprone-suspicious-include)

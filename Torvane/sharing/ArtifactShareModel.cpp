@@ -218,3 +218,5 @@ void ArtifactShareModel::setErrorMessage(std::optional<std::string> message) {
 }
 
 } // namespace torvane::sharing
+
+#include "moc_ArtifactShareModel.cpp" // NOLINT(bugprone-suspicious-include)

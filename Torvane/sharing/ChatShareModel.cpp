@@ -305,3 +305,5 @@ void ChatShareModel::setErrorMessage(std::optional<std::string> message) {
 }
 
 } // namespace torvane::sharing
+
+#include "moc_ChatShareModel.cpp" // NOLINT(bugprone-suspicious-include)

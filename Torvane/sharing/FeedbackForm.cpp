@@ -292,3 +292,5 @@ void FeedbackForm::cancel() {
 }
 
 } // namespace torvane::sharing
+
+#include "moc_FeedbackForm.cpp" // NOLINT(bugprone-suspicious-include)

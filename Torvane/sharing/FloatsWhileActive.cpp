@@ -40,3 +40,5 @@ void FloatsWhileActive::updateLevel() {
 }
 
 } // namespace torvane::sharing
+
+#include "moc_FloatsWhileActive.cpp" // NOLINT(bugprone-suspicious-include)

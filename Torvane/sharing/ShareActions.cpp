@@ -36,3 +36,5 @@ void ShareActions::act(const QString& controlID, const QString& surface,
 }
 
 } // namespace torvane::sharing
+
+#include "moc_ShareActions.cpp" // NOLINT(bugprone-suspicious-include)

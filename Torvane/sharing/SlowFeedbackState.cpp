@@ -68,3 +68,5 @@ void SlowFeedbackState::stopDelay() {
 }
 
 } // namespace torvane::sharing
+
+#include "moc_SlowFeedbackState.cpp" // NOLINT(bugprone-suspicious-include)

@@ -79,3 +79,5 @@ void ScreenWindowSize::resize(QSize size) {
 }
 
 } // namespace torvane::shell
+
+#include "moc_ScreenWindowSize.cpp" // NOLINT(bugprone-suspicious-include)

@@ -371,3 +371,5 @@ void TextFieldEvents::selectionChanged() {
 }
 
 } // namespace torvane::shell
+
+#include "moc_TextFieldAccessible.cpp" // NOLINT(bugprone-suspicious-include)

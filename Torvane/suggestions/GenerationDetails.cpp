@@ -228,3 +228,5 @@ void GenerationDetails::schedule() {
 }
 
 } // namespace torvane::suggestions
+
+#include "moc_GenerationDetails.cpp" // NOLINT(bugprone-suspicious-include)

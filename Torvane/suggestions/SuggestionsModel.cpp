@@ -452,3 +452,5 @@ QString SuggestionsModel::firstReasoningID() const {
 }
 
 } // namespace torvane::suggestions
+
+#include "moc_SuggestionsModel.cpp" // NOLINT(bugprone-suspicious-include)

@@ -69,3 +69,5 @@ QDateTime HomeClock::todayValue() const {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeClock.cpp" // NOLINT(bugprone-suspicious-include)

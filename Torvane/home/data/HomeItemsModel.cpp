@@ -281,3 +281,5 @@ QString HomeItemsModel::idAt(int row) const {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeItemsModel.cpp" // NOLINT(bugprone-suspicious-include)

@@ -720,3 +720,5 @@ void HomeModel::refresh() {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeModel.cpp" // NOLINT(bugprone-suspicious-include)

@@ -177,3 +177,5 @@ QString HomeNavigation::requestText(HomeFocus::Box box) const {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeNavigation.cpp" // NOLINT(bugprone-suspicious-include)

@@ -160,3 +160,5 @@ std::string HomeThreadSource::words(chat::ChatRowEcho echo) const {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeThreadSource.cpp" // NOLINT(bugprone-suspicious-include)

@@ -133,3 +133,5 @@ void HomeOrganizationListChromeState::reviewProposals() {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeFolderChrome.cpp" // NOLINT(bugprone-suspicious-include)

@@ -47,3 +47,5 @@ void HomeFolderDividerState::ended() {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeFolderDividerState.cpp" // NOLINT(bugprone-suspicious-include)

@@ -44,3 +44,5 @@ QString HomeFolderDrag::beginFolder(const QString& folderID) {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeFolderDrag.cpp" // NOLINT(bugprone-suspicious-include)

@@ -620,3 +620,5 @@ void HomeFolderFirstRunState::perform(Rules::Press press) {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeFolderFirstRun.cpp" // NOLINT(bugprone-suspicious-include)

@@ -388,3 +388,5 @@ QCoro::Task<> HomeFolderDragDemoState::play(DemoRun& run) {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeFolderFirstRunDemos.cpp" // NOLINT(bugprone-suspicious-include)

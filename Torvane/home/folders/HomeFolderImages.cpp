@@ -113,3 +113,5 @@ QString HomeFolderImages::folderImage(const QString& palette, qint64 index, bool
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeFolderImages.cpp" // NOLINT(bugprone-suspicious-include)

@@ -181,3 +181,5 @@ void HomeFolderMenuItemsState::newFolder() {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeFolderMenuItems.cpp" // NOLINT(bugprone-suspicious-include)

@@ -169,3 +169,5 @@ void HomeFolderRowSlot::decline() {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeFolderRowSlot.cpp" // NOLINT(bugprone-suspicious-include)

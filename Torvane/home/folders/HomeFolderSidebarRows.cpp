@@ -124,3 +124,5 @@ QHash<int, QByteArray> HomeFolderSidebarRows::roleNames() const {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeFolderSidebarRows.cpp" // NOLINT(bugprone-suspicious-include)

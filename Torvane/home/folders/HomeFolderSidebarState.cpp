@@ -443,3 +443,5 @@ QString HomeFolderSidebarState::folderEdge(const QString& folderID, double y) co
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeFolderSidebarState.cpp" // NOLINT(bugprone-suspicious-include)

@@ -354,3 +354,5 @@ bool HomeFolderSortSheetState::confirm() {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeFolderSortSheet.cpp" // NOLINT(bugprone-suspicious-include)

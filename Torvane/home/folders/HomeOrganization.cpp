@@ -1364,3 +1364,5 @@ void HomeOrganization::decline(const Folder& folder, const std::string& chatID) 
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeOrganization.cpp" // NOLINT(bugprone-suspicious-include)

@@ -286,3 +286,5 @@ void HomeOrganizationPromptsState::sheetClosed() {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeOrganizationPrompts.cpp" // NOLINT(bugprone-suspicious-include)

@@ -194,3 +194,5 @@ void SidebarFolderOptionsState::choose(const QString& kind, bool checked) {
 }
 
 } // namespace torvane::home
+
+#include "moc_SidebarFolderOptions.cpp" // NOLINT(bugprone-suspicious-include)

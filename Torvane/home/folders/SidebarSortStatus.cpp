@@ -135,3 +135,5 @@ void SidebarSortStatusState::showDetails() {
 }
 
 } // namespace torvane::home
+
+#include "moc_SidebarSortStatus.cpp" // NOLINT(bugprone-suspicious-include)

@@ -667,3 +667,5 @@ sharing::FeedbackRequest HomeLog::feedbackRequest(const HomeItem& item) {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeLog.cpp" // NOLINT(bugprone-suspicious-include)

@@ -109,3 +109,5 @@ QVariantList HomeLogCalendarModel::weeksList() const {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeLogCalendar.cpp" // NOLINT(bugprone-suspicious-include)

@@ -36,3 +36,5 @@ void HomeLogCardIcons::refresh() {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeLogCardIcons.cpp" // NOLINT(bugprone-suspicious-include)

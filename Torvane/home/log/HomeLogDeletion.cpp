@@ -87,3 +87,5 @@ void HomeLogDeletion::confirm() {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeLogDeletion.cpp" // NOLINT(bugprone-suspicious-include)

@@ -195,3 +195,5 @@ int HomeLogListModel::indexOf(const QString& id) const {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeLogListModel.cpp" // NOLINT(bugprone-suspicious-include)

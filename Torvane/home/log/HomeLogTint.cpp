@@ -51,3 +51,5 @@ void HomeLogTint::refresh() {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeLogTint.cpp" // NOLINT(bugprone-suspicious-include)

@@ -589,3 +589,5 @@ void HomeMessageActionsModel::confirmDeletion(const HomeItem& item) {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeMessageActionsModel.cpp" // NOLINT(bugprone-suspicious-include)

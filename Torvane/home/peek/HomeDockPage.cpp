@@ -251,3 +251,5 @@ void HomeDockPage::showAllChats() {
 }
 
 } // namespace torvane::home::peek
+
+#include "moc_HomeDockPage.cpp" // NOLINT(bugprone-suspicious-include)

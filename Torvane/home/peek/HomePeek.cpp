@@ -704,3 +704,5 @@ void HomePeek::hopIntoDock(const QString& chatID) {
 }
 
 } // namespace torvane::home::peek
+
+#include "moc_HomePeek.cpp" // NOLINT(bugprone-suspicious-include)

@@ -62,3 +62,5 @@ void HomePeekControls::appeared() {
 }
 
 } // namespace torvane::home::peek
+
+#include "moc_HomePeekControls.cpp" // NOLINT(bugprone-suspicious-include)

@@ -119,3 +119,5 @@ void HomePeekRightNowState::measured(double height) {
 }
 
 } // namespace torvane::home::peek
+
+#include "moc_HomePeekRightNow.cpp" // NOLINT(bugprone-suspicious-include)

@@ -5,3 +5,5 @@ namespace torvane::home {
 HomeAnnouncements::~HomeAnnouncements() = default;
 
 } // namespace torvane::home
+
+#include "moc_HomeAnnouncements.cpp" // NOLINT(bugprone-suspicious-include)

@@ -108,3 +108,5 @@ void HomeFonts::setOverlayTextScale(double scale) {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeFonts.cpp" // NOLINT(bugprone-suspicious-include)

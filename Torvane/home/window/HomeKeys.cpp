@@ -326,3 +326,5 @@ bool HomeKeys::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeKeys.cpp" // NOLINT(bugprone-suspicious-include)

@@ -108,3 +108,5 @@ void HomeLinkHandler::send(const QString& target) {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeLinkHandler.cpp" // NOLINT(bugprone-suspicious-include)

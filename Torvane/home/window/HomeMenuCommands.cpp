@@ -189,3 +189,5 @@ void HomeMenuCommands::trigger(const QString& name) {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeMenuCommands.cpp" // NOLINT(bugprone-suspicious-include)

@@ -82,3 +82,5 @@ void HomeReadTracking::update() {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeReadTracking.cpp" // NOLINT(bugprone-suspicious-include)

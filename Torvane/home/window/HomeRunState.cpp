@@ -345,3 +345,5 @@ void HomeRunState::sendFeedback() {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeRunState.cpp" // NOLINT(bugprone-suspicious-include)

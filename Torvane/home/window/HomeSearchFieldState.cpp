@@ -268,3 +268,5 @@ void HomeFilterOptionsState::clear() {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeSearchFieldState.cpp" // NOLINT(bugprone-suspicious-include)

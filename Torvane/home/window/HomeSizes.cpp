@@ -28,3 +28,5 @@ HomeSizes HomeSizes::current() {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeSizes.cpp" // NOLINT(bugprone-suspicious-include)

@@ -182,3 +182,5 @@ void HomeSplitController::saveThreadWidth() {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeSplitController.cpp" // NOLINT(bugprone-suspicious-include)

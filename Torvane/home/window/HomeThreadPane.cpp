@@ -100,3 +100,5 @@ void HomeThreadPane::save() {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeThreadPane.cpp" // NOLINT(bugprone-suspicious-include)

@@ -300,3 +300,5 @@ void HomeChatToolbarState::closeChat() {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeToolbarState.cpp" // NOLINT(bugprone-suspicious-include)

@@ -194,3 +194,5 @@ void HomeWindowSize::report() {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeWindowSize.cpp" // NOLINT(bugprone-suspicious-include)

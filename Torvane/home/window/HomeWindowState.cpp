@@ -219,3 +219,5 @@ void HomeWindowState::confirmDelete() {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeWindowState.cpp" // NOLINT(bugprone-suspicious-include)

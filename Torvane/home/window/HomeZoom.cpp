@@ -88,3 +88,5 @@ void HomeZoom::set(std::optional<double> value) {
 }
 
 } // namespace torvane::home
+
+#include "moc_HomeZoom.cpp" // NOLINT(bugprone-suspicious-include)

@@ -236,3 +236,5 @@ void RightNowPreviewState::engageThenAct(Act act) {
 }
 
 } // namespace torvane::home
+
+#include "moc_RightNowPreviewState.cpp" // NOLINT(bugprone-suspicious-include)

@@ -184,3 +184,5 @@ void InSituAmbient::ambientToggled() {
 }
 
 } // namespace torvane::insitu
+
+#include "moc_InSituAmbient.cpp" // NOLINT(bugprone-suspicious-include)

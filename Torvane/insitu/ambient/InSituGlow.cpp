@@ -350,3 +350,5 @@ void InSituGlow::hide() {
 }
 
 } // namespace torvane::insitu
+
+#include "moc_InSituGlow.cpp" // NOLINT(bugprone-suspicious-include)

@@ -111,3 +111,5 @@ void InSituHandOffPanel::focusSelf() {
 }
 
 } // namespace torvane::insitu
+
+#include "moc_InSituHandOffPanel.cpp" // NOLINT(bugprone-suspicious-include)

@@ -129,3 +129,5 @@ void InSituHandOffState::cancel() {
 }
 
 } // namespace torvane::insitu
+
+#include "moc_InSituHandOffState.cpp" // NOLINT(bugprone-suspicious-include)

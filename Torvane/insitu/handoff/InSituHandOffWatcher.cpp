@@ -906,3 +906,5 @@ void InSituHandOffWatcher::closePanel() {
 }
 
 } // namespace torvane::insitu
+
+#include "moc_InSituHandOffWatcher.cpp" // NOLINT(bugprone-suspicious-include)

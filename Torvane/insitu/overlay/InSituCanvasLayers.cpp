@@ -849,3 +849,5 @@ void InSituCanvasLayers::paint(QPainter* painter) {
 }
 
 } // namespace torvane::insitu
+
+#include "moc_InSituCanvasLayers.cpp" // NOLINT(bugprone-suspicious-include)

@@ -170,3 +170,5 @@ void InSituTintSampler::sample(std::uint32_t window, const QRectF& area,
 }
 
 } // namespace torvane::insitu
+
+#include "moc_InSituHighlight.cpp" // NOLINT(bugprone-suspicious-include)

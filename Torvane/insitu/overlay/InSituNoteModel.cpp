@@ -394,3 +394,5 @@ void InSituNoteModel::closeSoon() {
 }
 
 } // namespace torvane::insitu
+
+#include "moc_InSituNoteModel.cpp" // NOLINT(bugprone-suspicious-include)

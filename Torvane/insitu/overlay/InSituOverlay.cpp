@@ -624,3 +624,5 @@ bool InSituOverlay::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace torvane::insitu
+
+#include "moc_InSituOverlay.cpp" // NOLINT(bugprone-suspicious-include)

@@ -144,3 +144,5 @@ void InSituPanel::followFocus() {
 }
 
 } // namespace torvane::insitu
+
+#include "moc_InSituPanel.cpp" // NOLINT(bugprone-suspicious-include)

@@ -332,3 +332,5 @@ void InSituReveal::setPeeking(bool peeking) {
 }
 
 } // namespace torvane::insitu
+
+#include "moc_InSituReveal.cpp" // NOLINT(bugprone-suspicious-include)

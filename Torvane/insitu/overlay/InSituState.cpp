@@ -161,3 +161,5 @@ double InSituState::noteVisibility(const ID& id) const {
 }
 
 } // namespace torvane::insitu
+
+#include "moc_InSituState.cpp" // NOLINT(bugprone-suspicious-include)

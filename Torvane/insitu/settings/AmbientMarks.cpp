@@ -349,3 +349,5 @@ QStringList AmbientMarks::labels(const QString& choice) const {
 }
 
 } // namespace torvane::insitu
+
+#include "moc_AmbientMarks.cpp" // NOLINT(bugprone-suspicious-include)

@@ -287,3 +287,5 @@ bool FirstSuggestionAnchors::contains(const QWindow* window) const {
 }
 
 } // namespace torvane::onboarding::anchors
+
+#include "moc_FirstSuggestionAnchor.cpp" // NOLINT(bugprone-suspicious-include)

@@ -133,3 +133,5 @@ QVariant FirstSuggestionTargets::run(const QString& surface) const {
 }
 
 } // namespace torvane::onboarding::anchors
+
+#include "moc_FirstSuggestionTarget.cpp" // NOLINT(bugprone-suspicious-include)

@@ -80,3 +80,5 @@ void AccessibilityHiddenLayer::scheduleHide() {
 }
 
 } // namespace torvane::onboarding::demos
+
+#include "moc_AccessibilityHiddenLayer.cpp" // NOLINT(bugprone-suspicious-include)

@@ -131,3 +131,5 @@ void ChromeDemoState::setOrdered(bool ordered, DemoMotion motion) {
 }
 
 } // namespace torvane::onboarding::demos
+
+#include "moc_ChromeDemoState.cpp" // NOLINT(bugprone-suspicious-include)

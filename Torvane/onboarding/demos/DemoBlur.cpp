@@ -136,3 +136,5 @@ void DemoBlur::paint(QPainter* painter) {
 }
 
 } // namespace torvane::onboarding::demos
+
+#include "moc_DemoBlur.cpp" // NOLINT(bugprone-suspicious-include)

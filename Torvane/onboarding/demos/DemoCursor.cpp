@@ -136,3 +136,5 @@ void DemoCursor::cancelRemovals() {
 }
 
 } // namespace torvane::onboarding::demos
+
+#include "moc_DemoCursor.cpp" // NOLINT(bugprone-suspicious-include)

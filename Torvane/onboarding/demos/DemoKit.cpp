@@ -66,3 +66,5 @@ QString DemoKit::roundedRectPath(double width, double height, double r) {
 }
 
 } // namespace torvane::onboarding::demos
+
+#include "moc_DemoKit.cpp" // NOLINT(bugprone-suspicious-include)

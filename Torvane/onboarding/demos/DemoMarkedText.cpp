@@ -58,3 +58,5 @@ QVariantList DemoMarkedText::words(const QString& text, const QString& phrase) c
 }
 
 } // namespace torvane::onboarding::demos
+
+#include "moc_DemoMarkedText.cpp" // NOLINT(bugprone-suspicious-include)

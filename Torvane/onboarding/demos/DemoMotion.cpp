@@ -7,3 +7,5 @@ QVariantList DemoMotion::bezier() const {
 }
 
 } // namespace torvane::onboarding::demos
+
+#include "moc_DemoMotion.cpp" // NOLINT(bugprone-suspicious-include)

@@ -180,3 +180,5 @@ void DemoStageRunner::setPlaying(bool playing) {
 }
 
 } // namespace torvane::onboarding::demos
+
+#include "moc_DemoStageRunner.cpp" // NOLINT(bugprone-suspicious-include)

@@ -126,3 +126,5 @@ void DemoTabModel::refreshRoles(const std::vector<bool>& groupsBefore, int oldAc
 }
 
 } // namespace torvane::onboarding::demos
+
+#include "moc_DemoTabs.cpp" // NOLINT(bugprone-suspicious-include)

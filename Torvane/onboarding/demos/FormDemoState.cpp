@@ -144,3 +144,5 @@ void FormDemoState::setSubmitted(bool submitted, DemoMotion motion) {
 }
 
 } // namespace torvane::onboarding::demos
+
+#include "moc_FormDemoState.cpp" // NOLINT(bugprone-suspicious-include)

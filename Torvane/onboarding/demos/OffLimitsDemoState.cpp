@@ -87,3 +87,5 @@ void OffLimitsDemoState::setSignInHidden(bool hidden, DemoMotion motion) {
 }
 
 } // namespace torvane::onboarding::demos
+
+#include "moc_OffLimitsDemoState.cpp" // NOLINT(bugprone-suspicious-include)

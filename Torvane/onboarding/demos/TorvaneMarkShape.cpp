@@ -70,3 +70,5 @@ void TorvaneMarkShape::paint(QPainter* painter) {
 }
 
 } // namespace torvane::onboarding::demos
+
+#include "moc_TorvaneMarkShape.cpp" // NOLINT(bugprone-suspicious-include)

@@ -25,3 +25,5 @@ QVariantList TourCursorShape::points(const QRectF& rect) const {
 }
 
 } // namespace torvane::onboarding::demos
+
+#include "moc_TourCursorShape.cpp" // NOLINT(bugprone-suspicious-include)

@@ -104,3 +104,5 @@ void UnlockDemoState::setUnlocked(bool unlocked, DemoMotion motion) {
 }
 
 } // namespace torvane::onboarding::demos
+
+#include "moc_UnlockDemoState.cpp" // NOLINT(bugprone-suspicious-include)

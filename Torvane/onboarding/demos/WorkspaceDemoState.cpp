@@ -53,3 +53,5 @@ void WorkspaceDemoState::setNamed(bool named, DemoMotion motion) {
 }
 
 } // namespace torvane::onboarding::demos
+
+#include "moc_WorkspaceDemoState.cpp" // NOLINT(bugprone-suspicious-include)

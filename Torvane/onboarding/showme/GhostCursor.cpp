@@ -104,3 +104,5 @@ void GhostCursor::paint(QPainter* painter) {
 }
 
 } // namespace torvane::onboarding::showme
+
+#include "moc_GhostCursor.cpp" // NOLINT(bugprone-suspicious-include)

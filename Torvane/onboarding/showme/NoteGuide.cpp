@@ -130,3 +130,5 @@ void NoteGuide::update() {
 }
 
 } // namespace torvane::onboarding::showme
+
+#include "moc_NoteGuide.cpp" // NOLINT(bugprone-suspicious-include)

@@ -253,3 +253,5 @@ void ShowMeDemo::withdraw() {
 }
 
 } // namespace torvane::onboarding::showme
+
+#include "moc_ShowMeDemo.cpp" // NOLINT(bugprone-suspicious-include)

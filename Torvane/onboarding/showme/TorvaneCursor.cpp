@@ -91,3 +91,5 @@ void TorvaneCursor::paint(QPainter* painter) {
 }
 
 } // namespace torvane::onboarding::showme
+
+#include "moc_TorvaneCursor.cpp" // NOLINT(bugprone-suspicious-include)

@@ -541,3 +541,5 @@ void TourNote::pressContinue() {
 }
 
 } // namespace torvane::onboarding::showme
+
+#include "moc_TourNote.cpp" // NOLINT(bugprone-suspicious-include)

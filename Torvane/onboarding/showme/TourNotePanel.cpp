@@ -47,3 +47,5 @@ void TourNotePanel::setShadow(bool shadow) {
 }
 
 } // namespace torvane::onboarding::showme
+
+#include "moc_TourNotePanel.cpp" // NOLINT(bugprone-suspicious-include)

@@ -496,3 +496,5 @@ void FirstSuggestionOnboardingModel::goBack() {
 }
 
 } // namespace torvane::onboarding::walkthrough
+
+#include "moc_FirstSuggestionOnboardingModel.cpp" // NOLINT(bugprone-suspicious-include)

@@ -882,3 +882,5 @@ void FirstSuggestionSpotlightPanel::hide() {
 }
 
 } // namespace torvane::onboarding::walkthrough
+
+#include "moc_FirstSuggestionSpotlightPanel.cpp" // NOLINT(bugprone-suspicious-include)

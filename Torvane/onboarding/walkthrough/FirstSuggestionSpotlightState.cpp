@@ -384,3 +384,5 @@ bool lands(std::optional<Moment> moment, bool right, const QPointF& point,
 } // namespace FirstSuggestionSpotlightRules
 
 } // namespace torvane::onboarding::walkthrough
+
+#include "moc_FirstSuggestionSpotlightState.cpp" // NOLINT(bugprone-suspicious-include)

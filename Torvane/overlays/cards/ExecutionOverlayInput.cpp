@@ -317,3 +317,5 @@ void ExecutionOverlayInputState::openTab() {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_ExecutionOverlayInput.cpp" // NOLINT(bugprone-suspicious-include)

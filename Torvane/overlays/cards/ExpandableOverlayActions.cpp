@@ -577,3 +577,5 @@ void ExpandableOverlayActionsState::left() {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_ExpandableOverlayActions.cpp" // NOLINT(bugprone-suspicious-include)

@@ -408,3 +408,5 @@ void HomeItemDetailState::requestAccess() {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_HomeItemDetailState.cpp" // NOLINT(bugprone-suspicious-include)

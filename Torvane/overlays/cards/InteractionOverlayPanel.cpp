@@ -577,3 +577,5 @@ bool InteractionOverlayPanel::event(QEvent* event) {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_InteractionOverlayPanel.cpp" // NOLINT(bugprone-suspicious-include)

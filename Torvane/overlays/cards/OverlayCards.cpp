@@ -133,3 +133,5 @@ void OverlayCards::actOn(const QString& surface, const QString& controlID,
 }
 
 } // namespace torvane::overlays
+
+#include "moc_OverlayCards.cpp" // NOLINT(bugprone-suspicious-include)

@@ -147,3 +147,5 @@ void OverlayEnvironment::reportInputError(const QString& message) {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_OverlayEnvironment.cpp" // NOLINT(bugprone-suspicious-include)

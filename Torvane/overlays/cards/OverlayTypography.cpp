@@ -95,3 +95,5 @@ QFont OverlayTypography::font(const QString& style, int weight, double zoom,
 }
 
 } // namespace torvane::overlays
+
+#include "moc_OverlayTypography.cpp" // NOLINT(bugprone-suspicious-include)

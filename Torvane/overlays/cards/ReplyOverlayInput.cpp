@@ -200,3 +200,5 @@ identity::NativeAnalytics* ReplyOverlayInputState::analytics() const {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_ReplyOverlayInput.cpp" // NOLINT(bugprone-suspicious-include)

@@ -157,3 +157,5 @@ identity::NativeAnalytics* SuggestionOverlayInputState::analytics() const {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_SuggestionOverlayInput.cpp" // NOLINT(bugprone-suspicious-include)

@@ -130,3 +130,5 @@ meetings::MeetingsModel* AmbientDockCard::meetings() const {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_AmbientDockCard.cpp" // NOLINT(bugprone-suspicious-include)

@@ -390,3 +390,5 @@ void AmbientDockCorners::endDrag(QPointF pointer, double time) {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_AmbientDockCorners.cpp" // NOLINT(bugprone-suspicious-include)

@@ -239,3 +239,5 @@ void AmbientDockGuideLayers::paint(QPainter* painter) {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_AmbientDockGuideLayers.cpp" // NOLINT(bugprone-suspicious-include)

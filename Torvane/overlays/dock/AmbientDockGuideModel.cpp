@@ -27,3 +27,5 @@ void AmbientDockGuideModel::setVisible(bool visible) {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_AmbientDockGuideModel.cpp" // NOLINT(bugprone-suspicious-include)

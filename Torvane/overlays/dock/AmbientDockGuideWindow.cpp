@@ -94,3 +94,5 @@ void AmbientDockGuideWindow::applyShape() {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_AmbientDockGuideWindow.cpp" // NOLINT(bugprone-suspicious-include)

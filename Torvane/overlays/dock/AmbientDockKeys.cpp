@@ -274,3 +274,5 @@ void AmbientDockKeys::setCardWindow(InteractionOverlayPanel* card) {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_AmbientDockKeys.cpp" // NOLINT(bugprone-suspicious-include)

@@ -1222,3 +1222,5 @@ void AmbientDockModel::fill(const std::string& chatID) {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_AmbientDockModel.cpp" // NOLINT(bugprone-suspicious-include)

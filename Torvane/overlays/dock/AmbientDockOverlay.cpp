@@ -462,3 +462,5 @@ std::unique_ptr<QQuickItem> AmbientDockOverlay::makeView(const QString& url,
 }
 
 } // namespace torvane::overlays
+
+#include "moc_AmbientDockOverlay.cpp" // NOLINT(bugprone-suspicious-include)

@@ -426,3 +426,5 @@ void AmbientDockPanel::moveToActiveDesktop() {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_AmbientDockPanel.cpp" // NOLINT(bugprone-suspicious-include)

@@ -191,3 +191,5 @@ void AmbientDockPanelWindow::shapeToSurface() {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_AmbientDockPanelWindow.cpp" // NOLINT(bugprone-suspicious-include)

@@ -182,3 +182,5 @@ AmbientDockRail::ItemIcon AmbientDockRail::icon(bool hasMeeting, bool isRunning,
 }
 
 } // namespace torvane::overlays
+
+#include "moc_AmbientDockRail.cpp" // NOLINT(bugprone-suspicious-include)

@@ -157,3 +157,5 @@ QVariantMap AmbientDockRailState::dismissal(const QString& itemID) const {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_AmbientDockRailState.cpp" // NOLINT(bugprone-suspicious-include)

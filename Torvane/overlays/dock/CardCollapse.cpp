@@ -134,3 +134,5 @@ void CardCollapse::setStraight(bool straight) {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_CardCollapse.cpp" // NOLINT(bugprone-suspicious-include)

@@ -406,3 +406,5 @@ std::chrono::nanoseconds CardCollapseLook::now() const {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_CardCollapseLook.cpp" // NOLINT(bugprone-suspicious-include)

@@ -504,3 +504,5 @@ double DockHop::dotOpacity() const {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_DockHop.cpp" // NOLINT(bugprone-suspicious-include)

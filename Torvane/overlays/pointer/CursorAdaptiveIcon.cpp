@@ -171,3 +171,5 @@ void CursorIconTurns::fadeIn() {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_CursorAdaptiveIcon.cpp" // NOLINT(bugprone-suspicious-include)

@@ -393,3 +393,5 @@ std::optional<CollapseFrames> CursorAugmentationOverlay::collapseFrames() const 
 }
 
 } // namespace torvane::overlays
+
+#include "moc_CursorAugmentationOverlay.cpp" // NOLINT(bugprone-suspicious-include)

@@ -264,3 +264,5 @@ void CursorBackgroundContrast::setSample(std::optional<CursorContrastSample> sam
 }
 
 } // namespace torvane::overlays
+
+#include "moc_CursorBackgroundContrast.cpp" // NOLINT(bugprone-suspicious-include)

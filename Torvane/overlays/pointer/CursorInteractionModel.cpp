@@ -532,3 +532,5 @@ QString CursorInteractionModel::accessMessageText() const {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_CursorInteractionModel.cpp" // NOLINT(bugprone-suspicious-include)

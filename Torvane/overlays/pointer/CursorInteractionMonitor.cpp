@@ -235,3 +235,5 @@ void CursorInteractionMonitorHost::update(bool enabled, bool armsRightClick) {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_CursorInteractionMonitor.cpp" // NOLINT(bugprone-suspicious-include)

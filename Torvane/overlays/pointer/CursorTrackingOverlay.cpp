@@ -434,3 +434,5 @@ void CursorTrackingOverlay::updateShape() {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_CursorTrackingOverlay.cpp" // NOLINT(bugprone-suspicious-include)

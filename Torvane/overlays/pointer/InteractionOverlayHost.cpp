@@ -356,3 +356,5 @@ void InteractionOverlayHost::refresh() {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_InteractionOverlayHost.cpp" // NOLINT(bugprone-suspicious-include)

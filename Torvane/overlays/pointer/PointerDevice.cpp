@@ -161,3 +161,5 @@ void PointerFollower::update() {
 }
 
 } // namespace torvane::overlays
+
+#include "moc_PointerDevice.cpp" // NOLINT(bugprone-suspicious-include)

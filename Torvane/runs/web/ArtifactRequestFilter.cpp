@@ -72,3 +72,5 @@ void ArtifactRequestFilter::setRoot(const QString& root) {
 }
 
 } // namespace torvane::runs
+
+#include "moc_ArtifactRequestFilter.cpp" // NOLINT(bugprone-suspicious-include)

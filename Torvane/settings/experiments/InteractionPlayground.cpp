@@ -571,3 +571,5 @@ QString InteractionPlayground::pointsText(double width) {
 }
 
 } // namespace torvane::settings::experiments
+
+#include "moc_InteractionPlayground.cpp" // NOLINT(bugprone-suspicious-include)

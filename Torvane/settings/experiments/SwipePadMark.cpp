@@ -88,3 +88,5 @@ void SwipePadMark::paint(QPainter* painter) {
 }
 
 } // namespace torvane::settings::experiments
+
+#include "moc_SwipePadMark.cpp" // NOLINT(bugprone-suspicious-include)

@@ -191,3 +191,5 @@ void SwipeTestPad::finish(bool putAway) {
 }
 
 } // namespace torvane::settings::experiments
+
+#include "moc_SwipeTestPad.cpp" // NOLINT(bugprone-suspicious-include)

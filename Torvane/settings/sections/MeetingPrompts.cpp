@@ -54,3 +54,5 @@ void MeetingPrompts::setContext(SettingsContext* context) {
 }
 
 } // namespace torvane::settings
+
+#include "moc_MeetingPrompts.cpp" // NOLINT(bugprone-suspicious-include)

@@ -154,3 +154,5 @@ void PhonePairing::press(const QString& action) {
 }
 
 } // namespace torvane::settings
+
+#include "moc_PhonePairing.cpp" // NOLINT(bugprone-suspicious-include)

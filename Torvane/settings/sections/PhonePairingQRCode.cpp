@@ -30,3 +30,5 @@ void PhonePairingQRCode::paint(QPainter* painter) {
 }
 
 } // namespace torvane::settings
+
+#include "moc_PhonePairingQRCode.cpp" // NOLINT(bugprone-suspicious-include)

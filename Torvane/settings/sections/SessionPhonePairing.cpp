@@ -69,3 +69,5 @@ identity::NativeAnalytics& SessionPhonePairing::analytics() const {
 }
 
 } // namespace torvane::settings
+
+#include "moc_SessionPhonePairing.cpp" // NOLINT(bugprone-suspicious-include)

@@ -90,3 +90,5 @@ void SyncedFolderChooser::accept() {
 }
 
 } // namespace torvane::settings
+
+#include "moc_SyncedFolderChooser.cpp" // NOLINT(bugprone-suspicious-include)

@@ -422,3 +422,5 @@ void SyncedFoldersModel::setErrorMessage(std::optional<std::string> message) {
 }
 
 } // namespace torvane::settings
+
+#include "moc_SyncedFoldersModel.cpp" // NOLINT(bugprone-suspicious-include)

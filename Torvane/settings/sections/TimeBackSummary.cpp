@@ -40,3 +40,5 @@ void TimeBackSummary::recount() {
 }
 
 } // namespace torvane::settings
+
+#include "moc_TimeBackSummary.cpp" // NOLINT(bugprone-suspicious-include)

@@ -33,3 +33,5 @@ QString TimeBackText::symbol(const QString& name) {
 }
 
 } // namespace torvane::settings
+
+#include "moc_TimeBackText.cpp" // NOLINT(bugprone-suspicious-include)

@@ -460,3 +460,5 @@ void WorkspaceSettingsModel::setPendingWriteGrants(std::set<WorkspaceWriteGrant>
 }
 
 } // namespace torvane::settings
+
+#include "moc_WorkspaceSettingsModel.cpp" // NOLINT(bugprone-suspicious-include)

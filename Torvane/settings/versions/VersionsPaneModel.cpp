@@ -1011,3 +1011,5 @@ void VersionsPaneModel::deleteSnapshot(const QString& name) {
 }
 
 } // namespace torvane::settings::versions
+
+#include "moc_VersionsPaneModel.cpp" // NOLINT(bugprone-suspicious-include)
