@@ -92,9 +92,26 @@ void SimulatedActiveWindowMonitor::retitle() {
     notifyTitle();
 }
 
-ActiveWindow SimulatedActiveWindowMonitor::current() const {
+void SimulatedActiveWindowMonitor::activateAfterNextRead(ActiveWindow active) {
     std::lock_guard lock(mutex_);
-    return active_;
+    afterRead_ = active;
+}
+
+ActiveWindow SimulatedActiveWindowMonitor::current() const {
+    std::optional<ActiveWindow> next;
+    ActiveWindow read;
+    {
+        std::lock_guard lock(mutex_);
+        read = active_;
+        next.swap(afterRead_);
+        if (next) {
+            active_ = *next;
+        }
+    }
+    if (next && *next != read) {
+        notify(*next);
+    }
+    return read;
 }
 
 } // namespace torvane::platform::windows

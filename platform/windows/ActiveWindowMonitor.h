@@ -66,13 +66,17 @@ private:
 class SimulatedActiveWindowMonitor final : public ActiveWindowMonitor {
 public:
     void activate(ActiveWindow active);
+    // `active` comes to the front just after the next read of current() has answered: the
+    // moment between a caller's look and anything it does next.
+    void activateAfterNextRead(ActiveWindow active);
     // The active window's title changed.
     void retitle();
     ActiveWindow current() const override;
 
 private:
     mutable std::mutex mutex_;
-    ActiveWindow active_;
+    mutable ActiveWindow active_;
+    mutable std::optional<ActiveWindow> afterRead_;
 };
 
 // The active window of an X11 display.

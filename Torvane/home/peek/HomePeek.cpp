@@ -517,15 +517,19 @@ void HomePeek::ask(platform::ax::ProcessID onceActive, std::function<void()> the
         activating_.reset();
         waitAction_ = nullptr;
     }
-    if (!deps_.activeWindows || deps_.activeWindows->current().pid == onceActive) {
+    const auto now = [this, &then] {
         if (then) {
             then();
         }
         ask(false);
+    };
+    if (!deps_.activeWindows) {
+        now();
         return;
     }
     const auto number = ++nextWait_;
-    waitAction_ = std::move(then);
+    // Listening before the look: an activation that lands between the two would otherwise be
+    // heard by nobody, and the wait would run out its fallback.
     // The monitor tells on its own thread; the wait is served on this one.
     QPointer<HomePeek> self(this);
     const int observer = deps_.activeWindows->addObserver(
@@ -542,6 +546,13 @@ void HomePeek::ask(platform::ax::ProcessID onceActive, std::function<void()> the
                 },
                 Qt::QueuedConnection);
         });
+    if (deps_.activeWindows->current().pid == onceActive) {
+        // Already in front; a word the observer queued meanwhile finds no wait of its number.
+        deps_.activeWindows->removeObserver(observer);
+        now();
+        return;
+    }
+    waitAction_ = std::move(then);
     activating_ = Wait{number, observer, 0};
     activating_->fallback = after(activationFallback, [this, number] { activated(number); });
 }

@@ -288,17 +288,24 @@ TEST_F(HomePeekTest, AWaitForAnAppRunsItsActionOnceThenOpens) {
         std::optional<int> activates;
         double elapsed;
         bool actionRuns;
+        std::optional<int> activatesAsItLooks = std::nullopt;
     } cases[] = {
         {"already in front", 77, std::nullopt, 0, true},
         {"comes to the front", 5, 77, 0, true},
         {"another app comes", 5, 88, 0.3, false},
         {"never comes", 5, std::nullopt, 0.5, true},
+        // In front the moment after the peek looked: heard, not left to the fallback.
+        {"comes as the peek looks", 5, std::nullopt, 0, true, 77},
     };
     for (const auto& c : cases) {
         make();
         active.activate(ActiveWindow{1, c.frontAtStart});
+        if (c.activatesAsItLooks) {
+            active.activateAfterNextRead(ActiveWindow{2, *c.activatesAsItLooks});
+        }
         int actions = 0;
         peek->ask(77, [&] { ++actions; });
+        turn();
         if (c.activates) {
             active.activate(ActiveWindow{2, *c.activates});
             turn();
