@@ -353,7 +353,9 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
     // The glow goes up around Mousepad and takes no focus.
     ASSERT_TRUE(spinUntil([&] { return ambient->glow().isShown(); }, std::chrono::seconds(20)))
         << "no glow; the peek waits for Mousepad to be active: " << session->peek()->isWaiting()
-        << ", active window " << x.active() << " (Mousepad's " << active << "), front process "
+        << ", the peek shows: " << session->peek()->isPeeking()
+        << ", in-situ on: " << session->inSituEnabled() << ", active window " << x.active()
+        << " (Mousepad's " << active << "), front process "
         << platform::desktopBackends().apps->frontmostPID().value_or(0) << " (Mousepad "
         << editor->pid() << ")";
     EXPECT_EQ(ambient->glow().target(), active);
