@@ -240,7 +240,8 @@ TEST(GlowLayerOnDesktop, ItStaysRightAboveARealWindowAndHearsWhatHappensToIt) {
         x.sync();
         EXPECT_TRUE(spin([&] { return directlyAbove(x, layer->windowID(), client); },
                          std::chrono::seconds(5)))
-            << "the glow did not go back over the frame before: " << what;
+            << "the glow did not go back over the frame before: " << what << "; "
+            << describeAbove(x, client, {{layer->windowID(), "the glow"}});
         heard.clear();
         xcb_configure_window(x.conn, topLevelOf(x, client), XCB_CONFIG_WINDOW_STACK_MODE, above);
         x.sync();
@@ -351,7 +352,12 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
     session->ask(true);
     // The glow goes up around Mousepad and takes no focus.
     ASSERT_TRUE(spinUntil([&] { return ambient->glow().isShown(); }, std::chrono::seconds(20)))
-        << "no glow";
+        << "no glow; the peek waits for Mousepad to be active: " << session->peek()->isWaiting()
+        << ", the peek shows: " << session->peek()->isPeeking()
+        << ", in-situ on: " << session->inSituEnabled() << ", active window " << x.active()
+        << " (Mousepad's " << active << "), front process "
+        << platform::desktopBackends().apps->frontmostPID().value_or(0) << " (Mousepad "
+        << editor->pid() << ")";
     EXPECT_EQ(ambient->glow().target(), active);
     EXPECT_NE(x.active(), ambient->glow().windowID());
     // Mousepad answers the accessibility bus within the reader's 0.4 s, but not always under
