@@ -57,6 +57,8 @@ class InputEventTap;
 namespace torvane::insitu {
 
 class InSituOverlay;
+class InSituQueue;
+struct InSituHitsAhead;
 
 class InSituFollower : public QObject {
 public:
@@ -224,7 +226,12 @@ public:
     // The pieces of a fresh reading that show, in reading order; learns the app's occluders.
     QCoro::Task<std::vector<InSituElement>> showing(InSituReading reading, InSituWindow window);
     // Hides at once the marks about to show (id → where they will be drawn) that are covered.
-    QCoro::Task<void> hideCoveredBeforeShowing(std::map<ID, QRectF> marks);
+    // With `ahead`, the hit tests made ahead are taken where they still answer this check.
+    QCoro::Task<void> hideCoveredBeforeShowing(std::map<ID, QRectF> marks,
+                                               std::shared_ptr<const InSituHitsAhead> ahead = {});
+    // What the hit tests of that check are chosen by, copied for a job that makes them ahead
+    // (the one that attaches a pass's marks); none without a window of an app to ask.
+    std::shared_ptr<InSituHitsAhead> hitsAhead() const;
     // The check the frames run.
     void updateCovered();
 
@@ -348,6 +355,17 @@ private:
     void classifyStationary();
     void updateUnderOccluders();
     bool underOccluder(const QRectF& rect, const InSituAnchor& anchor) const;
+    static bool underAny(const std::vector<Occluder>& occluders, const QRectF& rect,
+                         const InSituAnchor& anchor);
+    // Whether the check before showing asks the app what is at the centre of a mark drawn at
+    // `rect` (one under no occluder, its centre in its region and under no window); in any
+    // thread, for the state given.
+    static bool asksTheApp(const QRectF& rect, const std::optional<QRectF>& region,
+                           const InSituAnchor& anchor, const std::vector<Occluder>& occluders,
+                           const Surroundings& around);
+    // That hit test, with the hits already judged for the anchored element.
+    static InSituText::HitProbe probeOf(const QRectF& rect, const InSituAnchor& anchor,
+                                        const Verdicts* judged);
     void coverChecked(const std::map<ID, std::string>& result);
     QCoro::Task<void> inAppCheck(std::vector<std::pair<ID, QRectF>> marks, Surroundings around,
                                  platform::ax::Element app, std::uint64_t generation);
@@ -482,6 +500,44 @@ private:
     // Raised by end(): a check from before stops at its next step.
     std::uint64_t generation_ = 0;
     std::unordered_map<InSituElementKey, Verdicts, InSituElementKeyHash> verdicts_;
+    // What the last check of a fresh reading found over its window (the window's id with it):
+    // a pass's hit tests made ahead are chosen with it rather than reading the window list again.
+    std::optional<std::pair<std::uint32_t, Surroundings>> shownAround_;
+    friend struct InSituHitsAhead;
+};
+
+// The hit tests of the check before a pass's marks show, made ahead inside the job that attaches
+// the marks, so that the pass waits for a queue once for both. What chooses them is copied from
+// the follower on the GUI thread before the job; the job chooses and asks on its own thread and
+// connection. The check then takes an answer only where, against the follower's state when the
+// marks are about to show, it would ask the very same question, of the same app, with no other
+// pass of hit tests between; everywhere else it asks then, as it does without them.
+struct InSituHitsAhead {
+    using ID = InSituFollower::ID;
+    // Copied on the GUI thread.
+    std::uint64_t generation = 0;
+    bool turnHeld = false;
+    std::uint64_t turnGiven = 0;
+    platform::ax::Element app;
+    bool chromium = false;
+    platform::Clock* clock = nullptr;
+    std::vector<InSituFollower::Occluder> occluders;
+    InSituFollower::Surroundings around;
+    std::unordered_map<InSituElementKey, InSituFollower::Verdicts, InSituElementKeyHash> verdicts;
+
+    // In the job: the mark drawn at `rect`, followed with `anchor`, is hit-tested if the check
+    // would ask about it (its region is the anchor's, as a freshly followed mark's is).
+    void choose(const ID& id, const QRectF& rect, const InSituAnchor& anchor);
+    // In the job, after every mark is chosen: asks the app, on the queue's connection.
+    void ask(InSituQueue& queue, const platform::ax::Accessibility& connection);
+
+    // Made in the job: each chosen mark's question and its answer.
+    struct Asked {
+        ID id;
+        InSituText::HitProbe probe;
+        InSituText::HitProbed answer;
+    };
+    std::vector<Asked> asked;
 };
 
 } // namespace torvane::insitu

@@ -241,9 +241,10 @@ InSituFollower::coverReason(ID id, QRectF bounds, const InSituAnchor& anchor,
         const auto hitElement = *hit;
         const auto element = anchor.element();
         const auto& ancestry = anchor.ancestry();
+        // A hit made ahead came on another queue's connection: each is taken over here.
         std::function<bool()> judge = [queue, hitElement, element, ancestry] {
             const auto up = adoptAll(*queue, ancestry);
-            return InSituText::samePlace(hitElement, queue->adopt(element), up);
+            return InSituText::samePlace(queue->adopt(hitElement), queue->adopt(element), up);
         };
         auto judging = onLocator<bool>(desktop, std::move(judge));
         own = co_await judging;
@@ -263,10 +264,10 @@ InSituFollower::coverReason(ID id, QRectF bounds, const InSituAnchor& anchor,
         std::optional<std::string> role;
         std::optional<std::pair<ax::Element, ax::Rect>> lifted;
     };
-    const auto hitElement = *hit;
     const auto& ancestry = anchor.ancestry();
-    std::function<Cover()> find = [queue, hitElement, ancestry, lifting] {
+    std::function<Cover()> find = [queue, hit = *hit, ancestry, lifting] {
         Cover out;
+        const auto hitElement = queue->adopt(hit);
         if (hitElement.backend()) {
             auto role = hitElement.backend()->copyAttributeValue(hitElement, "AXRole");
             if (auto* s = role.isOk() ? std::get_if<std::string>(&*role.value) : nullptr) {
@@ -525,7 +526,12 @@ void InSituFollower::classifyStationary() {
 }
 
 bool InSituFollower::underOccluder(const QRectF& rect, const InSituAnchor& anchor) const {
-    return std::any_of(occluders_.begin(), occluders_.end(), [&](const Occluder& o) {
+    return underAny(occluders_, rect, anchor);
+}
+
+bool InSituFollower::underAny(const std::vector<Occluder>& occluders, const QRectF& rect,
+                              const InSituAnchor& anchor) {
+    return std::any_of(occluders.begin(), occluders.end(), [&](const Occluder& o) {
         return overlapsBy(o.rect, rect, 1, 1) && !amongElements(o.element, anchor.ancestry());
     });
 }
@@ -564,6 +570,7 @@ QCoro::Task<std::vector<InSituElement>> InSituFollower::showing(InSituReading re
     }
     QPointer<InSituFollower> self(this);
     const auto around = surroundings(*window.id);
+    shownAround_.emplace(*window.id, around);
     ax::Element app;
     if (const auto* accessibility = deps_.desktop.capture.accessibility) {
         app = accessibility->applicationElement(window.pid);
@@ -720,7 +727,86 @@ QCoro::Task<std::vector<InSituElement>> InSituFollower::showing(InSituReading re
     co_return shown;
 }
 
-QCoro::Task<void> InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> marks) {
+bool InSituFollower::asksTheApp(const QRectF& rect, const std::optional<QRectF>& region,
+                                const InSituAnchor& anchor, const std::vector<Occluder>& occluders,
+                                const Surroundings& around) {
+    if (underAny(occluders, rect, anchor)) {
+        return false;
+    }
+    if (region && !holds(*region, rect.center())) {
+        return false;
+    }
+    return !outsideCover(rect, around);
+}
+
+InSituText::HitProbe InSituFollower::probeOf(const QRectF& rect, const InSituAnchor& anchor,
+                                             const Verdicts* judged) {
+    const auto centre = rect.center();
+    InSituText::HitProbe p{{centre.x(), centre.y()}, anchor.element(), anchor.ancestry(), {}};
+    if (judged) {
+        for (const auto& [key, own] : *judged) {
+            p.judged.push_back(key);
+        }
+    }
+    return p;
+}
+
+std::shared_ptr<InSituHitsAhead> InSituFollower::hitsAhead() const {
+    if (!windowID_ || !app_ || !deps_.desktop.locator) {
+        return nullptr;
+    }
+    auto ahead = std::make_shared<InSituHitsAhead>();
+    ahead->generation = generation_;
+    ahead->turnHeld = turn_.isHeld();
+    ahead->turnGiven = turn_.given();
+    ahead->app = app_;
+    ahead->chromium = chromium_;
+    ahead->clock = &deps_.desktop.capture.clock();
+    ahead->occluders = occluders_;
+    ahead->around = shownAround_ && shownAround_->first == *windowID_ ? shownAround_->second
+                                                                      : surroundings(*windowID_);
+    ahead->verdicts = verdicts_;
+    return ahead;
+}
+
+void InSituHitsAhead::choose(const ID& id, const QRectF& rect, const InSituAnchor& anchor) {
+    if (!InSituFollower::asksTheApp(rect, InSituFollower::region(std::nullopt, anchor), anchor,
+                                    occluders, around)) {
+        return;
+    }
+    const auto v = verdicts.find(InSituElementKey::of(anchor.element()));
+    asked.push_back(
+        {id,
+         InSituFollower::probeOf(rect, anchor, v == verdicts.end() ? nullptr : &v->second),
+         {}});
+}
+
+void InSituHitsAhead::ask(InSituQueue& queue, const ax::Accessibility& connection) {
+    if (asked.empty()) {
+        return;
+    }
+    std::vector<InSituText::HitProbe> probes;
+    probes.reserve(asked.size());
+    for (const auto& a : asked) {
+        probes.push_back(a.probe);
+    }
+    auto answers = InSituText::probeOn(queue, connection, app, probes, chromium, *clock);
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        asked[i].answer = std::move(answers[i]);
+    }
+}
+
+namespace {
+
+bool sameQuestion(const InSituText::HitProbe& a, const InSituText::HitProbe& b) {
+    return a.point == b.point && a.element == b.element && a.ancestry == b.ancestry;
+}
+
+} // namespace
+
+QCoro::Task<void>
+InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> marks,
+                                         std::shared_ptr<const InSituHitsAhead> ahead) {
     if (!windowID_ || !app_) {
         co_return;
     }
@@ -735,29 +821,38 @@ QCoro::Task<void> InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> 
         if (!self || generation_ != generation) {
             co_return;
         }
+        // The answers made ahead hold when they were asked of this app in this following, with
+        // the turn given to no pass between their copy and this one.
+        if (ahead && (ahead->generation != generation || ahead->turnHeld ||
+                      turn_.given() != ahead->turnGiven + 1 || !(ahead->app == app) ||
+                      ahead->chromium != chromium_)) {
+            ahead.reset();
+        }
         // Every mark that will ask the app what is at its centre is hit-tested (and the hit
-        // judged) in one job first; the marks are then gone through in order as before.
+        // judged) in one job first, unless it was asked the same ahead; the marks are then gone
+        // through in order as before.
         std::map<ID, InSituText::HitProbed> probed;
         {
             std::vector<ID> ids;
             std::vector<InSituText::HitProbe> probes;
             for (const auto& [id, rect] : marks) {
                 const auto a = anchors_.find(id);
-                if (a == anchors_.end() || underOccluder(rect, a->second)) {
+                if (a == anchors_.end() ||
+                    !asksTheApp(rect, region(id, a->second), a->second, occluders_, around)) {
                     continue;
                 }
-                const auto centre = rect.center();
-                if (const auto r = region(id, a->second); r && !holds(*r, centre)) {
-                    continue;
-                }
-                if (outsideCover(rect, around)) {
-                    continue;
-                }
-                InSituText::HitProbe p{
-                    {centre.x(), centre.y()}, a->second.element(), a->second.ancestry(), {}};
-                if (const auto v = verdicts_.find(keyOf(id, p.element)); v != verdicts_.end()) {
-                    for (const auto& [key, own] : v->second) {
-                        p.judged.push_back(key);
+                const auto v = verdicts_.find(keyOf(id, a->second.element()));
+                auto p = probeOf(rect, a->second, v == verdicts_.end() ? nullptr : &v->second);
+                // The hits judged are not compared: a verdict only spares a question. One
+                // dropped since costs the check a question of its own; the answer is the same.
+                if (ahead) {
+                    const auto& list = ahead->asked;
+                    const auto made = std::find_if(list.begin(), list.end(), [&](const auto& m) {
+                        return m.id == id && sameQuestion(m.probe, p);
+                    });
+                    if (made != list.end()) {
+                        probed[id] = made->answer;
+                        continue;
                     }
                 }
                 ids.push_back(id);

@@ -8,6 +8,7 @@ namespace torvane::insitu {
 
 struct InSituHitTurn::State : std::enable_shared_from_this<InSituHitTurn::State> {
     bool held = false;
+    std::uint64_t given = 0;
     std::deque<Awaiter*> waiters;
 
     // The turn passes to the first waiting pass, which resumes on a later turn of the loop, so
@@ -19,6 +20,7 @@ struct InSituHitTurn::State : std::enable_shared_from_this<InSituHitTurn::State>
         }
         Awaiter* next = waiters.front();
         waiters.pop_front();
+        ++given;
         next->queued_ = false;
         auto handle = next->handle_;
         auto* app = QCoreApplication::instance();
@@ -40,6 +42,10 @@ bool InSituHitTurn::isHeld() const {
 
 std::size_t InSituHitTurn::waiting() const {
     return state_->waiters.size();
+}
+
+std::uint64_t InSituHitTurn::given() const {
+    return state_->given;
 }
 
 InSituHitTurn::Held& InSituHitTurn::Held::operator=(Held&& other) noexcept {
@@ -67,6 +73,7 @@ InSituHitTurn::Awaiter::~Awaiter() {
 bool InSituHitTurn::Awaiter::await_ready() {
     if (!state_->held) {
         state_->held = true;
+        ++state_->given;
         return true;
     }
     return false;

@@ -9,6 +9,7 @@
 
 #include <coroutine>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 
@@ -62,6 +63,9 @@ public:
     Awaiter take() { return Awaiter(state_); }
     bool isHeld() const;
     std::size_t waiting() const;
+    // How many passes have had the turn so far: a pass that finds it one more than it was before
+    // some work, on getting the turn itself, knows no other pass held it meanwhile.
+    std::uint64_t given() const;
 
 private:
     std::shared_ptr<State> state_;

@@ -48,6 +48,7 @@ class RuntimeClient;
 namespace torvane::insitu {
 
 class InSituFollower;
+struct InSituHitsAhead;
 class InSituOverlay;
 class InSituPage;
 
@@ -139,9 +140,11 @@ public:
     // Attaches the marks together, with one result each in their order: every mark's words are
     // located in one walk of the window, and their pieces' frames read and their anchors made,
     // all in one job of the text queue. From the first mark a newer pass overtook on, the results
-    // are stale.
+    // are stale. With `ahead`, the same job makes the hit tests the follower's check before the
+    // marks show would make.
     QCoro::Task<std::vector<Attached>> attachAll(std::vector<Attaching> marks, InSituWindow window,
-                                                 std::uint64_t generation);
+                                                 std::uint64_t generation,
+                                                 std::shared_ptr<InSituHitsAhead> ahead = {});
     QCoro::Task<Attached> attach(ID id, std::string quote, InSituElement piece, InSituWindow window,
                                  std::uint64_t generation);
     // The line rectangles of the quoted words in the piece; none when they cannot be placed.

@@ -161,8 +161,8 @@ QCoro::Task<InSituMarker::Attached> InSituMarker::attach(ID id, std::string quot
 }
 
 QCoro::Task<std::vector<InSituMarker::Attached>>
-InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window,
-                        std::uint64_t generation) {
+InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window, std::uint64_t generation,
+                        std::shared_ptr<InSituHitsAhead> ahead) {
     QPointer<InSituMarker> self(this);
     const auto n = marks.size();
     std::vector<Attached> out(n);
@@ -187,6 +187,7 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window,
         std::optional<Anchored> anchored;
     };
     struct Job {
+        ID id;
         InSituElement piece;
         std::string quote;
         // The index of the mark's query, for a mark whose words are looked for.
@@ -196,7 +197,7 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window,
     std::vector<Job> jobs;
     jobs.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        Job job{marks[i].piece, marks[i].quote, std::nullopt};
+        Job job{marks[i].id, marks[i].piece, marks[i].quote, std::nullopt};
         if (!marks[i].piece.own && !marks[i].quote.empty()) {
             job.query = queries.size();
             queries.push_back(InSituQuery{marks[i].quote, marks[i].piece.rect});
@@ -205,9 +206,9 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window,
     }
     auto queue = deps_.desktop.text;
     const bool developer = InSituDebug::developerMode();
-    auto making =
-        queue->run<std::vector<Made>>([queue, jobs = std::move(jobs), queries = std::move(queries),
-                                       window, developer](const ax::Accessibility* connection) {
+    auto making = queue->run<std::vector<Made>>(
+        [queue, jobs = std::move(jobs), queries = std::move(queries), window, developer,
+         ahead](const ax::Accessibility* connection) {
             auto here = window;
             if (connection) {
                 here.element = queue->adopt(window.element);
@@ -259,7 +260,13 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window,
                         }
                     }
                 }
+                if (ahead) {
+                    ahead->choose(job.id, toQt(mark), a.anchor);
+                }
                 m.anchored = std::move(a);
+            }
+            if (ahead && connection) {
+                ahead->ask(*queue, *connection);
             }
             return made;
         });

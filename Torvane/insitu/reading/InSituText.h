@@ -171,6 +171,10 @@ struct HitProbed {
     std::optional<bool> own;
 };
 // realHit and samePlace of many marks, in one job of the locator queue; one answer a probe.
+// probeOn does the same inside a job of any queue, on that queue's thread and connection.
+std::vector<HitProbed> probeOn(InSituQueue& queue, const platform::ax::Accessibility& connection,
+                               const Element& application, const std::vector<HitProbe>& probes,
+                               bool chromium, platform::Clock& clock);
 QCoro::Task<std::vector<HitProbed>> probeHits(Element application, std::vector<HitProbe> probes,
                                               bool chromium, InSituDesktop desktop);
 // Whether the hit element is the marked text's own place (the marked element, an ancestor, the

@@ -315,6 +315,76 @@ TEST(InSituCover, AMarkAboutToShowUnderAPopoverIsHiddenBeforeItIsDrawn) {
     EXPECT_FALSE(h.follower->hitTurn().isHeld());
 }
 
+// The check before showing takes a hit test made ahead (in the job that attached the marks) only
+// where it would ask the very same of the same app with no other pass of hit tests between;
+// wherever the follower's state changed after the copy, it asks the app itself. The popover lies
+// over the mark's words; the scroll area beside it is the mark's own place.
+TEST(InSituCover, AHitTestMadeAheadIsTakenOnlyWhereTheCheckWouldAskTheSame) {
+    const QRectF words{140, 100, 48, 16};
+    const std::string popover = "the app has Popover over it";
+    struct Case {
+        const char* change;
+        // Before the copy (the follower's state the job chooses by).
+        std::function<void(FollowerHarness&)> before;
+        // After the job, before the check.
+        std::function<void(FollowerHarness&)> after;
+        // Where the check is told the mark shows.
+        QRectF shown;
+        std::optional<std::string> why;
+        int asked;
+    };
+    auto nothing = [](FollowerHarness&) {};
+    const std::vector<Case> cases = {
+        {"nothing", nothing, nothing, words, popover, 0},
+        {"the following began anew", nothing,
+         [](FollowerHarness& h) {
+             h.follower->end();
+             h.begin();
+             h.place("a");
+         },
+         words, popover, 1},
+        {"another pass of hit tests had the turn", nothing,
+         [](FollowerHarness& h) { awaitDone(h.follower->hideCoveredBeforeShowing({})); }, words,
+         popover, 1},
+        {"the mark shows elsewhere", nothing, nothing, {600, 400, 48, 16}, std::nullopt, 1},
+        {"the mark was followed anew inside the popover", nothing,
+         [words](FollowerHarness& h) {
+             const auto inside = h.sim.element("popover");
+             h.follower->follow("a",
+                                InSituAnchor(inside, std::nullopt, {}, {48, 16}, inside,
+                                             torvane::platform::ax::Rect{90, 90, 400, 200},
+                                             {inside}, QStringLiteral("marked")),
+                                words, {words}, {words});
+         },
+         words, std::nullopt, 1},
+        {"a window over the mark when copied went away",
+         [](FollowerHarness& h) {
+             h.sim.windows.setWindows({windowOf(20, 800, {100, 80, 200, 100}), target()});
+         },
+         [](FollowerHarness& h) { h.sim.windows.setWindows({target()}); }, words, popover, 1},
+    };
+    for (const auto& c : cases) {
+        FollowerHarness h({node("AXPopover", {90, 90, 400, 200}, {{"id", "popover"}})});
+        h.begin();
+        h.place("a");
+        c.before(h);
+        auto ahead = h.follower->hitsAhead();
+        ASSERT_TRUE(ahead) << c.change;
+        const auto queue = h.sim.desktop().text;
+        queue->runAndWait([&](const torvane::platform::ax::Accessibility* connection) {
+            ahead->choose("a", words, h.anchor());
+            ASSERT_NE(connection, nullptr);
+            ahead->ask(*queue, *connection);
+        });
+        c.after(h);
+        h.sim.accessibility.resetCallCounts();
+        awaitDone(h.follower->hideCoveredBeforeShowing({{"a", c.shown}}, ahead));
+        EXPECT_EQ(h.follower->whyHidden("a"), c.why) << c.change;
+        EXPECT_EQ(h.sim.accessibility.calls().hitTests, c.asked) << c.change;
+        EXPECT_FALSE(h.follower->hitTurn().isHeld()) << c.change;
+    }
+}
+
 TEST(InSituCover, APassCutShortByEndGivesUpTheTurnAndTheNextPassGoesOn) {
     FollowerHarness h({node("AXPopover", {90, 90, 400, 200}, {{"id", "popover"}})});
     h.begin();
