@@ -792,7 +792,7 @@ void InSituHitsAhead::ask(InSituQueue& queue, const ax::Accessibility& connectio
     }
     auto answers = InSituText::probeOn(queue, connection, app, probes, chromium, *clock);
     for (std::size_t i = 0; i < asked.size(); ++i) {
-        asked[i].answer = std::move(answers[i]);
+        asked[i].answer = answers[i];
     }
 }
 
@@ -845,15 +845,18 @@ InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> marks,
                 auto p = probeOf(rect, a->second, v == verdicts_.end() ? nullptr : &v->second);
                 // The hits judged are not compared: a verdict only spares a question. One
                 // dropped since costs the check a question of its own; the answer is the same.
+                const InSituHitsAhead::Asked* made = nullptr;
                 if (ahead) {
-                    const auto& list = ahead->asked;
-                    const auto made = std::find_if(list.begin(), list.end(), [&](const auto& m) {
-                        return m.id == id && sameQuestion(m.probe, p);
-                    });
-                    if (made != list.end()) {
-                        probed[id] = made->answer;
-                        continue;
+                    for (const auto& m : ahead->asked) {
+                        if (m.id == id && sameQuestion(m.probe, p)) {
+                            made = &m;
+                            break;
+                        }
                     }
+                }
+                if (made) {
+                    probed[id] = made->answer;
+                    continue;
                 }
                 ids.push_back(id);
                 probes.push_back(std::move(p));
