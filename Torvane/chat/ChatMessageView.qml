@@ -207,53 +207,63 @@ Item {
                             NumberAnimation { duration: 180 }
                         }
                     }
-                    MessageToolbar {
+                    // Made while it shows: the owner's actions, where given, take its place in
+                    // every row, and a long thread makes a row for every message it scrolls by.
+                    Loader {
                         id: tools
-                        objectName: "rowTools"
                         anchors.right: parent.right
                         anchors.verticalCenter: stamp.verticalCenter
-                        visible: root.toolsShown && !root.actionsItem
-                        toolbarScale: root.zoom
-                        MessageToolbarButton {
-                            objectName: "copyMessage"
-                            systemName: "doc.on.doc"
-                            text: root.copiesGroup && root.continued ? "Copy messages"
-                                                                     : "Copy message"
-                            tooltip: text
+                        active: root.toolsShown && !root.actionsItem
+                        visible: active
+                        sourceComponent: MessageToolbar {
+                            objectName: "rowTools"
                             toolbarScale: root.zoom
-                            onClicked: root.copy()
-                        }
-                        MessageToolbarButton {
-                            objectName: "editMessage"
-                            visible: root.editId !== "" && !root.isEditing
-                            systemName: "pencil"
-                            text: "Edit message"
-                            tooltip: text
-                            toolbarScale: root.zoom
-                            onClicked: root.startEdit(root.editId, root.text)
+                            MessageToolbarButton {
+                                objectName: "copyMessage"
+                                systemName: "doc.on.doc"
+                                text: root.copiesGroup && root.continued ? "Copy messages"
+                                                                         : "Copy message"
+                                tooltip: text
+                                toolbarScale: root.zoom
+                                onClicked: root.copy()
+                            }
+                            MessageToolbarButton {
+                                objectName: "editMessage"
+                                visible: root.editId !== "" && !root.isEditing
+                                systemName: "pencil"
+                                text: "Edit message"
+                                tooltip: text
+                                toolbarScale: root.zoom
+                                onClicked: root.startEdit(root.editId, root.text)
+                            }
                         }
                     }
                 }
             }
 
-            ChatProgressView {
-                objectName: "progress"
-                visible: !root.isEcho && (root.isPlaceholder
-                                          || (!root.isUser && root.messageId !== ""
-                                              && root.chatID !== ""))
+            // Made only for a row that has a turn's progress (never the user's own messages).
+            Loader {
+                objectName: "progressSlot"
+                active: !root.isEcho && (root.isPlaceholder
+                                         || (!root.isUser && root.messageId !== ""
+                                             && root.chatID !== ""))
+                visible: active
                 Layout.fillWidth: true
-                chats: root.chats
-                chatID: root.isPlaceholder ? root.threadID : root.chatID
-                messageID: root.isPlaceholder ? "" : root.messageId
-                isStopped: root.isStopped
-                isInterrupted: root.isInterrupted && !root.isUser
-                isEarlierWork: root.isEarlierWork
-                after: root.after
-                until: root.until
-                updates: root.updates
-                expansionRequest: root.expansionRequest
-                cell: root.cell
-                zoom: root.zoom
+                sourceComponent: ChatProgressView {
+                    objectName: "progress"
+                    chats: root.chats
+                    chatID: root.isPlaceholder ? root.threadID : root.chatID
+                    messageID: root.isPlaceholder ? "" : root.messageId
+                    isStopped: root.isStopped
+                    isInterrupted: root.isInterrupted && !root.isUser
+                    isEarlierWork: root.isEarlierWork
+                    after: root.after
+                    until: root.until
+                    updates: root.updates
+                    expansionRequest: root.expansionRequest
+                    cell: root.cell
+                    zoom: root.zoom
+                }
             }
 
             ColumnLayout {
@@ -319,11 +329,16 @@ Item {
                         function onAttachmentsChanged() { files.show(root.attachments) }
                     }
                 }
-                ChatDeliveryStatus {
+                // Made once the message failed or went unanswered.
+                Loader {
+                    active: root.delivery !== ""
+                    visible: active
                     Layout.fillWidth: true
-                    delivery: root.delivery
-                    zoom: root.zoom
-                    onRetry: root.retry(root.messageId)
+                    sourceComponent: ChatDeliveryStatus {
+                        delivery: root.delivery
+                        zoom: root.zoom
+                        onRetry: root.retry(root.messageId)
+                    }
                 }
             }
 

@@ -80,54 +80,60 @@ Column {
         }
     }
 
-    // What the agent does now.
-    RowLayout {
-        objectName: "nowLine"
-        visible: !root.overlay && progress.block === "now"
+    // What the agent does now; made only while the turn runs, as few rows of a thread do. (The
+    // parts made by a Loader name the model `root.progress`: the Loader's own `progress` would
+    // hide the id.)
+    Loader {
+        active: !root.overlay && root.progress.block === "now"
+        visible: active
         width: root.width
-        spacing: 8
-        BusyIndicator {
-            running: parent.visible
-            Layout.preferredWidth: 12 * root.zoom
-            Layout.preferredHeight: 12 * root.zoom
-            Accessible.name: progress.waitsForInput ? "Needs your input" : "Working"
-        }
-        ChatActivityIcon {
-            visible: progress.latest.rowId !== undefined && !progress.waitsForInput
-            symbol: progress.latest.icon || ""
-            app: progress.latest.app || ""
-            zoom: root.zoom
-        }
-        Text {
-            objectName: "nowTitle"
-            Layout.fillWidth: true
-            text: progress.nowTitle
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: Theme.secondary
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.body * root.zoom
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-            // Cut short, the whole title shows under the pointer.
-            ToolTip.visible: nowPointer.hovered && truncated
-            ToolTip.text: text
-            ToolTip.delay: 600
-            HoverHandler { id: nowPointer }
-        }
-        SymbolImage {
-            visible: !!progress.latest.failed && !progress.waitsForInput
-            name: "exclamationmark.circle"
-            color: Theme.errorText
-            pointSize: 11 * root.zoom
-            Accessible.ignored: true
-        }
-        HomeChatStopButton {
-            objectName: "stopTurn"
-            visible: progress.canStop
-            isStopping: progress.isRun ? root.isStoppingExecution : progress.isStopping
-            zoom: root.zoom
-            onClicked: root.stop()
+        sourceComponent: RowLayout {
+            objectName: "nowLine"
+            spacing: 8
+            BusyIndicator {
+                running: parent.visible
+                Layout.preferredWidth: 12 * root.zoom
+                Layout.preferredHeight: 12 * root.zoom
+                Accessible.name: root.progress.waitsForInput ? "Needs your input" : "Working"
+            }
+            ChatActivityIcon {
+                visible: root.progress.latest.rowId !== undefined && !root.progress.waitsForInput
+                symbol: root.progress.latest.icon || ""
+                app: root.progress.latest.app || ""
+                zoom: root.zoom
+            }
+            Text {
+                objectName: "nowTitle"
+                Layout.fillWidth: true
+                text: root.progress.nowTitle
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: Theme.secondary
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.body * root.zoom
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                // Cut short, the whole title shows under the pointer.
+                ToolTip.visible: nowPointer.hovered && truncated
+                ToolTip.text: text
+                ToolTip.delay: 600
+                HoverHandler { id: nowPointer }
+            }
+            SymbolImage {
+                visible: !!root.progress.latest.failed && !root.progress.waitsForInput
+                name: "exclamationmark.circle"
+                color: Theme.errorText
+                pointSize: 11 * root.zoom
+                Accessible.ignored: true
+            }
+            HomeChatStopButton {
+                objectName: "stopTurn"
+                visible: root.progress.canStop
+                isStopping: root.progress.isRun ? root.isStoppingExecution
+                                                : root.progress.isStopping
+                zoom: root.zoom
+                onClicked: root.stop()
+            }
         }
     }
 
@@ -181,13 +187,18 @@ Column {
                 }
             }
             // Laid over the top trailing corner while the reply is written.
-            HomeChatStopButton {
-                objectName: "stopReply"
+            Loader {
                 anchors.right: parent.right
-                visible: progress.running && progress.block === "steps" && progress.canStop
-                isStopping: progress.isRun ? root.isStoppingExecution : progress.isStopping
-                zoom: root.zoom
-                onClicked: root.stop()
+                active: root.progress.running && root.progress.block === "steps"
+                        && root.progress.canStop
+                visible: active
+                sourceComponent: HomeChatStopButton {
+                    objectName: "stopReply"
+                    isStopping: root.progress.isRun ? root.isStoppingExecution
+                                                    : root.progress.isStopping
+                    zoom: root.zoom
+                    onClicked: root.stop()
+                }
             }
         }
         ChatStepList {
@@ -210,16 +221,21 @@ Column {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        InlineError {
-            objectName: "stepsFailure"
-            visible: progress.expanded && progress.steps.length === 0 && progress.noteIsFailure
+        // The error lines are made only when there is an error to show.
+        Loader {
+            active: root.progress.expanded && root.progress.steps.length === 0
+                    && root.progress.noteIsFailure
+            visible: active
             x: root.textInset
             width: parent.width - x
-            text: progress.note
-            style: Theme.body
-            zoom: root.zoom
-            fileID: "Torvane/ChatProgressView"
-            line: 207
+            sourceComponent: InlineError {
+                objectName: "stepsFailure"
+                text: root.progress.note
+                style: Theme.body
+                zoom: root.zoom
+                fileID: "Torvane/ChatProgressView"
+                line: 207
+            }
         }
     }
 
@@ -243,100 +259,111 @@ Column {
         }
     }
 
-    InlineError {
-        objectName: "stopError"
-        visible: !root.overlay && progress.stopError !== ""
+    Loader {
+        active: !root.overlay && root.progress.stopError !== ""
+        visible: active
         width: root.width
-        text: progress.stopError
-        style: Theme.body
-        zoom: root.zoom
-        fileID: "Torvane/ChatProgressView"
-        line: 240
+        sourceComponent: InlineError {
+            objectName: "stopError"
+            text: root.progress.stopError
+            style: Theme.body
+            zoom: root.zoom
+            fileID: "Torvane/ChatProgressView"
+            line: 240
+        }
     }
 
     // ---- in an overlay card ----
-    AbstractButton {
-        objectName: "summary"
-        visible: root.overlay
+    // Made only in a card: a thread makes this view for every agent row it shows.
+    Loader {
+        active: root.overlay
+        visible: active
         width: root.width
-        implicitHeight: summaryRow.implicitHeight + (progress.latest.rowId !== undefined ? 3 : 0)
-        Accessible.role: Accessible.Button
-        Accessible.name: progress.summaryLabel
-        Accessible.description: "Opens expanded activity in the thread"
-        Accessible.onPressAction: clicked()
-        onClicked: progress.showMore()
-        HoverHandler { cursorShape: Qt.PointingHandCursor }
-        contentItem: Item {
-            RowLayout {
-                id: summaryRow
-                width: parent.width
-                y: -1
-                spacing: 4
-                SymbolImage {
-                    Layout.leftMargin: 8
-                    name: progress.summarySymbol
-                    color: Theme.secondary
-                    pointSize: Theme.caption * root.zoom
+        sourceComponent: Column {
+            AbstractButton {
+                objectName: "summary"
+                width: root.width
+                implicitHeight: summaryRow.implicitHeight
+                                + (root.progress.latest.rowId !== undefined ? 3 : 0)
+                Accessible.role: Accessible.Button
+                Accessible.name: root.progress.summaryLabel
+                Accessible.description: "Opens expanded activity in the thread"
+                Accessible.onPressAction: clicked()
+                onClicked: root.progress.showMore()
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
+                contentItem: Item {
+                    RowLayout {
+                        id: summaryRow
+                        width: parent.width
+                        y: -1
+                        spacing: 4
+                        SymbolImage {
+                            Layout.leftMargin: 8
+                            name: root.progress.summarySymbol
+                            color: Theme.secondary
+                            pointSize: Theme.caption * root.zoom
+                        }
+                        Text {
+                            objectName: "summaryTitle"
+                            textFormat: Text.PlainText
+                            text: root.progress.summaryTitle
+                            color: Theme.secondary
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.body * root.zoom
+                            font.weight: Font.Medium
+                        }
+                        Text {
+                            objectName: "summaryCounts"
+                            textFormat: Text.PlainText
+                            visible: text !== ""
+                            text: root.progress.countsText
+                            color: Theme.tertiary
+                            font.family: Theme.fontFamily
+                            font.pixelSize: (Theme.caption - 1) * root.zoom
+                        }
+                        Item { Layout.fillWidth: true }
+                        SymbolImage {
+                            visible: !root.progress.running
+                            name: "chevron.right"
+                            color: Theme.secondary
+                            pointSize: (Theme.caption - 1) * root.zoom
+                        }
+                    }
+                }
+            }
+            ChatStepRow {
+                objectName: "pinnedStep"
+                visible: root.progress.running && root.progress.latest.rowId !== undefined
+                step: root.progress.latest
+                pinned: !root.progress.waitsForInput
+                zoom: root.zoom
+                textWidth: root.width - 60
+            }
+            Row {
+                objectName: "workingLine"
+                visible: root.progress.running
+                topPadding: 3
+                spacing: 8
+                BusyIndicator {
+                    running: parent.visible
+                    width: 12 * root.zoom
+                    height: 12 * root.zoom
+                    Accessible.name: root.progress.waitsForInput ? "Needs your input" : "Working"
                 }
                 Text {
-                    objectName: "summaryTitle"
+                    width: root.width - 30
+                    text: root.progress.workingText
                     textFormat: Text.PlainText
-                    text: progress.summaryTitle
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    lineHeight: 1.15
                     color: Theme.secondary
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.body * root.zoom
-                    font.weight: Font.Medium
-                }
-                Text {
-                    objectName: "summaryCounts"
-                    textFormat: Text.PlainText
-                    visible: text !== ""
-                    text: progress.countsText
-                    color: Theme.tertiary
-                    font.family: Theme.fontFamily
-                    font.pixelSize: (Theme.caption - 1) * root.zoom
-                }
-                Item { Layout.fillWidth: true }
-                SymbolImage {
-                    visible: !progress.running
-                    name: "chevron.right"
-                    color: Theme.secondary
-                    pointSize: (Theme.caption - 1) * root.zoom
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
-        }
-    }
-    ChatStepRow {
-        objectName: "pinnedStep"
-        visible: root.overlay && progress.running && progress.latest.rowId !== undefined
-        step: progress.latest
-        pinned: !progress.waitsForInput
-        zoom: root.zoom
-        textWidth: root.width - 60
-    }
-    Row {
-        objectName: "workingLine"
-        visible: root.overlay && progress.running
-        topPadding: 3
-        spacing: 8
-        BusyIndicator {
-            running: parent.visible
-            width: 12 * root.zoom
-            height: 12 * root.zoom
-            Accessible.name: progress.waitsForInput ? "Needs your input" : "Working"
-        }
-        Text {
-            width: root.width - 30
-            text: progress.workingText
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            maximumLineCount: 2
-            lineHeight: 1.15
-            color: Theme.secondary
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.body * root.zoom
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
     }
 }

@@ -46,15 +46,18 @@ Item {
         value: presenter.hovered ? 1 : 0
         restoreMode: Binding.RestoreNone
     }
-    MessageTooltip {
-        id: bubble
-        visible: presenter.shown
-        text: presenter.text
-        maxWidth: presenter.maxWidth
+    // Made while it shows: every toolbar icon of every row has a presenter.
+    Loader {
+        active: presenter.shown
+        visible: active
         x: presenter.alignment === Qt.AlignLeft ? 0
            : presenter.alignment === Qt.AlignRight ? presenter.width - width
            : (presenter.width - width) / 2
         y: presenter.opensBelow ? presenter.height + presenter.gap
                                 : -height - presenter.gap
+        sourceComponent: MessageTooltip {
+            text: presenter.text
+            maxWidth: presenter.maxWidth
+        }
     }
 }

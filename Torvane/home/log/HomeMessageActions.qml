@@ -320,18 +320,22 @@ Item {
     }
 
     // ---- the error of the last failed action ----------------------------------------------------
-    InlineError {
+    // Made only while there is an error: a thread makes these actions for every row it shows.
+    Loader {
         id: errorLine
-        objectName: "messageError"
-        visible: rules.showsError
+        active: rules.showsError
+        visible: active
         x: actions.sideInset + 48
         width: parent.width - x - actions.sideInset - 12
         y: parent.height - implicitHeight - 8
-        text: rules.error
-        style: Theme.body
-        zoom: actions.zoom
-        fileID: "Torvane/HomeMessageActions"
-        line: 263
+        sourceComponent: InlineError {
+            objectName: "messageError"
+            text: rules.error
+            style: Theme.body
+            zoom: actions.zoom
+            fileID: "Torvane/HomeMessageActions"
+            line: 263
+        }
     }
 
     // ---- the message's menu and the deletion's confirmation -------------------------------------

@@ -34,6 +34,10 @@ const AtspiAccessibility& bus() {
 std::optional<Element> textHolding(const Element& root, const std::string& part) {
     auto entries = bus().readTree(root, {{"AXRole", "AXValue"}, false, {}, 5000, 0});
     for (auto& e : entries.value_or(std::vector<TreeReadEntry>{})) {
+        // Gone while the tree was read (a row's part made only while it shows).
+        if (e.error != AXError::success) {
+            continue;
+        }
         auto* role = asString(e.attributes.at(0).value);
         auto* value = asString(e.attributes.at(1).value);
         if (role && *role == "AXStaticText" && value && value->find(part) != std::string::npos) {
@@ -49,6 +53,9 @@ std::optional<Element> shownButton(const Element& window, const Element& app,
                                    const std::string& title) {
     auto entries = bus().readTree(window, {{"AXRole", "AXTitle"}, false, {}, 5000, 0});
     for (auto& e : entries.value_or(std::vector<TreeReadEntry>{})) {
+        if (e.error != AXError::success) {
+            continue;
+        }
         auto* role = asString(e.attributes.at(0).value);
         auto* name = asString(e.attributes.at(1).value);
         if (!role || *role != "AXButton" || !name || *name != title) {

@@ -59,6 +59,17 @@ Item {
         }
     }
     Component {
+        id: rowView
+        ChatMessageView {
+            width: 500
+            chats: Probe.chats()
+            onRetry: id => {
+                screen.retries += 1
+                screen.lastRetry = id
+            }
+        }
+    }
+    Component {
         id: editView
         ChatInlineEdit {
             width: 400
@@ -367,6 +378,67 @@ Item {
             compare(retry.Accessible.name, "Retry")
             mouseClick(retry)
             compare(screen.retries, 1)
+        }
+
+        // A row made without an error or a turn's progress shows it when it comes later, makes
+        // room for it, offers its control to the keyboard and to assistive programs, and gives
+        // the room back when it goes.
+        function test_aRowShowsWhatComesAfterItWasMade_data() {
+            return [
+                {tag: "a message that fails to send",
+                 made: {isUser: true, messageId: "U1", text: "Hello", chatID: "t-late"},
+                 then: {delivery: "Not sent: Too long."},
+                 part: "chat-delivery-status", control: "retry", name: "Retry"},
+                {tag: "a reply that gets its message",
+                 made: {isUser: false, text: "Here it is.", chatID: "t-late", threadID: "t-late"},
+                 then: {messageId: "A1"},
+                 part: "progress", control: "stepsToggle", name: "Show steps",
+                 pressed: "Hide steps"},
+                {tag: "a reply that starts being written",
+                 made: {isUser: false, text: "Let me look.", chatID: "t-late-run",
+                        threadID: "t-late-run"},
+                 then: {isPlaceholder: true},
+                 part: "nowLine", control: "stopTurn", name: "Stop", stops: true},
+            ]
+        }
+        function test_aRowShowsWhatComesAfterItWasMade(data) {
+            Probe.showChat("t-late", [{id: "U1", role: "user", text: "Hello"}], "idle")
+            Probe.showChat("t-late-run", [{id: "U2", role: "user", text: "Go"}], "thinking",
+                           [{id: "s1", kind: "action", text: "Opening the editor"}])
+            const row = createTemporaryObject(rowView, screen, data.made)
+            const shown = () => {
+                const part = find(row, data.part)
+                return part !== null && part.visible
+            }
+            verify(!shown(), "nothing to show yet")
+            const before = row.implicitHeight
+            for (const key in data.then)
+                row[key] = data.then[key]
+            tryVerify(shown)
+            const part = find(row, data.part)
+            tryVerify(() => row.implicitHeight >= before + part.height && part.height > 0,
+                      1000, "the row makes room for it")
+            const control = find(part, data.control)
+            verify(control.visible)
+            verify(control.enabled)
+            verify(control.activeFocusOnTab, "reached with Tab")
+            compare(control.Accessible.role, Accessible.Button)
+            compare(control.Accessible.name, data.name)
+            const stops = Probe.stops()
+            control.Accessible.pressAction()
+            if (data.name === "Retry") {
+                compare(screen.retries, 1)
+                compare(screen.lastRetry, "U1")
+            }
+            if (data.pressed)
+                tryCompare(control.Accessible, "name", data.pressed)
+            if (data.stops)
+                tryVerify(() => Probe.stops() > stops)
+            for (const key in data.then)
+                row[key] = key in data.made ? data.made[key]
+                                            : (typeof data.then[key] === "string" ? "" : false)
+            tryVerify(() => !shown())
+            tryCompare(row, "implicitHeight", before)
         }
 
         function test_inlineEditCancelsAndHoldsWhenBlocked() {

@@ -15,7 +15,8 @@ Item {
     height: 560
 
     readonly property var home: Probe.homeOn(
-        '{"chat": {"agent": false, "refuseDelete": "The chat could not be deleted."}}')
+        '{"chat": {"agent": false, "refuseDelete": "The chat could not be deleted."},'
+        + ' "suggestions": {"refuse": {"suggestions.close": "The suggestion could not be closed."}}}')
 
     Rectangle {
         anchors.fill: parent
@@ -335,6 +336,24 @@ Item {
             suggestion.suggestionRevision = 1
             Probe.dropSuggestions()
             tryVerify(() => !status.visible)
+        }
+
+        // A dismissal the host refuses: its error shows under the message, which makes room for
+        // it.
+        function test_9_a_refused_dismissal_shows_its_error_under_the_message() {
+            offer("shown")
+            tryVerify(() => suggestion.rules.includesSuggestion)
+            verify(!suggestion.rules.showsError)
+            suggestion.choose("dismiss_suggestion")
+            tryVerify(() => suggestion.rules.showsError, 5000)
+            const error = findChild(suggestion, "messageError")
+            verify(error !== null && error.visible, "the error line shows")
+            compare(error.text, "The suggestion could not be closed.")
+            // Beside the suggestion's status line, when that shows too.
+            tryVerify(() => error.height > 0
+                      && suggestion.errorRoom >= suggestion.statusRoom + error.height,
+                      1000, "the row makes room for it")
+            Probe.dropSuggestions()
         }
     }
 }
