@@ -69,6 +69,12 @@
 // several times over), and counts the note windows each pass did make: the windows of the notes
 // an earlier pass took away wait, hidden and empty, for the next notes, so after the first pass
 // a pass over a fresh window makes none.
+//
+// The app starts the toolkit's accessibility bridge with its first window, long before any pass.
+// Here nothing else would ask for it, so the first pass's canvas would start it as it took its
+// size (a session-bus thread and calls in that turn, the bridge joining the accessibility bus in
+// the next): on a display server it is started before the passes and let settle, and the time
+// that took is printed (`accessibility_start_ms`), outside every pass.
 
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "Torvane/insitu/reading/InSituSuggestionInput.h"
@@ -77,6 +83,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
+#include <QAccessible>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTimer>
@@ -90,6 +98,23 @@ using namespace torvane::insitu;
 using namespace torvane::insitu::simulated;
 
 namespace {
+
+// How long the accessibility bridge took to start and join its bus, before the passes.
+double accessibilityStartMs = 0;
+
+// The bridge started as the app's first window starts it, where the platform has one (off
+// screen there is none); waited for until it is active, or 5 s.
+void startAccessibility() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return;
+    }
+    QElapsedTimer since;
+    since.start();
+    while (!QAccessible::isActive() && since.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    accessibilityStartMs = double(since.nsecsElapsed()) / 1e6;
+}
 
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
@@ -628,6 +653,7 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state,
     state.counters["notes_shown"] = shownNotes;
     state.counters["stalls_over_16ms"] = stalls;
     state.counters["stalls_goal"] = 0;
+    state.counters["accessibility_start_ms"] = accessibilityStartMs;
     state.counters["stalls_after_first_pass"] = laterStalls;
     state.counters["longest_gap_first_pass_ms"] = longestFirst.count() * 1000;
     state.counters["longest_gap_later_passes_ms"] = longestLater.count() * 1000;
@@ -736,6 +762,7 @@ int main(int argc, char** argv) {
     // The app's views draw in software.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     TimedApplication app(argc, argv);
+    startAccessibility();
     QObject::connect(&app, &QGuiApplication::focusWindowChanged, &app,
                      [&app] { app.activationEnds(); });
     DisplayServerEvents displayServerEvents;
