@@ -347,11 +347,19 @@ endfunction()
 # compiled again when the type description of a module of ours it imports changes, and never
 # before that description is written (a module need not link every module its views import).
 # For that every module's description has the one name `plugins.qmltypes` in its folder.
+# A module names the modules it builds on as DEPENDENCIES, never IMPORTS: an import line in its
+# qmldir hands those modules on to every file that imports it, and the type loader then keeps an
+# import entry for each of them in each such file (at the Home, a quarter of all its entries),
+# whether the file names their types or not. Each file imports what it names.
 function(torvane_qml_module target)
     # The keywords the modules use, so that the files are told from what follows them.
     cmake_parse_arguments(PARSE_ARGV 1 arg "NO_PLUGIN"
         "URI;VERSION;RESOURCE_PREFIX;OUTPUT_DIRECTORY"
         "QML_FILES;RESOURCES;SOURCES;IMPORTS;DEPENDENCIES")
+    if(arg_IMPORTS)
+        message(FATAL_ERROR "${target}: name ${arg_IMPORTS} as DEPENDENCIES, and import them in "
+            "the files that use them")
+    endif()
     qt_add_qml_module(${target} ${ARGN} TYPEINFO plugins.qmltypes
         IMPORT_PATH ${CMAKE_BINARY_DIR}/qml DEPENDENCIES QtQuick)
     # The QML files' text stays in the resources beside their compiled code, and the type loader

@@ -7,7 +7,7 @@ import Torvane.Overlays
 Item {
     id: badge
 
-    // A gesture's name, as PointerDevice.gesture gives it.
+    // A gesture's name, as PointerKind.gesture gives it.
     property string gesture: "rightClick"
     property real size: 28
 

@@ -301,7 +301,7 @@ DemoStage {
             isRunning: false
             fontSize: 10
             contrast: contextState.contrast
-            reminder: PointerDevice.gesture
+            reminder: PointerKind.gesture
             startsWithReminder: true
             namesWindow: false
             timers: stage.timers
@@ -354,7 +354,7 @@ DemoStage {
         x: contextState.glyphOrigin.x
         y: contextState.glyphOrigin.y
         size: contextState.glyphSize
-        gesture: PointerDevice.gesture
+        gesture: PointerKind.gesture
         enabled: false
         visible: glyphIn.shown > 0.001
         opacity: Math.max(0, Math.min(1, glyphIn.shown))

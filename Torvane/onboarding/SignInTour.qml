@@ -381,7 +381,7 @@ Item {
         property real presence: 0
         readonly property rect frame: tourScript.glyphFrame(glyphSpot.point)
         size: frame.width
-        gesture: PointerDevice.gesture
+        gesture: PointerKind.gesture
         x: frame.x
         y: frame.y
         enabled: false

@@ -19,7 +19,7 @@ Item {
     property real fontSize: 13
     // The sampler the plate follows; none: the plate stays at 0.7.
     property CursorBackgroundContrast contrast: null
-    // A gesture's name (PointerDevice.gesture), or empty for no reminder.
+    // A gesture's name (PointerKind.gesture), or empty for no reminder.
     property string reminder: ""
     property bool startsWithReminder: false
     // On which side of the pointer the icon lies; none: the right.

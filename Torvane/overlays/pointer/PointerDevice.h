@@ -66,9 +66,11 @@ struct TrackpadSettings {
 };
 TrackpadSettings trackpadSettings(const std::vector<platform::input::TouchpadClickMethod>& pads);
 
+// Named apart from Qt Quick's own PointerDevice type: a view that imports both modules gets
+// Qt Quick's at run time, while the compiled bindings expect this one and wait for it forever.
 class PointerDevice : public QObject {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(PointerKind)
     QML_SINGLETON
     Q_PROPERTY(bool usesTrackpad READ usesTrackpad NOTIFY usesTrackpadChanged)
     Q_PROPERTY(QString trackpadGesture READ trackpadGestureName NOTIFY trackpadGestureChanged)

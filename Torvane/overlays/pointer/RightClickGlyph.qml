@@ -8,8 +8,8 @@ import Torvane.Overlays
 Item {
     id: glyph
 
-    // "rightClick", "twoFingerClick", "cornerRight" or "cornerLeft" (PointerDevice.gesture).
-    property string gesture: PointerDevice.gesture
+    // "rightClick", "twoFingerClick", "cornerRight" or "cornerLeft" (PointerKind.gesture).
+    property string gesture: PointerKind.gesture
     property real zoom: 1
     property color color: "white"
 

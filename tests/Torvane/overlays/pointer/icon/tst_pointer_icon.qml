@@ -122,4 +122,13 @@ TestCase {
         compare(plate(icon).x + plate(icon).width, icon.width)
         compare(icon.plateRect.width, hint)
     }
+
+    // The pointer's singleton as a file outside the module reaches it, importing Qt Quick too (as
+    // the sign-in tour does): under a name Qt Quick also has, Qt Quick's type would be found here
+    // instead, and a compiled binding would wait for the app's forever.
+    function test_the_pointer_singleton_is_the_apps_beside_qt_quick() {
+        verify(["rightClick", "twoFingerClick", "cornerLeft", "cornerRight"]
+               .indexOf(PointerKind.gesture) >= 0, String(PointerKind.gesture))
+        compare(PointerKind.gestureText, "Right-click to open")
+    }
 }
