@@ -374,6 +374,8 @@ void MessageListLayout::showArrivals(bool all) {
         return;
     }
     bool remeasure = false;
+    // Where the reader is before the first unmeasured row changes its height.
+    std::optional<Position> place;
     for (auto it = arriving_.begin(); it != arriving_.end();) {
         const auto& id = it->first;
         const bool measuredNow = measuredHeights_.count(id) > 0;
@@ -381,6 +383,9 @@ void MessageListLayout::showArrivals(bool all) {
         if (!all && (!measuredNow || !loaded)) {
             ++it;
             continue;
+        }
+        if (!measuredNow && !remeasure) {
+            place = capturePosition(true, false);
         }
         const double delay = it->second;
         const MessageListID shown = id;
@@ -394,6 +399,13 @@ void MessageListLayout::showArrivals(bool all) {
         }
     }
     if (remeasure) {
+        // Rows ended unseen are out of view, above it as often as not (a sent message placed by
+        // its time before it moves to the end): kept like any other change of the rows, the
+        // rows in view stay, and a reader at the end stays there instead of being left a row's
+        // height above it.
+        if (!isScrolling_ && !isHandlingWheel_ && !pendingPosition_) {
+            pendingPosition_ = place;
+        }
         geometryChanged();
         scheduleLayout();
     }

@@ -19,6 +19,7 @@
 #include "Torvane/chat/ChatModel.h"
 #include "Torvane/chat/ChatThreadModel.h"
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/messages/MessageListScroll.h"
 #include "Torvane/messages/MessageListView.h"
 #include "bench/AppBenchmarks.h"
 #include "bench/FrameLog.h"
@@ -130,6 +131,17 @@ int loadedRows(QQuickWindow& window) {
     return rows;
 }
 
+// Whether the open thread's list shows its end, as the readings assume: the rows scrolled away
+// are let go only while the thread follows its end.
+bool threadAtEnd(QQuickWindow& window) {
+    for (const auto* list : window.findChildren<messages::MessageListView*>()) {
+        if (list->objectName() == QStringLiteral("threadList")) {
+            return list->scroll() && list->scroll()->isAtBottom();
+        }
+    }
+    return false;
+}
+
 // The first and last of the two readings furthest apart with the same number of rows made (the
 // later pair on a tie); the same reading twice when no two agree.
 std::pair<std::size_t, std::size_t> widestSpanOfEqualRows(const std::vector<int>& rows) {
@@ -174,6 +186,7 @@ void BM_LongThread(benchmark::State& state) {
     double openedHeapMB = 0;
     std::vector<double> heapReadings;
     std::vector<int> rowsAtReadings;
+    int readingsAtEnd = 0;
     double closedMB = 0;
     double closedHeapMB = 0;
     double closedViewPendingMB = 0;
@@ -225,17 +238,20 @@ void BM_LongThread(benchmark::State& state) {
                 readings.push_back(settledMB(home, &heap) - openedMB);
                 heapReadings.push_back(heap - openedHeapMB);
                 rowsAtReadings.push_back(loadedRows(*home));
+                const bool atEnd = threadAtEnd(*home);
+                readingsAtEnd += atEnd ? 1 : 0;
                 touchedPerMessage = double(thread->touched() - touchedAtReading) / readEvery;
                 touchedAtReading = thread->touched();
                 rowsAtEnd = thread->rows().size();
                 std::fprintf(stderr,
                              "%d messages: +%.1f MB, live heap +%.1f MB (+%.1f MB with the test "
                              "client's events), %d rows made, %.1f s, %.0f of %zu rows touched a "
-                             "message\n",
+                             "message%s\n",
                              i + 1, readings.back(), heapReadings.back(),
                              heapReadings.back() + testEventsMB - eventsAtOpen,
                              rowsAtReadings.back(), double(clock.elapsed()) / 1000,
-                             touchedPerMessage, rowsAtEnd);
+                             touchedPerMessage, rowsAtEnd,
+                             atEnd ? "" : ", the thread not at its end");
             }
         }
         if (qEnvironmentVariableIsSet("TORVANE_LONG_THREAD_EXIT_OPEN")) {
@@ -285,6 +301,9 @@ void BM_LongThread(benchmark::State& state) {
     state.counters["messages_sent"] = sent;
     state.counters["rows_touched_per_message"] = touchedPerMessage;
     state.counters["thread_rows"] = double(rowsAtEnd);
+    // The readings taken with the thread at its end (all of them, or the figures above read a
+    // thread whose rows in view were not the last ones).
+    state.counters["readings_at_end"] = readingsAtEnd;
     for (std::size_t i = 0; i < readings.size(); ++i) {
         state.counters["after_" + std::to_string((i + 1) * readEvery) + "_MB"] = readings[i];
         state.counters["after_" + std::to_string((i + 1) * readEvery) + "_rows_made"] =

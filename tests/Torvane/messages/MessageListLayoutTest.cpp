@@ -574,6 +574,102 @@ TEST(MessageListArrival, ANewRowTakesOnePointUntilMeasuredAndTheTimerEndsUnseenA
     EXPECT_EQ(v.layout->rowHeight(30), 100) << "the estimated height";
 }
 
+// Rows that arrive where they are not in view (the thread's model places a sent message and its
+// answer by their times first, and moves them to the end when the host has them) are ended by
+// the timer, unseen: they leave their one point for the estimated height, and the rows in view
+// stay where they are.
+TEST(MessageListArrival, UnseenArrivalsEndedByTheTimerKeepTheReadersPlace) {
+    struct Case {
+        const char* name;
+        // Where the reader is: at the end, or this far up from it.
+        double upFromEnd;
+        // Rows inserted (in one turn) after this many of the 40.
+        int at;
+        int count;
+    };
+    const Case cases[] = {
+        {"at the end, two rows far above", 0, 2, 2},
+        {"at the end, three rows just above the view", 0, 33, 3},
+        {"within the end's slack, one row above", 60, 10, 1},
+        {"reading further up, three rows above", 900, 5, 3},
+    };
+    for (const auto& c : cases) {
+        StandInView v(true, 100, true);
+        v.layout->update(numbered(40));
+        v.settle();
+        if (c.upFromEnd > 0) {
+            v.layout->scrollByUser(v.layout->contentY() - c.upFromEnd);
+            v.settle();
+        }
+        const bool atEnd = c.upFromEnd <= MessageListLayout::bottomSlack;
+        const QString first = v.layout->idAt(v.layout->visibleRows().first).key;
+        const double firstOffset = v.offsetOf(first);
+        auto ids = numbered(40);
+        const auto added = numbered(c.count, 100);
+        ids.insert(ids.begin() + c.at, added.begin(), added.end());
+        v.layout->update(ids);
+        v.settle();
+        ASSERT_TRUE(v.layout->isArriving(added.front())) << c.name;
+        v.advance(MessageListLayout::arrivalTimeout + 0.01);
+        v.settle();
+        ASSERT_FALSE(v.layout->isArriving(added.front())) << c.name;
+        ASSERT_EQ(v.layout->rowHeight(c.at), 100) << c.name << ": the estimated height";
+        if (atEnd) {
+            EXPECT_EQ(v.bottomGap(), 0) << c.name;
+            EXPECT_TRUE(v.scroll.isAtBottom()) << c.name;
+        } else {
+            EXPECT_EQ(v.offsetOf(first), firstOffset) << c.name;
+            EXPECT_FALSE(v.scroll.isAtBottom()) << c.name;
+        }
+    }
+}
+
+// Messages sent one after another as fast as they are answered, each a row and its answer placed
+// by their times first and moved to the end a turn or two later, of heights that vary and with
+// the timer ending the arrivals at any point: a reader at the end stays there; one who scrolled
+// up is not pulled down.
+TEST(MessageListArrival, RowsSentInQuickSuccessionKeepTheEndOnlyForAReaderThere) {
+    StandInView v(true, 100, true);
+    std::vector<ID> ids = numbered(20);
+    v.layout->update(ids);
+    v.settle();
+    const double steps[] = {0.05, 0.41, 0.2, 0.5, 0.1, 0.45};
+    int sent = 0;
+    const auto send = [&] {
+        const auto mine = ID::message(QStringLiteral("sent%1").arg(sent));
+        const auto answer = ID::message(QStringLiteral("answer%1").arg(sent));
+        v.heights[mine.key] = 40 + (sent * 37) % 120;
+        v.heights[answer.key] = 60 + (sent * 53) % 200;
+        const double step = steps[sent % std::size(steps)];
+        ++sent;
+        ids.insert(ids.begin() + 1, {mine, answer});
+        v.layout->update(ids);
+        v.settle();
+        v.advance(step);
+        v.settle();
+        ids.erase(ids.begin() + 1, ids.begin() + 3);
+        ids.push_back(mine);
+        ids.push_back(answer);
+        v.layout->update(ids);
+        v.settle();
+        v.advance(0.5 - step);
+        v.settle();
+    };
+    for (int i = 0; i < 12; ++i) {
+        send();
+        EXPECT_EQ(v.bottomGap(), 0) << "after message " << i;
+    }
+    v.layout->scrollByUser(v.layout->contentY() - 500);
+    v.settle();
+    const QString first = v.layout->idAt(v.layout->visibleRows().first).key;
+    const double firstOffset = v.offsetOf(first);
+    for (int i = 0; i < 6; ++i) {
+        send();
+        EXPECT_EQ(v.offsetOf(first), firstOffset) << "after message " << i << " with the reader up";
+        EXPECT_GT(v.bottomGap(), MessageListLayout::bottomSlack);
+    }
+}
+
 TEST(MessageListArrival, AListWithoutArrivalsNeverHasArrivingRows) {
     StandInView v(false, 100, false);
     v.layout->update(numbered(30));
