@@ -11,24 +11,59 @@
 
 namespace torvane::testing {
 
-inline std::optional<platform::ax::Element> findElement(const platform::ax::Accessibility& a,
-                                                        const platform::ax::Element& root,
-                                                        const std::string& role,
-                                                        const std::string& title) {
+// An element of the tree as read: its role, title and value, each null when it has none.
+struct ReadElement {
+    const platform::ax::Element& element;
+    const std::string* role;
+    const std::string* title;
+    const std::string* value;
+};
+
+// The first element under `root` that `matches` (called with a ReadElement). An element that
+// leaves the bus while the tree is read (a view made only while it shows, once hidden) comes back
+// as a failed entry without attributes and is skipped.
+template <class Match>
+std::optional<platform::ax::Element> findElementWhere(const platform::ax::Accessibility& a,
+                                                      const platform::ax::Element& root,
+                                                      Match&& matches) {
     namespace ax = platform::ax;
     auto entries = a.readTree(root, {{"AXRole", "AXTitle", "AXValue"}, false, {}, 5000, 0});
     for (auto& e : entries.value_or(std::vector<ax::TreeReadEntry>{})) {
         if (e.error != ax::AXError::success) {
             continue;
         }
-        auto* r = ax::asString(e.attributes.at(0).value);
-        auto* t = ax::asString(e.attributes.at(1).value);
-        auto* v = ax::asString(e.attributes.at(2).value);
-        if (r && *r == role && ((t && *t == title) || (v && *v == title))) {
+        const ReadElement read{e.element, ax::asString(e.attributes.at(0).value),
+                               ax::asString(e.attributes.at(1).value),
+                               ax::asString(e.attributes.at(2).value)};
+        if (matches(read)) {
             return e.element;
         }
     }
     return std::nullopt;
+}
+
+// The first element under `root` with `role` whose title or value is `title`.
+inline std::optional<platform::ax::Element> findElement(const platform::ax::Accessibility& a,
+                                                        const platform::ax::Element& root,
+                                                        const std::string& role,
+                                                        const std::string& title) {
+    return findElementWhere(a, root, [&](const ReadElement& e) {
+        return e.role && *e.role == role &&
+               ((e.title && *e.title == title) || (e.value && *e.value == title));
+    });
+}
+
+// The first element under `root` with `role` whose title or value holds `part`.
+inline std::optional<platform::ax::Element> findElementHolding(const platform::ax::Accessibility& a,
+                                                               const platform::ax::Element& root,
+                                                               const std::string& role,
+                                                               const std::string& part) {
+    const auto holds = [&](const std::string* s) {
+        return s && s->find(part) != std::string::npos;
+    };
+    return findElementWhere(a, root, [&](const ReadElement& e) {
+        return e.role && *e.role == role && (holds(e.title) || holds(e.value));
+    });
 }
 
 // The element's frame; an element without one fails the read.

@@ -50,9 +50,13 @@ Item {
     readonly property bool inactive: rules.inactive
     // The room the suggestion's status line and the error line take under a message in the
     // regular form.
-    readonly property bool showsStatus: rules.includesSuggestion && !rules.inactive
-                                        && (status.says.outcome !== ""
-                                            || status.says.accessMessage !== "")
+    // What the status line would say, read here so that the line is made only when it has
+    // something to say (null where there is no line).
+    readonly property var statusSays: rules.includesSuggestion && !rules.inactive
+                                      && rules.revision >= 0
+                                      ? rules.suggestionStatus(actions.itemId) : null
+    readonly property bool showsStatus: !!statusSays && (statusSays.outcome !== ""
+                                                         || statusSays.accessMessage !== "")
     readonly property real statusRoom: showsStatus ? status.implicitHeight + 8 : 0
     readonly property real errorRoom: statusRoom + (rules.showsError && !rules.inactive
                                                     ? errorLine.implicitHeight + 8 : 0)
@@ -183,140 +187,148 @@ Item {
     }
 
     // ---- the inactive form ----------------------------------------------------------------------
-    Item {
+    // Made only while the suggestion is inactive: a thread makes these actions for every row.
+    Loader {
         id: inactiveForm
         objectName: "inactiveSuggestion"
-        visible: rules.inactive
+        active: rules.inactive
+        visible: active
         x: actions.sideInset
         width: parent.width - 2 * actions.sideInset
-        height: visible ? inactiveColumn.implicitHeight + 12 : 0
-        clip: true
+        sourceComponent: Item {
+            height: inactiveColumn.implicitHeight + 12
+            clip: true
 
-        Column {
-            id: inactiveColumn
-            x: 12
-            y: 6
-            width: parent.width - 24
-            Row {
-                id: head
-                width: parent.width
-                height: 24 * actions.zoom
-                spacing: 8
-                Item {
-                    width: 28 * actions.zoom
-                    height: parent.height
-                    SymbolImage {
-                        objectName: "inactiveSymbol"
-                        anchors.centerIn: parent
-                        name: rules.statusSymbol
-                        pointSize: Theme.body * actions.zoom
-                        color: rules.inactiveLabel === "Dismissed"
-                               ? Theme.secondary
-                               : Qt.rgba(Theme.orange.r, Theme.orange.g, Theme.orange.b, 0.8)
+            Column {
+                id: inactiveColumn
+                x: 12
+                y: 6
+                width: parent.width - 24
+                Row {
+                    id: head
+                    width: parent.width
+                    height: 24 * actions.zoom
+                    spacing: 8
+                    Item {
+                        width: 28 * actions.zoom
+                        height: parent.height
+                        SymbolImage {
+                            objectName: "inactiveSymbol"
+                            anchors.centerIn: parent
+                            name: rules.statusSymbol
+                            pointSize: Theme.body * actions.zoom
+                            color: rules.inactiveLabel === "Dismissed"
+                                   ? Theme.secondary
+                                   : Qt.rgba(Theme.orange.r, Theme.orange.g, Theme.orange.b, 0.8)
+                            Accessible.ignored: true
+                        }
+                    }
+                    Text {
+                        objectName: "inactiveLine"
+                        anchors.verticalCenter: parent.verticalCenter
+                        // Clear of the icons at the trailing end.
+                        width: parent.width - 28 * actions.zoom - 8 - 120
+                        text: rules.inactiveLine
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: Theme.secondary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.body * actions.zoom
+                        font.weight: Font.Medium
                         Accessible.ignored: true
                     }
                 }
-                Text {
-                    objectName: "inactiveLine"
-                    anchors.verticalCenter: parent.verticalCenter
-                    // Clear of the icons at the trailing end.
-                    width: parent.width - 28 * actions.zoom - 8 - 120
-                    text: rules.inactiveLine
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    color: Theme.secondary
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.body * actions.zoom
-                    font.weight: Font.Medium
-                    Accessible.ignored: true
+                Item {
+                    visible: rules.isExpanded
+                    width: parent.width
+                    height: expandedText.implicitHeight + 4 + 6
+                    HomeMessageText {
+                        id: expandedText
+                        objectName: "inactiveText"
+                        x: 36
+                        y: 4
+                        width: parent.width - 36
+                        markdown: rules.inactiveText
+                        zoom: actions.zoom
+                        color: Theme.secondary
+                    }
                 }
             }
-            Item {
-                visible: rules.isExpanded
-                width: parent.width
-                height: expandedText.implicitHeight + 4 + 6
-                HomeMessageText {
-                    id: expandedText
-                    objectName: "inactiveText"
-                    x: 36
-                    y: 4
-                    width: parent.width - 36
-                    markdown: rules.inactiveText
-                    zoom: actions.zoom
-                    color: Theme.secondary
-                }
-            }
-        }
 
-        // The whole form toggles the expansion.
-        AbstractButton {
-            objectName: "inactiveToggle"
-            anchors.fill: parent
-            text: rules.expandLabel
-            background: Item {}
-            Accessible.role: Accessible.Button
-            Accessible.name: rules.expandLabel
-            Accessible.onPressAction: rules.toggleExpansion()
-            onClicked: rules.toggleExpansion()
-            HoverHandler { cursorShape: Qt.PointingHandCursor }
-        }
-
-        Row {
-            objectName: "inactiveIcons"
-            anchors.right: parent.right
-            anchors.rightMargin: 10
-            y: 3
-            spacing: 12
-            opacity: rules.stripShown ? 1 : 0
-            visible: opacity > 0
-            Behavior on opacity {
-                enabled: !MotionPreference.reduceMotion
-                SpringAnimation { spring: 8; damping: 1; epsilon: 0.01 }
-            }
-            HomeLogActionIcon {
-                id: inactiveMore
-                objectName: "inactiveMore"
-                visible: rules.isExpanded
-                symbol: "ellipsis"
-                tooltip: "More actions"
-                text: "More actions"
-                zoom: actions.zoom
-                onClicked: actions.openMenu(this)
-            }
-            HomeLogActionIcon {
-                objectName: "inactiveRun"
-                visible: rules.offersRun
-                symbol: "checkmark"
-                tooltip: rules.runLabel
-                text: rules.runLabel
-                enabled: rules.runEnabled
-                zoom: actions.zoom
-                onClicked: rules.perform("run_suggestion")
-            }
-            HomeLogActionIcon {
-                objectName: "inactiveExpand"
-                symbol: "chevron.down"
-                tooltip: rules.toggleName
-                text: rules.toggleName
-                rotation: rules.isExpanded ? 180 : 0
-                zoom: actions.zoom
+            // The whole form toggles the expansion.
+            AbstractButton {
+                objectName: "inactiveToggle"
+                anchors.fill: parent
+                text: rules.expandLabel
+                background: Item {}
+                Accessible.role: Accessible.Button
+                Accessible.name: rules.expandLabel
+                Accessible.onPressAction: rules.toggleExpansion()
                 onClicked: rules.toggleExpansion()
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
+            }
+
+            Row {
+                objectName: "inactiveIcons"
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                y: 3
+                spacing: 12
+                opacity: rules.stripShown ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity {
+                    enabled: !MotionPreference.reduceMotion
+                    SpringAnimation { spring: 8; damping: 1; epsilon: 0.01 }
+                }
+                HomeLogActionIcon {
+                    id: inactiveMore
+                    objectName: "inactiveMore"
+                    visible: rules.isExpanded
+                    symbol: "ellipsis"
+                    tooltip: "More actions"
+                    text: "More actions"
+                    zoom: actions.zoom
+                    onClicked: actions.openMenu(this)
+                }
+                HomeLogActionIcon {
+                    objectName: "inactiveRun"
+                    visible: rules.offersRun
+                    symbol: "checkmark"
+                    tooltip: rules.runLabel
+                    text: rules.runLabel
+                    enabled: rules.runEnabled
+                    zoom: actions.zoom
+                    onClicked: rules.perform("run_suggestion")
+                }
+                HomeLogActionIcon {
+                    objectName: "inactiveExpand"
+                    symbol: "chevron.down"
+                    tooltip: rules.toggleName
+                    text: rules.toggleName
+                    rotation: rules.isExpanded ? 180 : 0
+                    zoom: actions.zoom
+                    onClicked: rules.toggleExpansion()
+                }
             }
         }
     }
 
     // ---- the status line at the end of the thread's suggestion message ---------------------------
-    HomeLogSuggestionStatus {
+    // Made only while it has something to say.
+    Loader {
         id: status
         objectName: "suggestionStatus"
-        log: rules
-        itemId: actions.itemId
-        zoom: actions.zoom
-        visible: actions.showsStatus
+        active: actions.showsStatus
+        visible: active
         x: actions.sideInset + 48
         width: parent.width - x - actions.sideInset - 12
         y: parent.height - actions.errorRoom
+        sourceComponent: HomeLogSuggestionStatus {
+            log: rules
+            itemId: actions.itemId
+            zoom: actions.zoom
+        }
     }
 
     // ---- the error of the last failed action ----------------------------------------------------

@@ -19,6 +19,8 @@
 using namespace torvane::platform;
 using namespace torvane::platform::ax;
 using torvane::testing::findElement;
+using torvane::testing::findElementHolding;
+using torvane::testing::findElementWhere;
 using torvane::testing::PeerApp;
 using torvane::testing::textValue;
 using torvane::testing::waitForWindow;
@@ -30,50 +32,29 @@ const AtspiAccessibility& bus() {
     return *desktopBackends().atspi;
 }
 
-// The static text whose value holds `part`.
+// The static text that holds `part`.
 std::optional<Element> textHolding(const Element& root, const std::string& part) {
-    auto entries = bus().readTree(root, {{"AXRole", "AXValue"}, false, {}, 5000, 0});
-    for (auto& e : entries.value_or(std::vector<TreeReadEntry>{})) {
-        // Gone while the tree was read (a row's part made only while it shows).
-        if (e.error != AXError::success) {
-            continue;
-        }
-        auto* role = asString(e.attributes.at(0).value);
-        auto* value = asString(e.attributes.at(1).value);
-        if (role && *role == "AXStaticText" && value && value->find(part) != std::string::npos) {
-            return e.element;
-        }
-    }
-    return std::nullopt;
+    return findElementHolding(bus(), root, "AXStaticText", part);
 }
 
 // The button titled `title` that shows: the one found at its own centre. Hidden views stay on
 // the bus, so a name alone may find a control no one sees.
 std::optional<Element> shownButton(const Element& window, const Element& app,
                                    const std::string& title) {
-    auto entries = bus().readTree(window, {{"AXRole", "AXTitle"}, false, {}, 5000, 0});
-    for (auto& e : entries.value_or(std::vector<TreeReadEntry>{})) {
-        if (e.error != AXError::success) {
-            continue;
-        }
-        auto* role = asString(e.attributes.at(0).value);
-        auto* name = asString(e.attributes.at(1).value);
-        if (!role || *role != "AXButton" || !name || *name != title) {
-            continue;
+    return findElementWhere(bus(), window, [&](const torvane::testing::ReadElement& e) {
+        if (!e.role || *e.role != "AXButton" || !e.title || *e.title != title) {
+            return false;
         }
         const auto at = bus().copyAttributeValue(e.element, "AXPosition");
         const auto size = bus().copyAttributeValue(e.element, "AXSize");
         if (!at.isOk() || !size.isOk()) {
-            continue;
+            return false;
         }
         const auto p = std::get<Point>(*at.value);
         const auto s = std::get<Size>(*size.value);
         const auto hit = bus().elementAtPosition(app, p.x + s.width / 2, p.y + s.height / 2);
-        if (hit.isOk() && *hit.value == e.element) {
-            return e.element;
-        }
-    }
-    return std::nullopt;
+        return hit.isOk() && *hit.value == e.element;
+    });
 }
 
 } // namespace

@@ -29,17 +29,9 @@ const AtspiAccessibility& bus() {
     return *desktopBackends().atspi;
 }
 
-// Whether a static text whose value holds `part` shows.
+// Whether a static text that holds `part` shows.
 bool showsText(const Element& root, const std::string& part) {
-    auto entries = bus().readTree(root, {{"AXRole", "AXValue"}, false, {}, 5000, 0});
-    for (auto& e : entries.value_or(std::vector<TreeReadEntry>{})) {
-        auto* role = asString(e.attributes.at(0).value);
-        auto* value = asString(e.attributes.at(1).value);
-        if (role && *role == "AXStaticText" && value && value->find(part) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
+    return torvane::testing::findElementHolding(bus(), root, "AXStaticText", part).has_value();
 }
 
 } // namespace

@@ -161,21 +161,7 @@ std::vector<fs::path> chunkFiles() {
 // The first element under `root` with `role` whose title or value holds `part`.
 std::optional<Element> elementWith(const Element& root, const std::string& role,
                                    const std::string& part) {
-    auto entries = bus().readTree(root, {{"AXRole", "AXTitle", "AXValue"}, false, {}, 5000, 0});
-    for (auto& e : entries.value_or(std::vector<TreeReadEntry>{})) {
-        if (e.error != AXError::success) {
-            continue;
-        }
-        auto* r = asString(e.attributes.at(0).value);
-        auto* t = asString(e.attributes.at(1).value);
-        auto* v = asString(e.attributes.at(2).value);
-        if (r && *r == role &&
-            ((t && t->find(part) != std::string::npos) ||
-             (v && v->find(part) != std::string::npos))) {
-            return e.element;
-        }
-    }
-    return std::nullopt;
+    return torvane::testing::findElementHolding(bus(), root, role, part);
 }
 
 // A user who has finished setup starts the app through the run command and signs in at the

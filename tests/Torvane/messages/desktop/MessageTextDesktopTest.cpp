@@ -49,17 +49,9 @@ TEST(MessageTextOnTheDesktop, ReadsAsTextWithLinksThatPress) {
 
     std::optional<Element> text;
     ASSERT_TRUE(waitUntil([&] {
-        auto entries = bus().readTree(*window, {{"AXRole", "AXValue"}, false, {}, 5000, 0});
-        for (auto& e : entries.value_or(std::vector<TreeReadEntry>{})) {
-            auto* role = asString(e.attributes.at(0).value);
-            auto* value = asString(e.attributes.at(1).value);
-            if (role && *role == "AXStaticText" && value &&
-                value->find("Hello there, see the site and code.") != std::string::npos) {
-                text = e.element;
-                return true;
-            }
-        }
-        return false;
+        text = torvane::testing::findElementHolding(bus(), *window, "AXStaticText",
+                                                    "Hello there, see the site and code.");
+        return text.has_value();
     })) << "no static text answers the message's characters";
     EXPECT_EQ(textValue(bus(), *text).rfind("Quarterly numbers\nHello there", 0), 0u);
 

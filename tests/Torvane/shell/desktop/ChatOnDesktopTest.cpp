@@ -602,16 +602,12 @@ TEST_F(ChatOnDesktop, TypingIntoThePointersCardOverAnotherAppLandsInTheCard) {
         std::optional<ax::Element> found;
         const auto window = torvane::testing::waitForWindow(reader.bus(), zenity.pid(), userTitle);
         torvane::testing::waitUntil([&] {
-            const auto tree = reader.bus().readTree(window.value_or(ax::Element{}),
-                                                    {{"AXRole"}, false, {}, 5000, 0});
-            for (const auto& e : tree.value_or(std::vector<ax::TreeReadEntry>{})) {
-                auto* role = ax::asString(e.attributes.at(0).value);
-                if (e.error == ax::AXError::success && role && *role == "AXTextField") {
-                    found = e.element;
-                    return true;
-                }
-            }
-            return false;
+            found =
+                torvane::testing::findElementWhere(reader.bus(), window.value_or(ax::Element{}),
+                                                   [](const torvane::testing::ReadElement& e) {
+                                                       return e.role && *e.role == "AXTextField";
+                                                   });
+            return found.has_value();
         });
         return found;
     });

@@ -272,18 +272,15 @@ protected:
                 namespace ax = platform::ax;
                 while (!target && std::chrono::steady_clock::now() < deadline) {
                     // The drop row, not the header's button of the same name: a whole row wide.
-                    const auto entries = reader.bus().readTree(
-                        *window0, {{"AXRole", "AXTitle"}, false, {}, 5000, 0});
-                    for (const auto& e : entries.value_or(std::vector<ax::TreeReadEntry>{})) {
-                        const auto* role = ax::asString(e.attributes.at(0).value);
-                        const auto* title = ax::asString(e.attributes.at(1).value);
-                        if (e.error == ax::AXError::success && role && *role == "AXButton" &&
-                            title && *title == "New Folder") {
-                            const auto r = torvane::testing::elementFrame(reader.bus(), e.element);
-                            if (r.width > 100) {
-                                target = r;
-                            }
-                        }
+                    const auto row = torvane::testing::findElementWhere(
+                        reader.bus(), *window0, [&](const torvane::testing::ReadElement& e) {
+                            return e.role && *e.role == "AXButton" && e.title &&
+                                   *e.title == "New Folder" &&
+                                   torvane::testing::elementFrame(reader.bus(), e.element).width >
+                                       100;
+                        });
+                    if (row) {
+                        target = torvane::testing::elementFrame(reader.bus(), *row);
                     }
                 }
                 if (!target) {

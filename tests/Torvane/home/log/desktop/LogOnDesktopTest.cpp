@@ -16,6 +16,7 @@
 using namespace torvane::platform;
 using namespace torvane::platform::ax;
 using torvane::testing::findElement;
+using torvane::testing::findElementWhere;
 using torvane::testing::PeerApp;
 using torvane::testing::waitForWindow;
 using torvane::testing::waitUntil;
@@ -30,31 +31,17 @@ const AtspiAccessibility& bus() {
 // hover icons while the pointer is elsewhere) stay on the bus with an empty frame.
 std::optional<Element> shown(const Element& root, const std::string& role,
                              const std::string& title) {
-    auto entries = bus().readTree(root, {{"AXRole", "AXTitle"}, false, {}, 5000, 0});
-    for (auto& e : entries.value_or(std::vector<TreeReadEntry>{})) {
-        if (e.error != AXError::success) {
-            continue;
-        }
-        auto* r = asString(e.attributes.at(0).value);
-        auto* t = asString(e.attributes.at(1).value);
-        if (r && *r == role && t && *t == title &&
-            torvane::testing::elementFrame(bus(), e.element).width > 0) {
-            return e.element;
-        }
-    }
-    return std::nullopt;
+    return findElementWhere(bus(), root, [&](const torvane::testing::ReadElement& e) {
+        return e.role && *e.role == role && e.title && *e.title == title &&
+               torvane::testing::elementFrame(bus(), e.element).width > 0;
+    });
 }
 
 // The first element under `root` titled `title`, whatever its role.
 std::optional<Element> named(const Element& root, const std::string& title) {
-    auto entries = bus().readTree(root, {{"AXRole", "AXTitle"}, false, {}, 5000, 0});
-    for (auto& e : entries.value_or(std::vector<TreeReadEntry>{})) {
-        auto* t = e.error == AXError::success ? asString(e.attributes.at(1).value) : nullptr;
-        if (t && *t == title) {
-            return e.element;
-        }
-    }
-    return std::nullopt;
+    return findElementWhere(bus(), root, [&](const torvane::testing::ReadElement& e) {
+        return e.title && *e.title == title;
+    });
 }
 
 } // namespace

@@ -227,18 +227,30 @@ Item {
             const cases = [
                 { phase: "rejected", inactive: true, line: "Dismissed · Book the room", symbol: "xmark.circle" },
                 { phase: "expired", inactive: true, line: "Expired · Book the room", symbol: "clock" },
-                { phase: "accepted", inactive: false },
-                { phase: "hidden", inactive: false },
-                { phase: "ran", inactive: false },
-                { phase: "shown", inactive: false },
+                { phase: "accepted", inactive: false, outcome: "" },
+                { phase: "hidden", inactive: false, outcome: "" },
+                { phase: "ran", inactive: false, outcome: "Accepted" },
+                { phase: "shown", inactive: false, outcome: "" },
             ]
             for (const c of cases) {
                 offer(c.phase)
                 compare(suggestion.rules.includesSuggestion, true, c.phase)
                 compare(suggestion.inactive, c.inactive, c.phase)
                 compare(findChild(suggestion, "inactiveSuggestion").visible, c.inactive, c.phase)
+                // The form's parts exist only while it shows (those of a form that went are
+                // deleted once the events run), and the row gives it its room.
+                tryVerify(() => (findChild(suggestion, "inactiveToggle") !== null) === c.inactive,
+                          1000, c.phase)
+                // The status line under the regular form, only with something to say.
+                const says = () => {
+                    const outcome = findChild(suggestion, "suggestionOutcome")
+                    return outcome ? outcome.text : ""
+                }
+                tryVerify(() => says() === (c.inactive ? "" : c.outcome), 1000, c.phase)
                 if (!c.inactive)
                     continue
+                const toggle = findChild(suggestion, "inactiveToggle")
+                verify(toggle.height > 0 && suggestion.implicitHeight >= toggle.height, c.phase)
                 compare(findChild(suggestion, "inactiveLine").text, c.line)
                 const symbol = findChild(suggestion, "inactiveSymbol")
                 compare(symbol.name, c.symbol)
@@ -336,6 +348,8 @@ Item {
             suggestion.suggestionRevision = 1
             Probe.dropSuggestions()
             tryVerify(() => !status.visible)
+            tryVerify(() => findChild(suggestion, "suggestionAccess") === null, 1000,
+                      "the line is gone, not hidden")
         }
 
         // A dismissal the host refuses: its error shows under the message, which makes room for
