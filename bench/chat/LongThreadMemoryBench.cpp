@@ -32,6 +32,7 @@
 #include <QQuickWindow>
 #include <QStringListModel>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
@@ -57,6 +58,14 @@ constexpr double growthGoal = 4.0;
 const std::string chatID = "long-chat";
 
 AppHarness* app = nullptr;
+
+// The host beside the app stamps what it stores with the machine's clock, and the app stamps a
+// message it sends with its own, which the harness holds still; the thread orders its rows by
+// these times. Held to the machine's clock, as on a desktop, a message sent goes in after the
+// messages stored before it rather than among the oldest until its stored record comes back.
+void keepToMachineClock(AppHarness& harness) {
+    harness.harness.clock.set(std::chrono::system_clock::now());
+}
 
 // About 200 characters, different for each message.
 std::string message(int i) {
@@ -217,6 +226,7 @@ void BM_LongThread(benchmark::State& state) {
             const auto text = message(i);
             const auto stored = storedMessages();
             thread->setDraft(QString::fromStdString(text));
+            keepToMachineClock(*app);
             thread->reply();
             // Sent and answered: the host holds both, and the thread's turn is over.
             if (!runtime::testing::spinUntil(
@@ -363,7 +373,11 @@ BENCHMARK(BM_LongThread)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
     return torvane::bench::runAppBenchmarks(
-        argc, argv, [](AppHarness& harness) { harness.harness.writeScenario(scenario()); },
+        argc, argv,
+        [](AppHarness& harness) {
+            keepToMachineClock(harness);
+            harness.harness.writeScenario(scenario());
+        },
         [](AppHarness& harness) {
             app = &harness;
             harness.app->show(QStringLiteral("main"));
