@@ -108,13 +108,6 @@ std::unordered_map<const QQuickItem*, Watch>& watches() {
     return *all;
 }
 
-// The followers of `ancestor` as they are now: a follower's answer may change the list.
-std::vector<SymbolImage*> followersOf(const QQuickItem* ancestor) {
-    const auto& all = watches();
-    const auto at = all.find(ancestor);
-    return at == all.end() ? std::vector<SymbolImage*>{} : at->second.followers;
-}
-
 } // namespace
 
 SymbolImage::~SymbolImage() {
@@ -140,13 +133,25 @@ void SymbolImage::unfollow() {
 }
 
 void SymbolImage::ancestorMoved(const QQuickItem* ancestor) {
-    for (SymbolImage* icon : followersOf(ancestor)) {
-        icon->relayIfMoved();
+    // Asking for a lay changes no watch: the list is read as it is, with nothing made for a
+    // move of a scrolled list's content under many icons.
+    const auto& all = watches();
+    if (const auto at = all.find(ancestor); at != all.end()) {
+        for (SymbolImage* icon : at->second.followers) {
+            icon->relayIfMoved();
+        }
     }
 }
 
 void SymbolImage::ancestorReparented(const QQuickItem* ancestor) {
-    for (SymbolImage* icon : followersOf(ancestor)) {
+    // Following the new chain changes the watches, this one's too: the followers as they were.
+    const auto& all = watches();
+    const auto at = all.find(ancestor);
+    if (at == all.end()) {
+        return;
+    }
+    const auto followers = at->second.followers;
+    for (SymbolImage* icon : followers) {
         icon->followAncestors();
     }
 }
