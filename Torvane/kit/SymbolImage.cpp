@@ -5,7 +5,10 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_map>
 
 namespace torvane::messages {
 
@@ -88,29 +91,104 @@ void SymbolImage::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickItem::itemChange(change, value);
 }
 
-void SymbolImage::followAncestors() {
-    for (const auto& c : ancestors_) {
-        disconnect(c);
+namespace {
+
+// The icons under one ancestor that follow its moves, and the ancestor's connections, one set
+// for all of them. The icons of a list's rows share most of their ancestors (the list, the pane,
+// the window's tree): four connections to each ancestor for each icon came to most of a MB in a
+// long thread, with its rows' hover strips.
+struct Watch {
+    std::vector<SymbolImage*> followers;
+    std::array<QMetaObject::Connection, 4> connections;
+};
+
+// Held for the life of the program: an icon may be destroyed after static objects are.
+std::unordered_map<const QQuickItem*, Watch>& watches() {
+    static auto* all = new std::unordered_map<const QQuickItem*, Watch>;
+    return *all;
+}
+
+} // namespace
+
+SymbolImage::~SymbolImage() {
+    unfollow();
+}
+
+void SymbolImage::unfollow() {
+    auto& all = watches();
+    for (QQuickItem* a : followed_) {
+        const auto at = all.find(a);
+        if (at == all.end()) {
+            continue;
+        }
+        std::erase(at->second.followers, this);
+        if (at->second.followers.empty()) {
+            for (const auto& c : at->second.connections) {
+                disconnect(c);
+            }
+            all.erase(at);
+        }
     }
-    ancestors_.clear();
-    // A hidden icon draws nothing to lay; it looks again once shown. A long list's rows hold
-    // many icons shown only on hover, and four connections to each of a deep tree's ancestors
-    // for each of them.
-    if (!isVisible()) {
+    followed_.clear();
+}
+
+void SymbolImage::ancestorMoved(const QQuickItem* ancestor) {
+    // Asking for a lay changes no watch: the list is read as it is, with nothing made for a
+    // move of a scrolled list's content under many icons.
+    const auto& all = watches();
+    if (const auto at = all.find(ancestor); at != all.end()) {
+        for (SymbolImage* icon : at->second.followers) {
+            icon->relayIfMoved();
+        }
+    }
+}
+
+void SymbolImage::ancestorReparented(const QQuickItem* ancestor) {
+    // Following the new chain changes the watches, this one's too: the followers as they were.
+    const auto& all = watches();
+    const auto at = all.find(ancestor);
+    if (at == all.end()) {
         return;
     }
+    const auto followers = at->second.followers;
+    for (SymbolImage* icon : followers) {
+        icon->followAncestors();
+    }
+}
+
+void SymbolImage::followAncestors() {
+    // A hidden icon draws nothing to lay, nor one outside a window; it looks again once shown
+    // in one. A long list's rows hold many icons shown only on hover.
+    std::vector<QQuickItem*> chain;
+    if (isVisible() && window()) {
+        for (QQuickItem* a = parentItem(); a; a = a->parentItem()) {
+            chain.push_back(a);
+        }
+    }
+    if (chain == followed_) {
+        return;
+    }
+    unfollow();
+    auto& all = watches();
     // An ancestor's move (a scrolled list, a label riding with the pointer) changes where the
     // item lies on the grid unseen by the item itself. Heard as it moves, before the frame that
     // shows it, the new lay goes into that frame; heard only once the frame has begun, it would
     // ask for one more.
-    for (QQuickItem* a = parentItem(); a; a = a->parentItem()) {
-        ancestors_.push_back(connect(a, &QQuickItem::xChanged, this, &SymbolImage::relayIfMoved));
-        ancestors_.push_back(connect(a, &QQuickItem::yChanged, this, &SymbolImage::relayIfMoved));
-        ancestors_.push_back(
-            connect(a, &QQuickItem::scaleChanged, this, &SymbolImage::relayIfMoved));
-        ancestors_.push_back(
-            connect(a, &QQuickItem::parentChanged, this, &SymbolImage::followAncestors));
+    for (QQuickItem* a : chain) {
+        auto& watch = all[a];
+        // A new watch, or one whose ancestor went and left its address to this one.
+        if (watch.followers.empty() || !watch.connections[0]) {
+            const auto moved = [a] { ancestorMoved(a); };
+            watch.connections = {
+                connect(a, &QQuickItem::xChanged, a, moved),
+                connect(a, &QQuickItem::yChanged, a, moved),
+                connect(a, &QQuickItem::scaleChanged, a, moved),
+                connect(a, &QQuickItem::parentChanged, a, [a] { ancestorReparented(a); }),
+            };
+        }
+        watch.followers.push_back(this);
     }
+    followed_ = std::move(chain);
 }
 
 void SymbolImage::relayIfMoved() {

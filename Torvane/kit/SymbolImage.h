@@ -27,6 +27,7 @@ class SymbolImage : public QQuickItem {
 
 public:
     explicit SymbolImage(QQuickItem* parent = nullptr);
+    ~SymbolImage() override;
 
     QString name() const { return name_; }
     void setName(const QString& name);
@@ -62,8 +63,13 @@ private:
     // Asks for the node to be laid again when the item's corner no longer lies where it was
     // laid (or last asked to be), off the pixel grid.
     void relayIfMoved();
-    // Follows the moves of every ancestor, from the item's parent up, while the item is shown.
+    // Follows the moves of every ancestor, from the item's parent up, while the item is shown
+    // in a window.
     void followAncestors();
+    void unfollow();
+    // Called by the watch of an ancestor that moved or changed its parent, for each icon under it.
+    static void ancestorMoved(const QQuickItem* ancestor);
+    static void ancestorReparented(const QQuickItem* ancestor);
 
     // Where the node was last laid, off the pixel grid; a move of an ancestor that changes it
     // lays the node again in the same frame.
@@ -71,7 +77,8 @@ private:
     // Where a lay already asked for will put it; none once laid.
     std::optional<QPointF> askedOffGrid_;
     QMetaObject::Connection frames_;
-    std::vector<QMetaObject::Connection> ancestors_;
+    // The ancestors whose watch lists this icon.
+    std::vector<QQuickItem*> followed_;
 };
 
 } // namespace torvane::messages

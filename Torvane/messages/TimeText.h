@@ -9,6 +9,8 @@
 
 namespace torvane::messages {
 
+// A time format with its seconds field and the separator before it taken out.
+QString withoutSecondsField(const QString& format);
 QString timeOfDayText(const QTime& time, const QLocale& locale = QLocale());
 
 } // namespace torvane::messages

@@ -2,15 +2,15 @@
 // of one Text (drawn with the same software renderer), and the same window with the parts every
 // session of the app must have (Qt Widgets' application, the status icon with its menu, a Qt
 // Quick menu bar). At a new user's sign-in screen (goal: within 1.25 times the floor with those
-// parts) and with a Home of 1,000 chats open, its offer of folders showing (goal: within 2 times
-// the bare window); each ratio is reported against both floors. The app is the real program
-// started by the run command on the test desktop, with the stand-in host and the stand-in identity
-// provider, fresh user folders and a keyring of its own; the Home's user has finished setup and
-// signs in through the accessibility bus, as a screen reader presses the button. Each figure is
-// read once the process's memory has settled (unchanged for a second), and the median of the runs
-// is reported. The sign-in screen is read twice: as it first settles, which is before the tour
-// over it has opened its first card, and again once the tour has played a whole pass, when all
-// of it has been made.
+// parts) and with a Home of 1,000 chats open on the log of all of them, its offer of folders
+// showing (goal: within 2 times the bare window); each ratio is reported against both floors.
+// The app is the real program started by the run command on the test desktop, with the stand-in
+// host and the stand-in identity provider, fresh user folders and a keyring of its own; the
+// Home's user has finished setup, signs in and opens the log through the accessibility bus, as a
+// screen reader presses the buttons. Each figure is read once the process's memory has settled
+// (unchanged for a second), and the median of the runs is reported. The sign-in screen is read
+// twice: as it first settles, which is before the tour over it has opened its first card, and
+// again once the tour has played a whole pass, when all of it has been made.
 
 #include "bench/ResidentMemory.h"
 #include "platform/accessibility/AtspiAccessibility.h"
@@ -133,6 +133,19 @@ public:
     bool logged(const std::string& line, std::chrono::seconds deadline) const {
         return RunCommandApp::logged(line, deadline);
     }
+    // Whether the app window shows a button of that name on the accessibility bus (within
+    // `deadline`).
+    bool showsButton(const std::string& name, std::chrono::seconds deadline) const {
+        const auto& bus = *desktopBackends().atspi;
+        const auto window = torvane::testing::waitForWindow(bus, *app(), "Torvane");
+        return window &&
+               waitUntil(
+                   [&] {
+                       return torvane::testing::findElement(bus, *window, "AXButton", name)
+                           .has_value();
+                   },
+                   deadline);
+    }
 };
 
 double median(std::vector<double> values) {
@@ -190,8 +203,11 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
         std::optional<double> home;
         {
             AppRun run(true, desktop.scenario());
+            // The Home opens on the dock's page, which lists none of the chats; the log of all
+            // of them is a press away in the sidebar, and its newest card shows once it is made.
             if (run.app() && run.signIn() && run.logged("[shell] phase ready", 60s) &&
-                run.logged("[home] finished loading", 60s)) {
+                run.logged("[home] finished loading", 60s) && run.press("All chats") &&
+                run.showsButton("A chat about topic 0", 60s)) {
                 home = settledMB(*run.app());
                 keepMappings(*run.app(), "home");
             }

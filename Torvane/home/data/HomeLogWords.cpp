@@ -3,7 +3,6 @@
 #include "Torvane/messages/MarkdownRuns.h"
 
 #include <QCache>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -73,6 +72,29 @@ QString plainInline(const QString& paragraph) {
             out += QChar(' ');
         }
         out += run.text;
+    }
+    return out;
+}
+
+// The text with each run of ASCII white space (space, tab, line feed, vertical tab, form feed,
+// carriage return) made one space and none at either end. Other spaces, such as a no-break
+// space, are kept as written. Done by hand: a pattern was compiled for each new text the log
+// read.
+QString collapsedBlanks(const QString& text) {
+    const auto blank = [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    QString out;
+    out.reserve(text.size());
+    bool pending = false;
+    for (const QChar c : text) {
+        if (blank(c)) {
+            pending = !out.isEmpty();
+            continue;
+        }
+        if (pending) {
+            out += QChar(' ');
+            pending = false;
+        }
+        out += c;
     }
     return out;
 }
@@ -196,9 +218,7 @@ std::string HomeEcho::abridged(const std::string& text) {
         }
     }
     const auto paragraph = QString::fromStdString(oneParagraph(text));
-    auto plain = plainInline(paragraph)
-                     .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
-                     .join(QChar(' '));
+    auto plain = collapsedBlanks(plainInline(paragraph));
     qsizetype cut = 0;
     if (graphemeCount(plain, 160, &cut) > 160) {
         plain = plain.left(cut) + QChar(0x2026);

@@ -530,6 +530,8 @@ TEST(HomeEchoTest, Abridged) {
         {"a **bold** move", "a bold move"},
         {"see [the page](https://example.com) and `code`", "see the page and code"},
         {"  runs   of\tspace  ", "runs of space"},
+        // Only ASCII white space is folded; a no-break space holds its words together as written.
+        {"a\u00a0\u00a0b \t c", "a\u00a0\u00a0b c"},
         // Characters as people count them: each accented letter is one.
         {std::string(159, 'x') + "e\u0301e\u0301", std::string(159, 'x') + "e\u0301\u2026"},
     };

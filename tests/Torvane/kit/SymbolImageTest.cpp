@@ -1,14 +1,17 @@
 // A symbol laid again on whole screen pixels when an ancestor moves it off the grid: the move
 // asks for the frame that shows it, and that frame, which lays it, asks for no other (an empty
-// frame after every frame of a moving label doubled what the app drew while anything moved).
+// frame after every frame of a moving label doubled what the app drew while anything moved),
+// whichever ancestor changes and however; the icons under one ancestor share its connections.
 
 #include "Torvane/kit/SymbolImage.h"
 
 #include <QQuickItem>
 #include <QQuickRenderControl>
 #include <QQuickWindow>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 using torvane::messages::SymbolImage;
 
@@ -105,4 +108,92 @@ TEST(SymbolImage, AHiddenIconFollowsNoAncestorAndIsLaidAnewWhereItIsShown) {
         scene.frame();
         EXPECT_EQ(asked, moved);
     }
+}
+
+// Every change of an ancestor that moves the icon off the grid is laid in the frame that shows
+// it, which asks for no other: an icon that missed the change would find it only once that
+// frame had begun, and ask for one more. The ancestor changed is the icon's parent, one above
+// it, or one it came under later (by its parent's new parent, or by a window it left and came
+// back to).
+TEST(SymbolImage, EachAncestorChangeThatMovesItIsLaidInTheFrameThatShowsIt) {
+    struct Case {
+        std::string what;
+        // Done once, and its frames drawn, before the change.
+        std::function<void(IconScene&)> before;
+        std::function<void(IconScene&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"its parent moves across", {}, [](IconScene& s) { s.holder->setX(10.5); }},
+        {"its parent moves down", {}, [](IconScene& s) { s.holder->setY(7.25); }},
+        {"an ancestor above moves across", {}, [](IconScene& s) { s.outer->setX(3.75); }},
+        {"an ancestor above moves down", {}, [](IconScene& s) { s.outer->setY(0.5); }},
+        {"an ancestor above is scaled",
+         [](IconScene& s) { s.holder->setPosition(QPointF(21, 13)); },
+         [](IconScene& s) { s.outer->setScale(1.3); }},
+        {"the new ancestor of a parent that moved under it moves",
+         [](IconScene& s) {
+             auto* other = new Ancestor(s.window->contentItem());
+             other->setObjectName(QStringLiteral("other"));
+             s.holder->setParentItem(other);
+         },
+         [](IconScene& s) {
+             s.window->contentItem()->findChild<QQuickItem*>(QStringLiteral("other"))->setX(4.5);
+         }},
+        {"an ancestor moves once its tree is back in the window",
+         [](IconScene& s) {
+             s.outer->setParentItem(nullptr);
+             s.outer->setParentItem(s.window->contentItem());
+         },
+         [](IconScene& s) { s.outer->setY(2.25); }},
+    };
+    for (const auto& c : cases) {
+        IconScene scene;
+        scene.frame();
+        if (c.before) {
+            c.before(scene);
+            scene.frame();
+            scene.frame();
+        }
+        const int before = scene.asked;
+        c.change(scene);
+        EXPECT_GT(scene.asked, before) << c.what << ": no frame asked for";
+        const int changed = scene.asked;
+        scene.frame();
+        EXPECT_EQ(scene.asked, changed) << c.what << ": the frame that showed it asked for another";
+    }
+}
+
+// The icons under one ancestor share its connections, however many they are, and each still
+// follows its moves as the others come and go; the last to go leaves none.
+TEST(SymbolImage, IconsUnderOneAncestorShareItsConnectionsAndEachFollowsItsMoves) {
+    IconScene scene;
+    std::vector<SymbolImage*> icons = {scene.icon};
+    for (int i = 0; i < 2; ++i) {
+        auto* icon = new SymbolImage;
+        icon->setParent(scene.holder);
+        icon->setParentItem(scene.holder);
+        icon->setName(QStringLiteral("circle"));
+        icon->setSize(QSizeF(16, 16));
+        icon->setX(3.5 * (i + 1));
+        icons.push_back(icon);
+    }
+    scene.frame();
+    EXPECT_EQ(scene.outer->followers(), 1);
+    EXPECT_EQ(scene.holder->followers(), 1);
+
+    double x = 0;
+    while (!icons.empty()) {
+        // Each move off the grid is laid in its frame, for every icon left.
+        const int before = scene.asked;
+        scene.outer->setX(x += 10.25);
+        EXPECT_GT(scene.asked, before);
+        const int moved = scene.asked;
+        scene.frame();
+        EXPECT_EQ(scene.asked, moved) << icons.size() << " icons left";
+        EXPECT_EQ(scene.outer->followers(), 1);
+        delete icons.back();
+        icons.pop_back();
+    }
+    EXPECT_EQ(scene.outer->followers(), 0);
+    EXPECT_EQ(scene.holder->followers(), 0);
 }

@@ -2,6 +2,7 @@
 
 #include "Torvane/messages/TimeText.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace torvane::messages;
@@ -89,6 +90,25 @@ TEST(TimeText, ATimeOfDayHasHoursAndMinutesInTheLocalesFormButNeverSeconds) {
         EXPECT_EQ(plain(text).toStdString(), plain(QString::fromUtf8(c.expected)).toStdString())
             << c.locale.name().toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("47"))) << c.locale.name().toStdString();
+    }
+}
+
+TEST(TimeText, EveryLocalesTimeDropsJustItsSecondsFieldAndTheCharacterBeforeIt) {
+    // Reference: the rule written as a pattern, held to every locale Qt knows and to forms
+    // with a run of three, a field at the start and a seconds field after a space.
+    static const QRegularExpression seconds(QStringLiteral("[^hHmaApP ]?s{1,2}"));
+    QStringList forms{QStringLiteral("HH:mm:sss"), QStringLiteral("ss HH"),
+                      QStringLiteral("h:mm ss a"), QStringLiteral("h.mm.s"),
+                      QStringLiteral("HH'h'mm's'")};
+    for (const auto& locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                       QLocale::AnyTerritory)) {
+        forms << locale.timeFormat(QLocale::ShortFormat);
+    }
+    for (const auto& form : forms) {
+        auto expected = form;
+        expected.remove(seconds);
+        EXPECT_EQ(withoutSecondsField(form).toStdString(), expected.toStdString())
+            << form.toStdString();
     }
 }
 
