@@ -217,10 +217,22 @@ TEST(GlowLayerOnDesktop, ItStaysRightAboveARealWindowAndHearsWhatHappensToIt) {
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
     xcb_map_window(x.conn, other);
     x.sync();
-    spin([&] { return false; }, std::chrono::milliseconds(0));
+    // A restack of a managed window is the window manager's to carry out, in its own time: each
+    // is waited for on the display before what the layer heard of it is looked at, or before
+    // the next step, which a restack still to come would undo.
+    ASSERT_TRUE(spin([&] { return x.mapped(topLevelOf(x, other)); }, std::chrono::seconds(10)))
+        << "the window manager did not show the other window";
+    const auto frameOver = [&](bool overOther) {
+        const auto order = stacking(x);
+        const auto f = std::find(order.begin(), order.end(), topLevelOf(x, client));
+        const auto o = std::find(order.begin(), order.end(), topLevelOf(x, other));
+        return f != order.end() && o != order.end() && (f > o) == overOther;
+    };
     const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
     xcb_configure_window(x.conn, topLevelOf(x, client), XCB_CONFIG_WINDOW_STACK_MODE, above);
     x.sync();
+    ASSERT_TRUE(spin([&] { return frameOver(true); }, std::chrono::seconds(10)))
+        << "the window manager did not raise the window over the other";
     expect(Event::reorder, "restacked");
     // Lowered while nobody watched, then watched again and raised over the same window as the
     // last restack heard: the raise still counts, since the glow may now lie under the window.
@@ -229,9 +241,13 @@ TEST(GlowLayerOnDesktop, ItStaysRightAboveARealWindowAndHearsWhatHappensToIt) {
     xcb_configure_window(x.conn, topLevelOf(x, client),
                          XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, below);
     x.sync();
+    ASSERT_TRUE(spin([&] { return frameOver(false); }, std::chrono::seconds(10)))
+        << "the window manager did not lower the window under the other";
     layer->watch(client);
     xcb_configure_window(x.conn, topLevelOf(x, client), XCB_CONFIG_WINDOW_STACK_MODE, above);
     x.sync();
+    ASSERT_TRUE(spin([&] { return frameOver(true); }, std::chrono::seconds(10)))
+        << "the window manager did not raise the window again";
     expect(Event::reorder, "raised again over the same window, watched anew");
     // Put back over the frame after each raise, as the layer does when it hears one, the glow
     // lies right under the frame at every later raise: each of those is heard too.
