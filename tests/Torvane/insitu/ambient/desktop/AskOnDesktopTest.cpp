@@ -363,6 +363,24 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
     DisplayLooker x;
     const auto active = x.active();
     ASSERT_NE(active, 0u);
+    // Mousepad on the screen's lower right, its middle past half the screen's width and height
+    // in pixels: at zoom 2 that is past the screen's size in points, and the Ask is still about
+    // Mousepad.
+    {
+        const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(x.conn)).data;
+        const std::uint32_t to[] = {std::uint32_t(screen->width_in_pixels * 11 / 20),
+                                    std::uint32_t(screen->height_in_pixels / 2)};
+        xcb_configure_window(x.conn, active, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, to);
+        x.sync();
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                const auto frame = x.frameOf(topLevelOf(x, active));
+                return frame.center().x() > screen->width_in_pixels / 2 &&
+                       frame.center().y() > screen->height_in_pixels / 2;
+            },
+            std::chrono::seconds(10)))
+            << "the window manager did not move Mousepad";
+    }
     auto* ambient = session->inSituAmbient();
     ASSERT_TRUE(ambient);
     session->ask(true);
