@@ -1436,6 +1436,27 @@ struct AtspiAccessibility::Impl {
         return std::nullopt;
     }
 
+    // The window the app works in: its active one, else the one window it shows. An app that
+    // lost the keys a moment ago (to a window of ours opened over it) still works in that
+    // window; of several shown, nothing tells which one, so none is named.
+    std::optional<Ref> mainWindow(const Element& app, const Ref& r, AXError* error) const {
+        std::optional<Ref> shown;
+        int showing = 0;
+        for (auto& [ref, facts] : windowsOf(app, r, 0, error)) {
+            if (!facts.ok(needState)) {
+                continue;
+            }
+            if (facts.states.has(stateActive)) {
+                return ref;
+            }
+            if (facts.states.has(stateShowing) && !facts.states.has(stateIconified)) {
+                shown = ref;
+                ++showing;
+            }
+        }
+        return showing == 1 ? shown : std::nullopt;
+    }
+
     // The element that has the keyboard focus: the deepest element of the app's active window
     // (of every window when none is active) that is FOCUSED and FOCUSABLE, else the deepest
     // FOCUSED one, read breadth first with many calls in flight. AT-SPI has no call that
@@ -1637,7 +1658,9 @@ struct AtspiAccessibility::Impl {
                 return AXResult<Value>::ok(std::move(list));
             }
             if (name == "AXFocusedWindow" || name == "AXMainWindow") {
-                if (auto w = focusedWindow(e, r, &error)) {
+                const auto w =
+                    name == "AXMainWindow" ? mainWindow(e, r, &error) : focusedWindow(e, r, &error);
+                if (w) {
                     return AXResult<Value>::ok(element(*w));
                 }
                 return AXResult<Value>::fail(error);

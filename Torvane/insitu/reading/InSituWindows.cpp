@@ -133,6 +133,12 @@ AskedWindow askedWindow(const InSituDesktop& desktop) {
     if (!screen) {
         return AskedFront{};
     }
+    // The screens and the pointer are in points, the window list in the display server's
+    // pixels: at a scale other than 1 they are compared in pixels.
+    const auto inPixels =
+        windows::pixelsFromPoints(QRectF(screen->x, screen->y, screen->width, screen->height));
+    screen = Rect{inPixels.x(), inPixels.y(), inPixels.width(), inPixels.height()};
+    const auto pointerInPixels = windows::pixelsFromPoints(QPointF(pointer->x, pointer->y));
     const auto app = capture::frontmostApplication(desktop.capture);
     if (!app || app->pid == desktop.capture.ownPID) {
         return AskedFront{};
@@ -159,7 +165,7 @@ AskedWindow askedWindow(const InSituDesktop& desktop) {
         return AskedNothing{};
     }
     auto chosen = std::find_if(on.begin(), on.end(), [&](const Listed& l) {
-        return detail::contains(l.bounds, pointer->x, pointer->y);
+        return detail::contains(l.bounds, pointerInPixels.x(), pointerInPixels.y());
     });
     const auto& c = chosen == on.end() ? on.front() : *chosen;
     return AskedPointer{c.id, c.pid, c.bounds, {app->pid, entry->bounds}};

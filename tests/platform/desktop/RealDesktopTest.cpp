@@ -474,6 +474,46 @@ TEST_F(TestApp, ListsItsWindowAndTellsItsNumber) {
     EXPECT_EQ(x11().currentPID(), getpid());
 }
 
+// The window an app works in (its main window) while another app has the keys: its one window
+// shown; of two shown, neither is named. The active window is named either way.
+TEST_F(TestApp, NamesTheWindowItWorksInWhileAnotherAppHasTheKeys) {
+    const auto app = bus().applicationElement(app_->pid());
+    const auto named = [&](const char* attribute) -> std::optional<Element> {
+        auto w = bus().copyAttributeValue(app, attribute);
+        auto* e = w.isOk() ? std::get_if<Element>(&*w.value) : nullptr;
+        return e ? std::optional(*e) : std::nullopt;
+    };
+    ASSERT_EQ(bus().performAction(*window_, "AXRaise"), AXError::success);
+    ASSERT_TRUE(waitUntil([&] { return named("AXFocusedWindow") == window_; }));
+    EXPECT_EQ(named("AXMainWindow"), window_);
+    {
+        auto other = PeerApp::startTestApp({"--title", "Other", "--pos", "600,300"});
+        const auto otherWindow = windowOf(other.pid());
+        ASSERT_TRUE(otherWindow);
+        ASSERT_EQ(bus().performAction(*otherWindow, "AXRaise"), AXError::success);
+        ASSERT_TRUE(waitUntil([&] { return !named("AXFocusedWindow"); }))
+            << "the other app did not take the keys";
+        EXPECT_EQ(named("AXMainWindow"), window_);
+
+        app_->send("open-details");
+        ASSERT_TRUE(app_->waitForLine("ok open-details"));
+        const auto details = windowOf(app_->pid(), "Details");
+        ASSERT_TRUE(details);
+        ASSERT_TRUE(waitUntil([&] { return named("AXFocusedWindow") == details; }));
+        EXPECT_EQ(named("AXMainWindow"), details);
+        ASSERT_EQ(bus().performAction(*otherWindow, "AXRaise"), AXError::success);
+        ASSERT_TRUE(waitUntil([&] { return !named("AXFocusedWindow"); }))
+            << "the other app did not take the keys back";
+        EXPECT_EQ(named("AXMainWindow"), std::nullopt);
+        app_->send("close-details");
+        ASSERT_TRUE(app_->waitForLine("ok close-details"));
+        EXPECT_TRUE(waitUntil([&] { return named("AXMainWindow") == window_; }))
+            << "the one window left shown is not named";
+    }
+    EXPECT_EQ(bus().performAction(*window_, "AXRaise"), AXError::success);
+    EXPECT_TRUE(waitUntil([&] { return named("AXFocusedWindow") == window_; }));
+}
+
 TEST_F(TestApp, SwitchesBetweenItsWindowsAndUnhidesThem) {
     app_->send("open-details");
     ASSERT_TRUE(app_->waitForLine("ok open-details"));

@@ -314,9 +314,30 @@ TEST_F(ArtifactPageTest, ThePagesOwnAttemptsAreRefusedAndOnlyTheUsersClickReache
         return window->mapToGlobal(
             QPoint(int(at.value("x").toDouble()), int(at.value("y").toDouble())));
     };
-    pointer.moveTo(pointAt("escape"));
-    ASSERT_TRUE(spinUntil(
-        [&] { return controller->hoveredLink().toString().endsWith("/escape/secret.html"); }));
+    // Where the pointer was sent and where it is, for a hover's failure: the window's place then
+    // and now, what the page reported last and what it has under the pointer.
+    const auto aimed = [&](QPoint at) {
+        const auto placed = window->position();
+        return [&, at, placed] {
+            auto* p = xcb_query_pointer_reply(
+                pointer.conn, xcb_query_pointer(pointer.conn, pointer.root), nullptr);
+            const QPoint now = p ? QPoint(p->root_x, p->root_y) : QPoint(-1, -1);
+            free(p);
+            const auto text = [](QPoint q) {
+                return std::to_string(q.x()) + "," + std::to_string(q.y());
+            };
+            return "sent to " + text(at) + ", the pointer at " + text(now) + ", the window at " +
+                   text(placed) + " then and " + text(window->position()) + " now, hovered \"" +
+                   controller->hoveredLink().toString().toStdString() + "\", the page's report " +
+                   web->property("title").toString().toStdString();
+        };
+    };
+    const auto escape = pointAt("escape");
+    const auto toEscape = aimed(escape);
+    pointer.moveTo(escape);
+    ASSERT_TRUE(spinUntil([&] {
+        return controller->hoveredLink().toString().endsWith("/escape/secret.html");
+    })) << toEscape();
     pointer.click();
     ASSERT_TRUE(spinUntil(
         [&] { return wasRefused(QUrl::fromLocalFile(site + "/escape/secret.html").toString()); }));

@@ -217,10 +217,22 @@ TEST(GlowLayerOnDesktop, ItStaysRightAboveARealWindowAndHearsWhatHappensToIt) {
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
     xcb_map_window(x.conn, other);
     x.sync();
-    spin([&] { return false; }, std::chrono::milliseconds(0));
+    // A restack of a managed window is the window manager's to carry out, in its own time: each
+    // is waited for on the display before what the layer heard of it is looked at, or before
+    // the next step, which a restack still to come would undo.
+    ASSERT_TRUE(spin([&] { return x.mapped(topLevelOf(x, other)); }, std::chrono::seconds(10)))
+        << "the window manager did not show the other window";
+    const auto frameOver = [&](bool overOther) {
+        const auto order = stacking(x);
+        const auto f = std::find(order.begin(), order.end(), topLevelOf(x, client));
+        const auto o = std::find(order.begin(), order.end(), topLevelOf(x, other));
+        return f != order.end() && o != order.end() && (f > o) == overOther;
+    };
     const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
     xcb_configure_window(x.conn, topLevelOf(x, client), XCB_CONFIG_WINDOW_STACK_MODE, above);
     x.sync();
+    ASSERT_TRUE(spin([&] { return frameOver(true); }, std::chrono::seconds(10)))
+        << "the window manager did not raise the window over the other";
     expect(Event::reorder, "restacked");
     // Lowered while nobody watched, then watched again and raised over the same window as the
     // last restack heard: the raise still counts, since the glow may now lie under the window.
@@ -229,9 +241,13 @@ TEST(GlowLayerOnDesktop, ItStaysRightAboveARealWindowAndHearsWhatHappensToIt) {
     xcb_configure_window(x.conn, topLevelOf(x, client),
                          XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, below);
     x.sync();
+    ASSERT_TRUE(spin([&] { return frameOver(false); }, std::chrono::seconds(10)))
+        << "the window manager did not lower the window under the other";
     layer->watch(client);
     xcb_configure_window(x.conn, topLevelOf(x, client), XCB_CONFIG_WINDOW_STACK_MODE, above);
     x.sync();
+    ASSERT_TRUE(spin([&] { return frameOver(true); }, std::chrono::seconds(10)))
+        << "the window manager did not raise the window again";
     expect(Event::reorder, "raised again over the same window, watched anew");
     // Put back over the frame after each raise, as the layer does when it hears one, the glow
     // lies right under the frame at every later raise: each of those is heard too.
@@ -347,6 +363,24 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
     DisplayLooker x;
     const auto active = x.active();
     ASSERT_NE(active, 0u);
+    // Mousepad on the screen's lower right, its middle past half the screen's width and height
+    // in pixels: at zoom 2 that is past the screen's size in points, and the Ask is still about
+    // Mousepad.
+    {
+        const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(x.conn)).data;
+        const std::uint32_t to[] = {std::uint32_t(screen->width_in_pixels * 11 / 20),
+                                    std::uint32_t(screen->height_in_pixels / 2)};
+        xcb_configure_window(x.conn, active, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, to);
+        x.sync();
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                const auto frame = x.frameOf(topLevelOf(x, active));
+                return frame.center().x() > screen->width_in_pixels / 2 &&
+                       frame.center().y() > screen->height_in_pixels / 2;
+            },
+            std::chrono::seconds(10)))
+            << "the window manager did not move Mousepad";
+    }
     auto* ambient = session->inSituAmbient();
     ASSERT_TRUE(ambient);
     session->ask(true);
