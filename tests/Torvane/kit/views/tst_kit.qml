@@ -181,14 +181,18 @@ Item {
             const list = createTemporaryObject(countingListComponent, root)
             tryVerify(() => Math.abs(bottomGap(list)) < 1, 5000)
             tryCompare(root, "rowsAlive", list.loadedRows)
-            root.mostRowsAlive = root.rowsAlive
+            // The two places may load different numbers of rows (the end's were measured, the
+            // new place's start from estimates), so the bound is the larger of the two.
+            const before = root.rowsAlive
+            root.mostRowsAlive = before
             list.scroll.scrollTo("m10", 0)
             tryVerify(() => list.rowRect("m10") !== null && Math.abs(list.rowRect("m10").y) < 1,
                       5000)
             verify(list.itemFor("m299") === null)
             compare(root.rowsAlive, list.loadedRows)
-            verify(root.mostRowsAlive <= list.loadedRows + 2,
-                   "at most " + root.mostRowsAlive + " alive, " + list.loadedRows + " loaded")
+            verify(root.mostRowsAlive <= Math.max(before, list.loadedRows) + 2,
+                   "at most " + root.mostRowsAlive + " alive, " + before + " before and "
+                   + list.loadedRows + " loaded")
         }
 
         function test_aHoveredRowIsLiftedOverItsNeighbours() {
