@@ -456,6 +456,15 @@ std::string InSituMarker::flat(const std::string& text) {
 }
 
 bool InSituMarker::hasWords(const std::string& text) {
+    // A byte below 0x80 is a whole character in UTF-8, and the only white space among those is
+    // the space and \t to \r: any other such byte is a word's, so a quote with one needs no
+    // decoding (nearly every quote a host sends).
+    if (std::any_of(text.begin(), text.end(), [](char b) {
+            const auto c = static_cast<unsigned char>(b);
+            return c < 0x80 && c != ' ' && (c < '\t' || c > '\r');
+        })) {
+        return true;
+    }
     // Lower-casing makes nothing white space nor "…", so the text need not be made flat.
     const auto ucs4 = QString::fromStdString(text).toUcs4();
     return std::any_of(ucs4.begin(), ucs4.end(),

@@ -166,6 +166,9 @@ TEST_F(MarkerRulesTest, AQuoteHasWordsWhenFlatteningLeavesSomethingOfIt) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"", false}, {" \t\n", false},   {"\u2026", false}, {" \u2026 \u00a0\u3000", false},
         {"a", true}, {" \u2026x", true}, {"\u0130", true},  {"\U0001F600", true},
+        // Words after white space or "…" of more than one byte, and ASCII that is no white space.
+        {"\u00a0\u3000\u2026 x", true}, {"\u2026\v\f\r", false}, {"\x1f", true},
+        {std::string(1, '\0'), true},
     };
     for (const auto& [text, words] : cases) {
         SCOPED_TRACE(text);
