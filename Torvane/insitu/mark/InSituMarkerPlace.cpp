@@ -713,8 +713,14 @@ std::string InSituMarker::asSent(const std::vector<contracts::JustInTimeElement>
                                      [](const auto& e) { return e.region.has_value(); });
     const std::string base = regions ? "\t" : "";
     const auto count = std::int64_t(groups.size());
-    // The lines are written straight into the text, one after another.
+    // The lines are written straight into the text, one after another, into room made once for
+    // each element's own line (its text, number and marks; the groups' lines may add to it).
     std::string out;
+    std::size_t room = 0;
+    for (const auto& e : elements) {
+        room += e.text.size() + 16;
+    }
+    out.reserve(room);
     auto line = [&out] {
         if (!out.empty()) {
             out += '\n';
