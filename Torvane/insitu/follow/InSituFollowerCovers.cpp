@@ -719,12 +719,18 @@ QCoro::Task<std::vector<InSituElement>> InSituFollower::showing(InSituReading re
     if (leftOut > 0 && onEvent) {
         onEvent("left out " + std::to_string(leftOut) + " covered pieces of text");
     }
-    std::vector<InSituElement> shown;
-    shown.reserve(kept.size());
+    // The kept pieces move down within the reading's own list (their indices only rise), so the
+    // list read on the text thread is the one handed on, and nothing is made or freed here.
+    auto& shown = reading.elements;
+    std::size_t next = 0;
     for (const auto index : kept) {
-        shown.push_back(std::move(reading.elements[index]));
+        if (index != next) {
+            shown[next] = std::move(shown[index]);
+        }
+        ++next;
     }
-    co_return shown;
+    shown.erase(shown.begin() + std::ptrdiff_t(next), shown.end());
+    co_return std::move(shown);
 }
 
 bool InSituFollower::asksTheApp(const QRectF& rect, const std::optional<QRectF>& region,
@@ -830,12 +836,15 @@ InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> marks,
         }
         // Every mark that will ask the app what is at its centre is hit-tested (and the hit
         // judged) in one job first, unless it was asked the same ahead; the marks are then gone
-        // through in order as before.
-        std::map<ID, InSituText::HitProbed> probed;
+        // through in order as before. The answers are kept by the mark's place in `marks`, which
+        // this check owns and never changes.
+        std::vector<std::optional<InSituText::HitProbed>> probed(marks.size());
         {
-            std::vector<ID> ids;
+            std::vector<std::size_t> asked;
             std::vector<InSituText::HitProbe> probes;
-            for (const auto& [id, rect] : marks) {
+            std::size_t at = 0;
+            for (auto mark = marks.begin(); mark != marks.end(); ++mark, ++at) {
+                const auto& [id, rect] = *mark;
                 const auto a = anchors_.find(id);
                 if (a == anchors_.end() ||
                     !asksTheApp(rect, region(id, a->second), a->second, occluders_, around)) {
@@ -855,10 +864,10 @@ InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> marks,
                     }
                 }
                 if (made) {
-                    probed[id] = made->answer;
+                    probed[at] = made->answer;
                     continue;
                 }
-                ids.push_back(id);
+                asked.push_back(at);
                 probes.push_back(std::move(p));
             }
             if (!probes.empty()) {
@@ -868,12 +877,14 @@ InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> marks,
                 if (!self || generation_ != generation) {
                     co_return;
                 }
-                for (std::size_t i = 0; i < ids.size(); ++i) {
-                    probed[ids[i]] = answers[i];
+                for (std::size_t i = 0; i < asked.size(); ++i) {
+                    probed[asked[i]] = std::move(answers[i]);
                 }
             }
         }
-        for (const auto& [id, rect] : marks) {
+        std::size_t at = 0;
+        for (auto entry = marks.begin(); entry != marks.end(); ++entry, ++at) {
+            const auto& [id, rect] = *entry;
             const auto a = anchors_.find(id);
             if (a == anchors_.end()) {
                 continue;
@@ -883,11 +894,7 @@ InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> marks,
                 continue;
             }
             const auto anchor = a->second;
-            std::optional<InSituText::HitProbed> probe;
-            if (const auto p = probed.find(id); p != probed.end()) {
-                probe = p->second;
-            }
-            auto reasoning = coverReason(id, rect, anchor, around, app, probe);
+            auto reasoning = coverReason(id, rect, anchor, around, app, std::move(probed[at]));
             auto reason = co_await reasoning;
             if (!self || generation_ != generation) {
                 co_return;
