@@ -163,11 +163,20 @@ TEST_F(MarkerRulesTest, BringingBackMatchesFlattenedTextsAndContainsOnlyPastElev
 }
 
 TEST_F(MarkerRulesTest, AQuoteHasWordsWhenFlatteningLeavesSomethingOfIt) {
+    // The last four: words after white space or "…" of more than one byte, white space of one
+    // byte after "…", and characters of one byte that are no white space.
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"", false}, {" \t\n", false},   {"\u2026", false}, {" \u2026 \u00a0\u3000", false},
-        {"a", true}, {" \u2026x", true}, {"\u0130", true},  {"\U0001F600", true},
-        // Words after white space or "…" of more than one byte, and ASCII that is no white space.
-        {"\u00a0\u3000\u2026 x", true}, {"\u2026\v\f\r", false}, {"\x1f", true},
+        {"", false},
+        {" \t\n", false},
+        {"\u2026", false},
+        {" \u2026 \u00a0\u3000", false},
+        {"a", true},
+        {" \u2026x", true},
+        {"\u0130", true},
+        {"\U0001F600", true},
+        {"\u00a0\u3000\u2026 x", true},
+        {"\u2026\v\f\r", false},
+        {"\x1f", true},
         {std::string(1, '\0'), true},
     };
     for (const auto& [text, words] : cases) {
