@@ -878,7 +878,7 @@ InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> marks,
                     co_return;
                 }
                 for (std::size_t i = 0; i < asked.size(); ++i) {
-                    probed[asked[i]] = std::move(answers[i]);
+                    probed[asked[i]] = answers[i];
                 }
             }
         }
@@ -894,7 +894,7 @@ InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> marks,
                 continue;
             }
             const auto anchor = a->second;
-            auto reasoning = coverReason(id, rect, anchor, around, app, std::move(probed[at]));
+            auto reasoning = coverReason(id, rect, anchor, around, app, probed[at]);
             auto reason = co_await reasoning;
             if (!self || generation_ != generation) {
                 co_return;
