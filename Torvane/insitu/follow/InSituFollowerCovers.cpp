@@ -719,8 +719,9 @@ QCoro::Task<std::vector<InSituElement>> InSituFollower::showing(InSituReading re
     if (leftOut > 0 && onEvent) {
         onEvent("left out " + std::to_string(leftOut) + " covered pieces of text");
     }
-    // The kept pieces move down within the reading's own list (their indices only rise), so the
-    // list read on the text thread is the one handed on, and nothing is made or freed here.
+    // The kept pieces move down within the reading's own list (their indices only rise): the list
+    // the text thread read is the one handed on, to be given back to that thread to free, and no
+    // second list is made here.
     auto& shown = reading.elements;
     std::size_t next = 0;
     for (const auto index : kept) {
