@@ -131,6 +131,39 @@ void InSituOverlay::begin(InSituWindow window) {
     if (reveal_ && marks_.isOn()) {
         reveal_->start();
     }
+    // While the pass reads the window and asks, the windows its first marks will need are made
+    // on turns of their own, hidden.
+    QMetaObject::invokeMethod(
+        this, [this, marking = marking_] { makeAhead(marking, false); }, Qt::QueuedConnection);
+}
+
+void InSituOverlay::makeAhead(std::uint64_t marking, bool notes) {
+    // Nothing may show: nothing is made.
+    if (marking != marking_ || !isMarking() || !target_ || (lastOnScreen_ && !*lastOnScreen_) ||
+        (!justInTime_.asked() && !marks_.isOn() && !mock_)) {
+        return;
+    }
+    const Working working(onWork);
+    if (!notes) {
+        if (canvases_.empty() && spareCanvases_.empty()) {
+            const auto screens = screenList();
+            if (const auto* s = screen(targetFrame_, screens, mainScreen())) {
+                auto canvas = makeCanvas(*s);
+                canvas->create();
+                spareCanvases_.push_back(std::move(canvas));
+            }
+        }
+        QMetaObject::invokeMethod(
+            this, [this, marking] { makeAhead(marking, true); }, Qt::QueuedConnection);
+        return;
+    }
+    // The notes that show with the canvas, less the windows waiting for notes.
+    for (auto n = notes_.size() + spareNotes_.size(); n + 1 < std::size_t(panelsShownPerTurn);
+         ++n) {
+        auto panel = std::make_unique<InSituPanel>(InSituPanel::Kind::note, deps_.windows);
+        panel->create();
+        spareNotes_.push_back(std::move(panel));
+    }
 }
 
 void InSituOverlay::end() {
@@ -399,9 +432,10 @@ void InSituOverlay::restack() {
             if (shownThisTurn_++ == 0) {
                 QMetaObject::invokeMethod(this, &InSituOverlay::nextTurn, Qt::QueuedConnection);
             }
-            if (made && panel->kind() == InSituPanel::Kind::canvas) {
+            if (panel->isUnshown() && panel->kind() == InSituPanel::Kind::canvas) {
                 turnsToWait_ = turnsAfterANewCanvas;
             }
+            panel->setShown();
         }
         below = panel;
     }

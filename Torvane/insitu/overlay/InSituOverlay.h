@@ -8,7 +8,10 @@
 // Every change lays the items out (each note beside its mark, pushed below an earlier note it
 // would overlap) and renders: panels are made, placed and retired to match the items, and reused
 // while their display or id stays; the window of a note that went is kept hidden and empty (a
-// bounded number of them) and becomes the window of the next new note. The panels sit at the normal
+// bounded number of them) and becomes the window of the next new note. While a marking's pass
+// reads and asks, the canvas and the windows of the notes that show with it are made ahead,
+// hidden: making a window waits on the display server, and the turn that shows the first marks
+// waits on it enough for showing them. The panels sit at the normal
 // level directly above the marked window in the desktop's stacking order (`restack`): above it and
 // below every window above it, the open card's note topmost. They hide while the window is
 // minimised, closed or on another desktop, and while nothing asks for marks (no Ask open, ambient
@@ -382,6 +385,10 @@ private:
     // again, and shaping a label's text costs a move more than all the rest of it.
     QSizeF measuredNote(const std::string& label);
     void placeNote(InSituPanel& panel, const InSituItem& item, std::optional<QSizeF> size);
+    // A turn after `begin` of `marking`, while it may show marks: the canvas of the marked
+    // window's display, if none is there, and on the next turn the windows of the notes that show
+    // with it, less those kept; made and their windows created, never shown.
+    void makeAhead(std::uint64_t marking, bool notes);
     void setHidden(bool hidden);
     void hide();
     // A turn of the loop after panels were shown: the next few show.

@@ -276,6 +276,9 @@ void InSituOverlay::render(const std::vector<platform::windows::DisplayScreen>& 
             state_->setOpenID(std::nullopt);
         }
     }
+    // The new notes' panels are made in the order they show (the windows made ahead go to the
+    // first to show), after every item has its entry.
+    std::vector<std::size_t> unmade;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const auto& item = items[i];
         auto it = retired || i >= noteRecords_.size() || noteRecords_[i] >= noteOrder.size()
@@ -283,11 +286,25 @@ void InSituOverlay::render(const std::vector<platform::windows::DisplayScreen>& 
                       : noteOrder[noteRecords_[i]];
         if (it == notes_.end()) {
             it = notes_.try_emplace(item.suggestion.id).first;
-            if (!it->second) {
-                it->second = makeNote(item.suggestion.id);
-            }
+        }
+        if (!it->second) {
+            unmade.push_back(i);
+            continue;
         }
         placeNote(*it->second, item, std::nullopt);
+    }
+    if (!unmade.empty()) {
+        for (auto& [id, note] : notes_) {
+            if (!note) {
+                note = makeNote(id);
+            }
+        }
+        for (const auto i : unmade) {
+            const auto it = notes_.find(items[i].suggestion.id);
+            if (it != notes_.end() && it->second) {
+                placeNote(*it->second, items[i], std::nullopt);
+            }
+        }
     }
     // The panels' new frames go to the display server together, before any of them shows.
     deps_.windows->flushFrames();

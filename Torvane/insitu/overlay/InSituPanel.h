@@ -62,6 +62,10 @@ public:
     void setDrawnRects(std::vector<QRect> rects);
     // Before the panel shows: a cut that changed while it was hidden is made now.
     void prepareToShow();
+    // Not shown yet since it was made: its first frame will fill a new picture. Its owner says
+    // when it first showed.
+    bool isUnshown() const { return unshown_; }
+    void setShown() { unshown_ = false; }
     // Hidden, it becomes as it was made, to be used again: no content, no frame, no cut, its
     // first title (its window, its colours and its settings of kind are kept).
     void clear();
@@ -83,6 +87,7 @@ private:
     QRect frame_;
     // Cleared: the window keeps its last geometry, hidden, until it is given a frame.
     bool unsized_ = false;
+    bool unshown_ = true;
 };
 
 } // namespace torvane::insitu

@@ -9,6 +9,7 @@
 #include "Torvane/overlays/dock/DockHop.h"
 #include "tests/Torvane/insitu/InSituHarness.h"
 
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 
 using namespace torvane;
 using namespace torvane::insitu;
@@ -365,12 +368,15 @@ TEST_F(InSituOverlayTest, ThePanelsLeftToShowWaitTwoTurnsAfterANewCanvasOnly) {
     struct Case {
         const char* canvas;
         bool leftByTheLastMarking;
+        // Made ahead of the marks: never shown, its first frame is still to come.
+        bool madeAhead;
         // The panels shown at once and after each turn: the canvas and 7 notes at once, then 8
         // notes a turn.
         std::vector<int> shown;
     };
-    for (const auto& c : {Case{"new", false, {8, 8, 8, 16, 21, 21}},
-                          Case{"left by the last marking", true, {8, 16, 21, 21, 21, 21}}}) {
+    for (const auto& c : {Case{"new", false, false, {8, 8, 8, 16, 21, 21}},
+                          Case{"made ahead", false, true, {8, 8, 8, 16, 21, 21}},
+                          Case{"left by the last marking", true, false, {8, 16, 21, 21, 21, 21}}}) {
         SCOPED_TRACE(c.canvas);
         InSituHarness k;
         k.windows.stacking = {markedNumber};
@@ -399,8 +405,106 @@ TEST_F(InSituOverlayTest, ThePanelsLeftToShowWaitTwoTurnsAfterANewCanvasOnly) {
             k.overlay->begin(k.target);
             ASSERT_EQ(k.overlay->spareCanvasCount(), 1u);
         }
+        if (c.madeAhead) {
+            QCoreApplication::processEvents();
+            ASSERT_EQ(k.overlay->spareCanvasCount(), 1u);
+        }
         markAll();
         EXPECT_EQ(shownByTurn(5), c.shown);
+    }
+}
+
+TEST_F(InSituOverlayTest, TheFirstMarksWindowsAreMadeAheadHiddenAndDrawNothingUntilMarksCome) {
+    const auto panels = [] {
+        std::vector<QPointer<InSituPanel>> out;
+        for (auto* w : QGuiApplication::topLevelWindows()) {
+            if (auto* panel = qobject_cast<InSituPanel*>(w)) {
+                out.emplace_back(panel);
+            }
+        }
+        return out;
+    };
+    beginAsked();
+    EXPECT_EQ(h.overlay->spareCanvasCount(), 0u) << "made on a turn of its own";
+    // The canvas on one turn, the notes that show with it on the next.
+    InSituHarness::settle();
+    InSituHarness::settle();
+    ASSERT_EQ(h.overlay->spareCanvasCount(), 1u);
+    EXPECT_EQ(h.overlay->spareNoteCount(), 7u);
+    const auto made = panels();
+    ASSERT_EQ(made.size(), 8u);
+    int frames = 0;
+    for (const auto& panel : made) {
+        EXPECT_TRUE(panel->handle()) << "its window is made";
+        EXPECT_FALSE(panel->isVisible());
+        QObject::connect(panel, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+    }
+    for (int i = 0; i < 5; ++i) {
+        InSituHarness::settle();
+    }
+    EXPECT_EQ(frames, 0) << "nothing is drawn at rest";
+    EXPECT_EQ(panels().size(), 8u) << "and nothing more is made";
+
+    // The marks come: the canvas and the notes that show with it are those windows.
+    std::vector<std::string> ids(12);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        ids[i] = "n" + std::to_string(i);
+    }
+    h.markInModel(ids);
+    std::map<std::string, InSituOverlay::Lines> placed;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        placed[ids[i]] = {QRectF(200, 110 + 15 * double(i), 100, 14)};
+    }
+    h.overlay->place(std::move(placed));
+    std::set<InSituPanel*> shown;
+    for (auto* panel : h.overlay->stack()) {
+        if (panel->isVisible()) {
+            shown.insert(panel);
+        }
+    }
+    EXPECT_EQ(shown.size(), 8u);
+    EXPECT_EQ(shown, std::set<InSituPanel*>(made.begin(), made.end()));
+    EXPECT_EQ(h.overlay->spareCanvasCount(), 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames > 0; }, 5000)) << "once shown, they draw";
+
+    // Where nothing may show, or the marking is over before its turn, nothing is made.
+    struct Case {
+        const char* what;
+        std::function<void(InSituHarness&)> begin;
+    };
+    const Case cases[] = {
+        {"no Ask and marks off",
+         [](InSituHarness& k) {
+             k.marks.setIsOn(false);
+             k.overlay->begin(k.target);
+         }},
+        {"the marked window is minimised",
+         [](InSituHarness& k) {
+             k.setWindow({100, 100, 600, 400}, false);
+             k.justInTime.setAsked(true);
+             k.overlay->begin(k.target);
+         }},
+        {"ended at once",
+         [](InSituHarness& k) {
+             k.justInTime.setAsked(true);
+             k.overlay->begin(k.target);
+             k.overlay->end();
+         }},
+    };
+    h.overlay->end();
+    InSituHarness::settle();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InSituHarness k;
+        k.windows.stacking = {markedNumber};
+        const auto before = panels().size();
+        c.begin(k);
+        for (int i = 0; i < 3; ++i) {
+            InSituHarness::settle();
+        }
+        EXPECT_EQ(k.overlay->spareCanvasCount(), 0u);
+        EXPECT_EQ(k.overlay->spareNoteCount(), 0u);
+        EXPECT_EQ(panels().size(), before);
     }
 }
 

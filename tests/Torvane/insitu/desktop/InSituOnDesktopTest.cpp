@@ -907,6 +907,7 @@ TEST_P(InSituOnDesktop, ANewNoteInTheWindowOfOneThatWentOpensItsCardAndIsNamedBy
     for (const auto& [id, note] : overlay().notes()) {
         first.insert(note.get());
     }
+    const std::vector<QPointer<InSituPanel>> kept(first.begin(), first.end());
     overlay().end();
     ASSERT_TRUE(spinUntil([&] { return overlay().spareNoteCount() == 3; }))
         << "the windows of the notes that went were not kept";
@@ -914,7 +915,10 @@ TEST_P(InSituOnDesktop, ANewNoteInTheWindowOfOneThatWentOpensItsCardAndIsNamedBy
     ASSERT_TRUE(mark);
     auto& note = *overlay().notes().at("n1");
     EXPECT_TRUE(first.count(&note)) << "the note got a window of its own";
-    EXPECT_EQ(overlay().spareNoteCount(), 2u);
+    for (const auto& window : kept) {
+        ASSERT_TRUE(window) << "a kept window was closed";
+        EXPECT_EQ(window->isVisible(), window.data() == &note) << "the others still wait, hidden";
+    }
     EXPECT_TRUE(spinUntil([&] {
         return note.frame().width() == insitu::InSituOverlay::cardFootprintWidth;
     })) << note.frame().width();
