@@ -336,10 +336,10 @@ TEST_F(HomePeekTest, TheWindowAskedAboutComesForwardBeforeThePeekTakesTheKeys) {
     const HomePeek::Back asked{77, {10, 20, 800, 600}};
     constexpr std::uint32_t window = 2;
     const struct {
-        const char* name;
+        const char* name = nullptr;
         ActiveWindow front;
-        bool raises;
-        bool carriedOutAtOnce;
+        bool raises = false;
+        bool carriedOutAtOnce = false;
     } cases[] = {
         {"the window is the active one", {window, 77}, false, false},
         {"another window of its app is active", {1, 77}, true, false},
