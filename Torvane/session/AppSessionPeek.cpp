@@ -17,8 +17,13 @@ namespace torvane::session {
 namespace {
 
 // The window the user was working in: the active window when another app owns it, with its
-// bounds; none while the app's own window, or none, is active.
-std::optional<home::peek::HomePeek::Back> windowToAskAbout() {
+// bounds and its number; none while the app's own window, or none, is active.
+struct AskedAbout {
+    home::peek::HomePeek::Back back;
+    std::uint32_t window = 0;
+};
+
+std::optional<AskedAbout> windowToAskAbout() {
     const auto& desktop = platform::desktopBackends();
     if (!desktop.activeWindows || !desktop.windows) {
         return std::nullopt;
@@ -34,7 +39,9 @@ std::optional<home::peek::HomePeek::Back> windowToAskAbout() {
     for (const auto& info : *list) {
         if (info.number == active.window && info.bounds) {
             const auto& b = *info.bounds;
-            return home::peek::HomePeek::Back{*active.pid, QRectF(b.x, b.y, b.width, b.height)};
+            return AskedAbout{
+                home::peek::HomePeek::Back{*active.pid, QRectF(b.x, b.y, b.width, b.height)},
+                *active.window};
         }
     }
     return std::nullopt;
@@ -88,25 +95,23 @@ void AppSession::ask(bool toggles) {
             peek_->setBack(home::peek::HomePeek::Back{
                 backPID, QRectF(backBounds.x, backBounds.y, backBounds.width, backBounds.height)});
             const auto& b = pointer->bounds;
-            peek_->raise({pointer->pid, QRectF(b.x, b.y, b.width, b.height)});
-            peek_->ask(pointer->pid, [self, id = pointer->id] {
-                if (self) {
-                    self->askForMarks(id);
-                }
-            });
+            peek_->raiseThenAsk({pointer->pid, QRectF(b.x, b.y, b.width, b.height)}, pointer->id,
+                                [self, id = pointer->id] {
+                                    if (self) {
+                                        self->askForMarks(id);
+                                    }
+                                });
             return;
         }
         if (std::holds_alternative<insitu::InSituText::AskedNothing>(asked)) {
             peek_->ask(false);
             return;
         }
-        // The ask is about the window the user was in: it comes to the front again (the dock's
-        // press may have taken it), it is marked and the peek opens once it is there, and
-        // closing the peek while it has the keys returns to it.
-        if (auto back = windowToAskAbout()) {
-            peek_->setBack(back);
-            peek_->raise(*back);
-            peek_->ask(back->pid, [self] {
+        // The ask is about the window the user was in: it is marked and the peek opens while it
+        // is the active one, and closing the peek while it has the keys returns to it.
+        if (auto about = windowToAskAbout()) {
+            peek_->setBack(about->back);
+            peek_->raiseThenAsk(about->back, about->window, [self] {
                 if (self) {
                     self->askForMarks(std::nullopt);
                 }

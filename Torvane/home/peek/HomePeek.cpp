@@ -508,7 +508,15 @@ bool HomePeek::closesOnEscape(QObject* window) {
     return true;
 }
 
-void HomePeek::ask(platform::ax::ProcessID onceActive, std::function<void()> then) {
+void HomePeek::raiseThenAsk(const Back& back, std::uint32_t window, std::function<void()> then) {
+    if (!deps_.activeWindows || deps_.activeWindows->current().window != window) {
+        deps_.raise(back);
+    }
+    ask(back.pid, std::move(then), window);
+}
+
+void HomePeek::ask(platform::ax::ProcessID onceActive, std::function<void()> then,
+                   std::optional<std::uint32_t> window) {
     if (activating_) {
         if (deps_.activeWindows) {
             deps_.activeWindows->removeObserver(activating_->observer);
@@ -532,9 +540,12 @@ void HomePeek::ask(platform::ax::ProcessID onceActive, std::function<void()> the
     // heard by nobody, and the wait would run out its fallback.
     // The monitor tells on its own thread; the wait is served on this one.
     QPointer<HomePeek> self(this);
+    const auto inFront = [onceActive, window](const platform::windows::ActiveWindow& active) {
+        return active.pid == onceActive && (!window || active.window == window);
+    };
     const int observer = deps_.activeWindows->addObserver(
-        [self, number, onceActive](const platform::windows::ActiveWindow& active) {
-            if (active.pid != onceActive) {
+        [self, number, inFront](const platform::windows::ActiveWindow& active) {
+            if (!inFront(active)) {
                 return;
             }
             QMetaObject::invokeMethod(
@@ -546,7 +557,7 @@ void HomePeek::ask(platform::ax::ProcessID onceActive, std::function<void()> the
                 },
                 Qt::QueuedConnection);
         });
-    if (deps_.activeWindows->current().pid == onceActive) {
+    if (inFront(deps_.activeWindows->current())) {
         // Already in front; a word the observer queued meanwhile finds no wait of its number.
         deps_.activeWindows->removeObserver(observer);
         now();
@@ -690,10 +701,6 @@ void HomePeek::attach(QWindow& window) {
         setHomeFrame(window, *grownFrame_);
         grownFrame_.reset();
     }
-}
-
-void HomePeek::raise(const Back& back) {
-    deps_.raise(back);
 }
 
 void HomePeek::hopIntoDock(const QString& chatID) {

@@ -175,8 +175,15 @@ public:
     // and no peek opens; with it true a shown Home window closes first.
     Q_INVOKABLE void ask(bool overHome);
     // Waits until the app with that process id is in front (at most 0.5 s), runs `then`, then
-    // asks as `ask(false)` does. A new wait replaces a pending one, whose action never runs.
-    void ask(platform::ax::ProcessID onceActive, std::function<void()> then);
+    // asks as `ask(false)` does. With `window`, the app is in front once that window of it is
+    // the active one. A new wait replaces a pending one, whose action never runs.
+    void ask(platform::ax::ProcessID onceActive, std::function<void()> then,
+             std::optional<std::uint32_t> window = std::nullopt);
+    // Brings the window of `back` (the display server's `window`) to the front, then waits as
+    // above until that window is the active one. A window that is the active one already is not
+    // raised: the window manager would carry the request out after the peek's own activation,
+    // and the keys would go back to the window.
+    void raiseThenAsk(const Back& back, std::uint32_t window, std::function<void()> then);
     Q_INVOKABLE void close();
     // Opens the Home: grows the open peek into the Home window when it is up here, else shows
     // the Home window.
@@ -190,9 +197,6 @@ public:
             attach(*window);
         }
     }
-    // Brings the window of a `back` to the front again (the session's ask raises the window
-    // it asks about).
-    void raise(const Back& back);
 
     // The default Home window size for a screen's visible area.
     static QSizeF homeSize(const QRectF& visible);

@@ -50,7 +50,12 @@ protected:
             }
             return screens.front().visible;
         };
-        deps.raise = [this](const HomePeek::Back& back) { raised.push_back(back); };
+        deps.raise = [this](const HomePeek::Back& back) {
+            raised.push_back(back);
+            if (onRaise) {
+                onRaise(back);
+            }
+        };
         deps.engine = engine;
         if (!card.isEmpty()) {
             deps.cardUrl = card;
@@ -83,6 +88,8 @@ protected:
     std::vector<Screen> screens{{{0, 0, 1000, 700}, {0, 0, 1000, 700}},
                                 {{1000, 0, 1600, 1000}, {1000, 30, 1600, 900}}};
     std::vector<HomePeek::Back> raised;
+    // What the window manager does when asked to raise a window.
+    std::function<void(const HomePeek::Back&)> onRaise;
     int windowShows = 0;
     int ended = 0;
     int opensHome = 0;
@@ -321,6 +328,61 @@ TEST_F(HomePeekTest, AWaitForAnAppRunsItsActionOnceThenOpens) {
         EXPECT_FALSE(peek->isWaiting()) << c.name;
         EXPECT_EQ(active.observerCount(), 0u) << c.name;
     }
+}
+
+TEST_F(HomePeekTest, TheWindowAskedAboutComesForwardBeforeThePeekTakesTheKeys) {
+    // The window manager carries a raise out in its own time: at once, or only after the peek
+    // asked for its own activation, and then the raise takes the keys from the peek.
+    const HomePeek::Back asked{77, {10, 20, 800, 600}};
+    constexpr std::uint32_t window = 2;
+    const struct {
+        const char* name = nullptr;
+        ActiveWindow front;
+        bool raises = false;
+        bool carriedOutAtOnce = false;
+    } cases[] = {
+        {"the window is the active one", {window, 77}, false, false},
+        {"another window of its app is active", {1, 77}, true, false},
+        {"another app is active", {1, 5}, true, false},
+        {"another app is active, the raise carried out at once", {1, 5}, true, true},
+    };
+    for (const auto& c : cases) {
+        make();
+        active.activate(c.front);
+        raised.clear();
+        bool carriedOut = false;
+        const auto carryOut = [&] {
+            active.activate(ActiveWindow{window, asked.pid});
+            carriedOut = true;
+        };
+        onRaise = [&](const HomePeek::Back&) {
+            if (c.carriedOutAtOnce) {
+                carryOut();
+            }
+        };
+        int actions = 0;
+        peek->raiseThenAsk(asked, window, [&] { ++actions; });
+        turn();
+        const bool keysBeforeTheRaise =
+            !raised.empty() && !carriedOut && peek->panel() && peek->panel()->holdsKeys();
+        if (!raised.empty() && !carriedOut) {
+            carryOut();
+            turn();
+        }
+        advance(HomePeek::activationFallback);
+        EXPECT_EQ(raised.size(), c.raises ? 1u : 0u) << c.name;
+        if (!raised.empty()) {
+            EXPECT_EQ(raised.front(), asked) << c.name;
+        }
+        EXPECT_FALSE(keysBeforeTheRaise)
+            << c.name << ": the peek took the keys before the window it raised came forward";
+        EXPECT_EQ(actions, 1) << c.name;
+        ASSERT_TRUE(peek->panel()) << c.name;
+        EXPECT_TRUE(peek->isPeeking()) << c.name;
+        EXPECT_TRUE(peek->panel()->holdsKeys()) << c.name;
+        EXPECT_FALSE(peek->isWaiting()) << c.name;
+    }
+    onRaise = nullptr;
 }
 
 TEST_F(HomePeekTest, ANewWaitReplacesThePendingOne) {

@@ -12,6 +12,7 @@
 #include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "Torvane/insitu/settings/AmbientMarks.h"
+#include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/windows/GlowWindow.h"
 #include "tests/Torvane/insitu/reading/InSituTestSupport.h"
@@ -28,6 +29,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <unistd.h>
 
 using namespace torvane;
 using namespace torvane::session::testing;
@@ -406,6 +408,16 @@ TEST_P(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
         if (!marked("s1") && unreadable()) {
             session->justInTime()->setDiagnosticsScreen({});
             ambient->ask(active);
+            // The Ask is refused while the front app is this one (the peek over Mousepad holds
+            // the keys): no pass starts, and no wait would see one.
+            ASSERT_TRUE(ambient->isMarking())
+                << "the pass asked for again was refused: the front process is "
+                << platform::desktopBackends().apps->frontmostPID().value_or(0) << " (Mousepad "
+                << editor->pid() << ", this one " << ::getpid() << "), the active window "
+                << x.active() << " (Mousepad's " << active << "), the peek "
+                << (session->peek()->panel() && session->peek()->panel()->holdsKeys()
+                        ? "holds the keys"
+                        : "does not hold the keys");
         }
     }
     ASSERT_TRUE(spinUntil([&] { return marked("s1"); }, std::chrono::seconds(60)))
