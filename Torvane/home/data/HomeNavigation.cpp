@@ -19,8 +19,7 @@ std::optional<HomeItem> HomeNavigation::openChat(HomeModel& model) {
     return model.selected();
 }
 
-std::optional<std::size_t> HomeNavigation::openPlace(HomeModel& model,
-                                                     const HomeItemList& listed) {
+std::optional<std::size_t> HomeNavigation::openPlace(HomeModel& model, const HomeItemList& listed) {
     if (!model.showsThread()) {
         return std::nullopt;
     }

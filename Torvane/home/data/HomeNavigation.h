@@ -47,8 +47,7 @@ public:
     // The item shown in the thread pane; none while the pane is closed or only previews.
     static std::optional<HomeItem> openChat(HomeModel& model);
     // The index of the first listed item that is the open chat (same id, or same chat).
-    static std::optional<std::size_t> openPlace(HomeModel& model,
-                                                const HomeItemList& listed);
+    static std::optional<std::size_t> openPlace(HomeModel& model, const HomeItemList& listed);
     // Opens the item `offset` places after the open one; stops at both ends; with no open chat
     // among the listed ones, opens the last listed item.
     static void showAdjacent(HomeModel& model, int offset);

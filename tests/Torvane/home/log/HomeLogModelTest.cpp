@@ -255,9 +255,9 @@ TEST(HomeLogModelTest, TheLogListsDaysAndTellsOnlyChangedRows) {
     // The listed items are the Home's own, not copies kept beside them.
     for (std::size_t i = 0; i < model.listed.size(); ++i) {
         const auto& items = model.items();
-        EXPECT_TRUE(std::any_of(items.begin(), items.end(),
-                                [&](const HomeItem& item) { return &item == &model.listed[i]; }))
-            << model.listed[i].id;
+        EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const HomeItem& item) {
+            return &item == &model.listed[i];
+        })) << model.listed[i].id;
     }
 
     // One chat updated by the host: only its row is told, whenever the refresh runs.
