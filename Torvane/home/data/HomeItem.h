@@ -169,6 +169,7 @@ public:
     void replace(size_type i, HomeItem item) {
         items_[i] = std::make_shared<const HomeItem>(std::move(item));
     }
+    void clear() { items_.clear(); }
     template <class Predicate>
     void eraseIf(Predicate drop) {
         std::erase_if(items_, [&](const Shared& item) { return drop(*item); });

@@ -228,8 +228,9 @@ public:
     void setFilters(HomeFilters filters);
     Q_INVOKABLE void setFilter(const QString& name, bool on);
     bool isLoading() const { return isLoading_; }
-    // The items the Home view lists, in screen order; written by the views, not observed.
-    std::vector<HomeItem> listed;
+    // The items the Home view lists, in screen order; written by the views, not observed. The
+    // items are the Home's own, shared: a list of 1,000 chats keeps no copies of them.
+    HomeItemList listed;
     HomeItemsModel* historyModel() const { return history_; }
     HomeItemsModel* logModel() const { return log_; }
 

@@ -5,7 +5,7 @@ namespace torvane::home {
 HomeNavigation::HomeNavigation(QObject* parent)
     : QObject(parent) {}
 
-std::vector<HomeItem> HomeNavigation::listed(HomeModel& model) {
+HomeItemList HomeNavigation::listed(HomeModel& model) {
     if (!model.listed.empty()) {
         return model.listed;
     }
@@ -19,8 +19,7 @@ std::optional<HomeItem> HomeNavigation::openChat(HomeModel& model) {
     return model.selected();
 }
 
-std::optional<std::size_t> HomeNavigation::openPlace(HomeModel& model,
-                                                     const std::vector<HomeItem>& listed) {
+std::optional<std::size_t> HomeNavigation::openPlace(HomeModel& model, const HomeItemList& listed) {
     if (!model.showsThread()) {
         return std::nullopt;
     }

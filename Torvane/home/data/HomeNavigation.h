@@ -17,8 +17,8 @@
 namespace torvane::home {
 
 // The element after `index`, else the one before it, else none. `index` must be valid.
-template <class T>
-std::optional<T> neighbor(const std::vector<T>& items, std::size_t index) {
+template <class List>
+std::optional<typename List::value_type> neighbor(const List& items, std::size_t index) {
     if (index + 1 < items.size()) {
         return items[index + 1];
     }
@@ -43,12 +43,11 @@ public:
 
     // The items the log shows, in screen order: what the log view last wrote, else the log's
     // rows.
-    static std::vector<HomeItem> listed(HomeModel& model);
+    static HomeItemList listed(HomeModel& model);
     // The item shown in the thread pane; none while the pane is closed or only previews.
     static std::optional<HomeItem> openChat(HomeModel& model);
     // The index of the first listed item that is the open chat (same id, or same chat).
-    static std::optional<std::size_t> openPlace(HomeModel& model,
-                                                const std::vector<HomeItem>& listed);
+    static std::optional<std::size_t> openPlace(HomeModel& model, const HomeItemList& listed);
     // Opens the item `offset` places after the open one; stops at both ends; with no open chat
     // among the listed ones, opens the last listed item.
     static void showAdjacent(HomeModel& model, int offset);

@@ -288,12 +288,12 @@ void HomeLog::refresh() {
     std::vector<Instant> days;
     std::size_t rows = 0;
     auto list = drawn(&days, &rows);
-    std::vector<HomeItem> listed;
+    HomeItemList listed;
     listed.reserve(rows);
     QStringList sticky;
     for (const auto& d : list) {
         if (const auto* row = d.entry.row()) {
-            listed.push_back(*row->item);
+            listed.push_back(row->item);
         } else {
             sticky << logText(d.entry.id());
         }

@@ -14,6 +14,8 @@ Row {
     property real zoom: 1
     // A deletion chosen in the menu, for the card to confirm.
     signal deleteRequested()
+    // The "More actions" menu is open.
+    readonly property bool menuOpen: menu.item !== null && menu.item.visible
 
     spacing: 12
     // Asked again when the items or suggestions change, and after each action here; an icon

@@ -276,17 +276,28 @@ Item {
         }
     }
 
-    HomeLogActionIcons {
+    // The hover icons are made while they show, and kept while the menu of one is open, which
+    // the pointer leaves the card for: the log makes a card for every row in view, and each
+    // card's icons are three controls.
+    Loader {
         id: icons
+        objectName: "homeLogActionIcons"
+        active: card.active || (icons.item !== null && icons.item.menuOpen)
         visible: card.active
-        log: card.log
-        itemId: card.itemId
-        zoom: card.zoom
         anchors.right: parent.right
         anchors.rightMargin: 12
         y: 2 + title.y + (title.height - height) / 2
-        onDeleteRequested: deletion.ask()
+        sourceComponent: HomeLogActionIcons {
+            log: card.log
+            itemId: card.itemId
+            zoom: card.zoom
+            onDeleteRequested: deletion.ask()
+        }
     }
+    // Their access look-up starts with the card, so that the icons show its answer when they
+    // appear.
+    Component.onCompleted: log.prepareAccess(itemId)
+    onItemIdChanged: log.prepareAccess(itemId)
 
     HoverHandler { id: hover }
 

@@ -112,7 +112,7 @@ QVariant HomeLogListModel::data(const QModelIndex& index, int role) const {
     case HasChatRole:
         return row.item->chatID.has_value();
     case SuggestedFolderIdRole:
-        return s.suggestedFolder ? q(s.suggestedFolder->id) : QString();
+        return q(s.suggestedFolderID);
     case ThreadPaneShowsRole:
         return s.threadPaneShows;
     case TitleRole:
@@ -141,9 +141,9 @@ QVariant HomeLogListModel::data(const QModelIndex& index, int role) const {
     case IsPointedAtRole:
         return d.pointedAt;
     case DimmingRole:
-        return HomeLogType::readDimming(s.isUnread, s.meeting);
+        return s.dimming;
     case IconCountRole:
-        return HomeActionIcons::count(s.suggestion);
+        return s.iconCount;
     case DetailRole:
         return QString();
     case DayRole:

@@ -45,11 +45,10 @@ HomeLogRowShows shows(const HomeModel& model, const HomeItem& item, const HomeLo
                       const Pane& pane) {
     HomeLogRowShows s;
     s.revision = item.revision;
-    if (item.meeting) {
-        s.meeting = *item.meeting;
-    }
     s.isMorningBrief = isMorningBrief(item);
     s.isUnread = sources.isUnread ? sources.isUnread(item) : item.isUnread;
+    s.dimming = HomeLogType::readDimming(
+        s.isUnread, item.meeting ? std::optional<Meeting>(*item.meeting) : std::nullopt);
     s.isOpen = isOpen(pane, item);
     s.isInactive = isInactive(model, item);
     s.isRunning = model.isRunning(item);
@@ -63,7 +62,7 @@ HomeLogRowShows shows(const HomeModel& model, const HomeItem& item, const HomeLo
         // A meeting's summary comes first once the meetings model hands summaries over.
         s.message = item.text;
     }
-    s.suggestion = actionableSuggestion(model, item);
+    s.iconCount = HomeActionIcons::count(actionableSuggestion(model, item));
     if (sources.folders && item.chatID) {
         const auto* folders = sources.folders;
         // One look at the filing: a filed chat has no proposal.
@@ -74,7 +73,7 @@ HomeLogRowShows shows(const HomeModel& model, const HomeItem& item, const HomeLo
                                      item.historyDate),
                                  folders->now())
                     .suggested) {
-            s.suggestedFolder = *proposed;
+            s.suggestedFolderID = proposed->id;
         }
     }
     s.threadPaneShows = pane.threadPaneShows;

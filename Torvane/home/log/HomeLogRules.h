@@ -56,10 +56,14 @@ struct HomeLogSources {
 };
 
 // Everything a log card shows for an item; compared member by member, so a row whose record did
-// not change is not drawn again.
+// not change is not drawn again. It keeps what the card draws, not the records it is drawn from
+// (the meeting, the suggestion, the proposed folder): the log holds one for each of its rows.
 struct HomeLogRowShows {
     std::int64_t revision = 0;
-    std::optional<Meeting> meeting;
+    // The card's opacity: dimmed once read.
+    double dimming = 1;
+    // The hover icons the item's suggestion gives the card.
+    int iconCount = 0;
     bool isMorningBrief = false;
     bool isUnread = false;
     bool isOpen = false;
@@ -69,8 +73,8 @@ struct HomeLogRowShows {
     std::string symbol;
     std::string title;
     std::string message;
-    std::optional<contracts::Suggestion> suggestion;
-    std::optional<organization::Folder> suggestedFolder;
+    // The folder proposed for the chat; empty for none.
+    std::string suggestedFolderID;
     bool threadPaneShows = false;
 
     friend bool operator==(const HomeLogRowShows&, const HomeLogRowShows&) = default;

@@ -170,10 +170,10 @@ void HomeDockPage::refresh() {
     if (rowsMoved) {
         rowIDs_ = std::move(rowIDs);
         // The Home's previous and next chat, and archiving the open one, walk the page's order.
-        std::vector<HomeItem> listed;
+        HomeItemList listed;
         listed.reserve(items.size());
         for (const auto& item : items) {
-            listed.push_back(*item);
+            listed.push_back(item);
         }
         model.listed = std::move(listed);
         emit rowsChanged();

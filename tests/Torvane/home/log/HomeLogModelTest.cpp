@@ -202,6 +202,38 @@ TEST(HomeLogModelTest, RowsAreFiledUnderTheirLatestLine) {
     }
 }
 
+TEST(HomeLogModelTest, ARowsDimmingAndIconsFollowTheChat) {
+    HomeHarness h;
+    auto& model = *h.model;
+    HomeLog log;
+    log.now = [] { return instant("2026-03-02T15:00:00Z"); };
+    auto unread = at("unread", "2026-03-01T10:00:00Z");
+    unread.isUnread = true;
+    auto read = at("read", "2026-03-01T11:00:00Z");
+    h.chat.pushSnapshot(stateOf({unread, read}));
+    log.setModel(&model);
+    const auto role = [&](const char* id, int r) {
+        return log.entries()->data(log.entries()->index(log.entries()->indexOf(id)), r);
+    };
+    struct Case {
+        const char* id;
+        double dimming;
+    };
+    for (const auto& c : {Case{"unread", 1.0}, Case{"read", 0.65}}) {
+        EXPECT_DOUBLE_EQ(role(c.id, HomeLogListModel::DimmingRole).toDouble(), c.dimming) << c.id;
+        EXPECT_EQ(role(c.id, HomeLogListModel::IconCountRole).toInt(), 3) << c.id;
+    }
+
+    // The read chat gets news: its row is told and shows it undimmed.
+    QSignalSpy changed(log.entries(), &QAbstractItemModel::dataChanged);
+    read.isUnread = true;
+    read.updatedAt = "2026-03-01T12:00:00Z";
+    h.chat.pushSnapshot(stateOf({unread, read}));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(changed.isEmpty());
+    EXPECT_DOUBLE_EQ(role("read", HomeLogListModel::DimmingRole).toDouble(), 1.0);
+}
+
 TEST(HomeLogModelTest, TheLogListsDaysAndTellsOnlyChangedRows) {
     HomeHarness h;
     auto& model = *h.model;
@@ -220,6 +252,13 @@ TEST(HomeLogModelTest, TheLogListsDaysAndTellsOnlyChangedRows) {
     EXPECT_TRUE(log.hasRows());
     ASSERT_EQ(model.listed.size(), 3u);
     EXPECT_EQ(model.listed[0].id, "a");
+    // The listed items are the Home's own, not copies kept beside them.
+    for (std::size_t i = 0; i < model.listed.size(); ++i) {
+        const auto& items = model.items();
+        EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const HomeItem& item) {
+            return &item == &model.listed[i];
+        })) << model.listed[i].id;
+    }
 
     // One chat updated by the host: only its row is told, whenever the refresh runs.
     QSignalSpy changed(log.entries(), &QAbstractItemModel::dataChanged);

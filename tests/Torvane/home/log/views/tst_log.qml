@@ -133,6 +133,8 @@ Item {
             compare(archive.text, "Archive thread")
             compare(shown("homeLogIcon-save_for_later", card.parent).length, 1)
             compare(shown("homeLogIcon-more", card.parent).length, 1)
+            // A card away from the pointer has no icons made.
+            compare(find("homeLogIcon-more", find("homeLogCard-old").parent), null)
             if (Probe.picturePath() !== "")
                 grabImage(screen).save(Probe.picturePath().replace(".png", "-hover.png"))
             const before = Probe.received("chat.hide")
@@ -160,6 +162,11 @@ Item {
                     deletion = item
             }
             verify(deletion, "the menu offers the deletion")
+            // The pointer leaves the card for the menu: the icons, and the menu, stay.
+            mouseMove(screen, screen.width - 2, screen.height - 2)
+            tryVerify(() => !card.parent.active)
+            verify(menu.opened)
+            compare(find("homeLogMenu", row), menu)
             deletion.triggered()
             const question = find("homeLogDeleteThread", card.parent.parent)
                 || findChild(Overlay.overlay, "homeLogDeleteThread")
@@ -167,6 +174,8 @@ Item {
             tryVerify(() => question.opened)
             question.close()
             tryVerify(() => !question.opened)
+            // With the menu closed and the pointer away, the icons go.
+            tryVerify(() => find("homeLogIcon-more", card.parent) === null)
         }
 
         function test_5_day_arrows() {
