@@ -310,6 +310,7 @@ TEST(MarkdownText, CacheKeepsTheLastRenderingsUpToItsBytes) {
             QStringLiteral("kept while held").leftJustified(200, QLatin1Char('.'));
         const auto first = MarkdownText::attributed(firstText, base);
         std::vector<std::shared_ptr<const StyledText>> made;
+        made.reserve(std::size_t(c.count));
         for (int i = 0; i < c.count; ++i) {
             made.push_back(MarkdownText::attributed(text(i), base));
         }
