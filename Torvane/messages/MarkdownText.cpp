@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <list>
 #include <unordered_map>
 
@@ -549,7 +550,7 @@ struct KeyHasher {
     std::size_t operator()(const Key& key) const { return key.hash; }
 };
 
-// The render cache: the renderings of the last `cacheLimit` keys used.
+// The render cache: the renderings of the keys used last, as many as `cacheBytes` holds.
 class RenderCache {
 public:
     const std::shared_ptr<const StyledText>* object(const Key& key) {
@@ -558,32 +559,54 @@ public:
             return nullptr;
         }
         used_.splice(used_.begin(), used_, it->second);
-        return &it->second->second;
+        return &it->second->text;
     }
     void insert(const Key& key, std::shared_ptr<const StyledText> text) {
         remove(key);
-        used_.emplace_front(key, std::move(text));
+        const std::size_t size = cost(key, *text);
+        used_.push_front(Entry{key, std::move(text), size});
         index_.emplace(key, used_.begin());
-        while (used_.size() > std::size_t(cacheLimit)) {
-            index_.erase(used_.back().first);
-            used_.pop_back();
+        bytes_ += size;
+        // The newest stays even when it alone is over the limit: the view that asked for it
+        // asks again each time its row is made.
+        while (bytes_ > cacheBytes && used_.size() > 1) {
+            drop(std::prev(used_.end()));
         }
     }
     void remove(const Key& key) {
         if (const auto it = index_.find(key); it != index_.end()) {
-            used_.erase(it->second);
-            index_.erase(it);
+            drop(it->second);
         }
     }
     void clear() {
         index_ = {};
         used_ = {};
+        bytes_ = 0;
     }
 
 private:
-    using Entry = std::pair<Key, std::shared_ptr<const StyledText>>;
+    struct Entry {
+        Key key;
+        std::shared_ptr<const StyledText> text;
+        std::size_t cost = 0;
+    };
+
+    // The key's two texts, the rendering and the entry's own blocks (its list and index nodes,
+    // the text's own object, the texts' headers).
+    static std::size_t cost(const Key& key, const StyledText& text) {
+        constexpr std::size_t entryBlocks = 256;
+        return std::size_t(key.font.size() + key.markdown.size()) * sizeof(QChar) +
+               text.footprint() + entryBlocks;
+    }
+    void drop(std::list<Entry>::iterator entry) {
+        bytes_ -= entry->cost;
+        index_.erase(entry->key);
+        used_.erase(entry);
+    }
+
     std::list<Entry> used_;
     std::unordered_map<Key, std::list<Entry>::iterator, KeyHasher> index_;
+    std::size_t bytes_ = 0;
 };
 
 RenderCache& cache() {

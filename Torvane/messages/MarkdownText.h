@@ -1,14 +1,15 @@
 #pragma once
 // Markdown as the app shows it: one styled text for a Markdown source and a base font, with
 // the app's own look for headers, lists, quotes, code, tables and links (lengths in em, one em
-// being the base font's point size). Renderings are cached for the life of the process, by
-// font and text, and shared: never change one in place, copy it first.
+// being the base font's point size). The renderings used last are cached, by font and text, and
+// shared: never change one in place, copy it first.
 //
 // Main thread only.
 
 #include "Torvane/messages/StyledText.h"
 
 #include <QString>
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -68,8 +69,10 @@ StyledText parse(const QString& markdown, const FontFace& font);
 // feed, then the text.
 QString cacheKey(const QString& markdown, const FontFace& font);
 
-// The renderings the cache holds at most.
-inline constexpr int cacheLimit = 500;
+// About the bytes the cache's renderings take at most (their texts, runs and keys): a few
+// screenfuls of a thread's rows, so that rows scrolled back into view are not rendered again,
+// while a long thread does not keep hundreds of renderings nothing shows any more.
+inline constexpr std::size_t cacheBytes = std::size_t(256) * 1024;
 // The last renderings that a longer text may go on from.
 inline constexpr int recentLimit = 8;
 

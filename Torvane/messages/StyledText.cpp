@@ -53,6 +53,17 @@ const StyledText::Whole& StyledText::whole() const {
     return *whole_;
 }
 
+std::size_t StyledText::footprint() const {
+    std::size_t pieces = 0;
+    std::size_t runs = 0;
+    for (std::size_t p = 0; p < pieceCount(); ++p) {
+        pieces += std::size_t(piece(p).text.size());
+        runs += piece(p).runs.size();
+    }
+    const std::size_t wholeRuns = whole_ ? whole_->runs.size() : runs;
+    return (pieces + std::size_t(length_)) * sizeof(QChar) + (runs + wholeRuns) * sizeof(TextRun);
+}
+
 void StyledText::append(const QString& text, const TextAttributes& attributes) {
     if (text.isEmpty()) {
         return;

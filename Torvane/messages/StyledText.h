@@ -148,6 +148,10 @@ public:
     const QString& text() const;
     int length() const { return length_; }
     bool isEmpty() const { return length_ == 0; }
+    // About the bytes this text holds once it has been shown: its pieces' characters and runs,
+    // and the whole text and run list a view puts together from them (counted before they are
+    // made). Shared pieces count in full; a run's link or paragraph style is not counted.
+    std::size_t footprint() const;
     // Contiguous, in order, covering the text; neighbours always differ.
     const std::vector<TextRun>& runs() const;
 

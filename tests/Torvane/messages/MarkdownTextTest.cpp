@@ -6,6 +6,8 @@
 #include "tests/Torvane/messages/MessagesTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace torvane::messages;
 using namespace torvane::messages::test;
@@ -283,14 +285,47 @@ TEST(MarkdownText, CachesByFontAndText) {
     EXPECT_NE(MarkdownText::cacheKey(markdown, bold), MarkdownText::cacheKey(markdown, base));
 }
 
-TEST(MarkdownText, CacheKeepsItsLimit) {
-    const auto first = MarkdownText::attributed(QStringLiteral("kept while held"), base);
-    for (int i = 0; i < MarkdownText::cacheLimit + 10; ++i) {
-        MarkdownText::attributed(QStringLiteral("filler %1").arg(i), base);
+// The cache keeps the renderings used last up to a size in bytes, whatever their number: many
+// short messages, a few long ones, or one longer than the whole limit, which stays while it is the
+// newest. A rendering a caller holds stays whole after it has left the cache.
+TEST(MarkdownText, CacheKeepsTheLastRenderingsUpToItsBytes) {
+    const struct {
+        const char* name;
+        int count;
+        int length;
+        bool firstKept;
+    } cases[] = {
+        {"a few screenfuls of short messages", 120, 200, true},
+        {"more short messages than the bytes hold", 400, 200, false},
+        {"a few long texts", 6, 11'000, false},
+        {"one text longer than the limit", 1, int(MarkdownText::cacheBytes), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkdownText::releaseRenderings();
+        const auto text = [&](int i) {
+            return QStringLiteral("Text %1 ").arg(i).leftJustified(c.length, QLatin1Char('.'));
+        };
+        const QString firstText =
+            QStringLiteral("kept while held").leftJustified(200, QLatin1Char('.'));
+        const auto first = MarkdownText::attributed(firstText, base);
+        std::vector<std::shared_ptr<const StyledText>> made;
+        made.reserve(std::size_t(c.count));
+        for (int i = 0; i < c.count; ++i) {
+            made.push_back(MarkdownText::attributed(text(i), base));
+        }
+        EXPECT_EQ(MarkdownText::attributed(text(c.count - 1), base).get(), made.back().get())
+            << "the newest is kept";
+        if (c.firstKept) {
+            for (int i = 0; i < c.count; ++i) {
+                EXPECT_EQ(MarkdownText::attributed(text(i), base).get(), made[std::size_t(i)].get())
+                    << "rendered again: " << i;
+            }
+        }
+        EXPECT_EQ(MarkdownText::attributed(firstText, base).get() == first.get(), c.firstKept);
+        EXPECT_EQ(first->text(), firstText) << "held by its view";
     }
-    // The first rendering left the cache, but the one a caller holds is still whole.
-    EXPECT_EQ(first->text(), QStringLiteral("kept while held"));
-    EXPECT_NE(MarkdownText::attributed(QStringLiteral("kept while held"), base).get(), first.get());
+    MarkdownText::releaseRenderings();
 }
 
 TEST(MarkdownText, ReleasedRenderingsAreRenderedAgainAndAHeldOneStaysWhole) {
