@@ -339,7 +339,7 @@ endfunction()
 # Each of our QML modules, made by qt_add_qml_module with the folder every module of the build
 # is written to (build/qml) as its import path. Without it the script compiler sees Qt's modules
 # only: it cannot resolve the kit's Theme, the app's controls or the C++ types another module
-# registers, and leaves every binding that uses them to the interpreter and the JIT at run time.
+# registers.
 # Each module also names Qt Quick as the module its C++ types build on, so that the compiler
 # resolves the value types their properties use (a colour, a font, a rectangle), which Qt Quick
 # registers.
@@ -362,6 +362,15 @@ function(torvane_qml_module target)
     endif()
     qt_add_qml_module(${target} ${ARGN} TYPEINFO plugins.qmltypes
         IMPORT_PATH ${CMAKE_BINARY_DIR}/qml DEPENDENCIES QtQuick)
+    # Each file is compiled to bytecode only, which the engine interprets and, for a function
+    # that runs more than a few times, compiles when it first needs it. The C++ that Qt 6.4's
+    # compiler writes instead costs every start more than it saves: each file's table of compiled
+    # functions holds a list of types made before main runs (312 kB of the app's data written
+    # whatever screen shows), and the compiled bindings lie apart from what calls them, so the
+    # kernel maps pages of code around each one that runs. Measured beside that C++ (the shell
+    # memory bench): 0.7 MB less at the sign-in screen, 1.1 MB less at the Home; the tour's and
+    # the scrolled Home's processor time and frames are not higher.
+    set_property(TARGET ${target} APPEND PROPERTY QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
     # The QML files' text stays in the resources beside their compiled code, and the type loader
     # reads the head of each file it looks for there, so at start the kernel maps all of it.
     # Qt 6.4 stores it uncompressed (text saves less than rcc's default threshold of 70 %), and
