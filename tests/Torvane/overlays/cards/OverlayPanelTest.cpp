@@ -343,6 +343,64 @@ TEST(InteractionOverlayPanel, TheKeysFollowTheFieldsFocusUnderWhatIsDrawnOverIt)
     EXPECT_FALSE(f.panel->holdsKeys());
 }
 
+// The focus moving inside an active panel from its field to a plain part: the keys go back to
+// the window they came from only when the panel holds them, and a panel that takes no keys gives
+// none anywhere; afterwards a press in the field takes them (where the panel may) and the next
+// move gives them back to that same window.
+TEST(InteractionOverlayPanel, AFocusMoveOffTheFieldGivesBackOnlyKeysThePanelHolds) {
+    using Calls = std::vector<platform::windows::SimulatedOverlayWindows::Call>;
+    // Another app's window, far from the numbers the panels' own windows get.
+    constexpr std::uint32_t other = 0x4a00007;
+    struct Case {
+        const char* name;
+        bool takesKeys;
+        bool holdsAtTheMove;
+        Calls atTheMove;
+        Calls afterAPress;
+    };
+    const Case cases[] = {
+        {"never takes keys", false, false, {}, {}},
+        {"takes keys and holds them", true, true, {{"activate", other}}, {{"activate", other}}},
+        {"takes keys, holds none yet", true, false, {}, {{"activate", other}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelFixture f;
+        auto* plain = new QQuickItem(f.panel->contentItem());
+        plain->setSize({50, 50});
+        f.panel->setTakesKeys(c.takesKeys);
+        f.active.activate({other, 1234});
+        f.show();
+        if (c.holdsAtTheMove) {
+            f.press({150, 20});
+            f.release({150, 20});
+            ASSERT_TRUE(f.panel->holdsKeys());
+        } else {
+            f.field->forceActiveFocus();
+            f.panel->requestActivate();
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.panel.get()));
+        ASSERT_EQ(f.panel->activeFocusItem(), f.field);
+        ASSERT_EQ(f.panel->holdsKeys(), c.holdsAtTheMove);
+
+        // The check runs once the move has settled: the posted events are delivered.
+        f.windows.calls.clear();
+        plain->forceActiveFocus();
+        QCoreApplication::sendPostedEvents(f.panel.get());
+        EXPECT_FALSE(f.panel->holdsKeys());
+        EXPECT_EQ(f.windows.calls, c.atTheMove);
+
+        f.windows.calls.clear();
+        f.press({150, 20});
+        f.release({150, 20});
+        EXPECT_EQ(f.panel->holdsKeys(), c.takesKeys);
+        plain->forceActiveFocus();
+        QCoreApplication::sendPostedEvents(f.panel.get());
+        EXPECT_FALSE(f.panel->holdsKeys());
+        EXPECT_EQ(f.windows.calls, c.afterAPress);
+    }
+}
+
 TEST(InteractionOverlayPanel, ItTakesTheKeysOnlyForAFieldAndGivesThemBackWhenItHides) {
     PanelFixture f;
     f.active.activate({7, 1234});
