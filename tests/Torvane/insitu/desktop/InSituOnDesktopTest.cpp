@@ -1017,6 +1017,7 @@ TEST_P(InSituOnDesktop, WindowsMadeAheadStayUnseenAndTheOverlayDrawsNothingAtRes
                              Pass{"more marks than windows made", 12}}) {
         SCOPED_TRACE(pass.name);
         std::vector<suggestions::JustInTimeModel::Marked> marked;
+        marked.reserve(std::size_t(pass.marks));
         for (int i = 0; i < pass.marks; ++i) {
             marked.push_back({suggestion("m" + std::to_string(i), "Note " + std::to_string(i)),
                               "a" + std::to_string(i), false});
@@ -1032,8 +1033,9 @@ TEST_P(InSituOnDesktop, WindowsMadeAheadStayUnseenAndTheOverlayDrawsNothingAtRes
         if (pass.marks > 0) {
             sinceFrame.restart();
             for (int i = 0; i < pass.marks; ++i) {
+                const int row = i / 2;
                 const QPointF at =
-                    points(frame).topLeft() + QPointF(40 + (i % 2) * 200, 90 + (i / 2) * 24);
+                    points(frame).topLeft() + QPointF(40 + (i % 2) * 200, 90 + 24.0 * row);
                 overlay().place("m" + std::to_string(i), {QRectF(at, QSizeF(90, 16))});
             }
             ASSERT_TRUE(waitFor([&] {
