@@ -4,8 +4,10 @@
 // its width times its height in 32-bit pixels, of the floor), and after the overlay ended (goal:
 // within 1 MB of the floor). Marks are placed through the session's overlay, as a marking pass
 // places them, in a third round: the first two's growth is printed beside (first_*, second_*,
-// each above its own floor). Each figure is read once the memory has settled (unchanged over ten
-// turns of the event loop 50 ms apart, or 5 s at most).
+// each above its own floor). Before those, the process's first pass marks one word, and 20 more
+// passes do: what stays once each ended, above the floor read before the first (one_ended_*,
+// after_20_*, printed beside), as a pass keeps windows for later ones. Each figure is read once the
+// memory has settled (unchanged over ten turns of the event loop 50 ms apart, or 5 s at most).
 
 #include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
@@ -77,11 +79,11 @@ void BM_ThirtyMarksOverMousepad(benchmark::State& state) {
     struct Figures {
         double none = 0, placed = 0, ended = 0;
     };
-    // One round: the floor, 30 marks placed, the overlay ended. False when the panels never showed.
-    const auto round = [&](Figures& f) {
+    // One round: the floor, `marks` placed, the overlay ended. False when the panels never showed.
+    const auto round = [&](Figures& f, int marks = markCount) {
         f.none = settledMB();
         std::vector<suggestions::JustInTimeModel::Marked> list;
-        for (int i = 0; i < markCount; ++i) {
+        for (int i = 0; i < marks; ++i) {
             list.push_back({suggestion(i), "anchor-" + std::to_string(i), false});
         }
         auto& model = *app->session().justInTime();
@@ -93,14 +95,14 @@ void BM_ThirtyMarksOverMousepad(benchmark::State& state) {
                         double(frame.height())};
         window.id = editorWindow;
         overlay.begin(window);
-        for (int i = 0; i < markCount; ++i) {
+        for (int i = 0; i < marks; ++i) {
             const QPointF at = frame.topLeft() + QPointF(20 + (i % 2) * 200, 60 + (i / 2) * 24);
             overlay.place("s" + std::to_string(i), {QRectF(at, QSizeF(80 + (i % 3) * 20, 16))});
         }
         const bool shown = waitUntil([&] {
             QCoreApplication::processEvents();
             const auto panels = overlay.stack();
-            return panels.size() > std::size_t(markCount) &&
+            return panels.size() > std::size_t(marks) &&
                    std::all_of(panels.begin(), panels.end(),
                                [](auto* p) { return p->isExposed(); });
         });
@@ -113,11 +115,18 @@ void BM_ThirtyMarksOverMousepad(benchmark::State& state) {
         f.ended = settledMB();
         return true;
     };
-    Figures first, second, warm;
+    Figures first, second, warm, one, last;
     for (auto _ : state) {
-        // The first markings of a process also make what it keeps for good once made (the note
-        // view's compiled component, the capture's shared buffer, the allocator's pages settled
-        // on the capture's thread): the overlay's own cost is read from the third.
+        for (int pass = 0; pass < 21; ++pass) {
+            if (!round(pass == 0 ? one : last, 1)) {
+                state.SkipWithError("the note never showed over Mousepad");
+                return;
+            }
+        }
+        // The first markings of a process (these and the 30 marks' first rounds) also make what
+        // it keeps for good once made (the note view's compiled component, the capture's shared
+        // buffer, the allocator's pages settled on the capture's thread): the overlay's own cost
+        // is read from the third round of 30.
         if (!round(first) || !round(second) || !round(warm)) {
             state.SkipWithError("the panels never showed over Mousepad");
             return;
@@ -133,6 +142,8 @@ void BM_ThirtyMarksOverMousepad(benchmark::State& state) {
     state.counters["placed_goal_MB"] = warm.none + placedGoalMB + canvasMB;
     state.counters["ended_MB"] = warm.ended;
     state.counters["ended_goal_MB"] = warm.none + endedGoalMB;
+    state.counters["one_ended_MB"] = one.ended - one.none;
+    state.counters["after_20_MB"] = last.ended - one.none;
 }
 BENCHMARK(BM_ThirtyMarksOverMousepad)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -30,11 +30,14 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QQuickItem>
 #include <QScreen>
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -894,6 +897,166 @@ TEST_P(InSituOnDesktop, MarksNotesAndCardsOverMousepad) {
     EXPECT_EQ(swept, (std::set<std::string>{"s1", "s2"}));
     EXPECT_EQ(x.active(), editorWindow);
     overlay().end();
+}
+
+// Passes whose windows were made ahead while they read, used by none, some or all of their marks:
+// the windows left waiting are never mapped, so the window manager never lists them and nothing
+// can give them the focus, and they draw nothing; with the marks up and still, and again once
+// they ended, no window of the overlay swaps a frame; Mousepad stays active through each pass.
+TEST_P(InSituOnDesktop, WindowsMadeAheadStayUnseenAndTheOverlayDrawsNothingAtRest) {
+    const QRect frame = x.frameOf(editorWindow);
+    ASSERT_FALSE(frame.isEmpty());
+    bool lostTheFocus = false;
+    const auto waitFor = [&](const std::function<bool()>& done,
+                             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        return spinUntil(
+            [&] {
+                lostTheFocus |= x.active() != editorWindow;
+                return done();
+            },
+            limit);
+    };
+    // The frames each of the overlay's windows swaps while counted, shown or not.
+    // (A window the overlay closed drops out; its address may come back as a new window's.)
+    std::map<InSituPanel*, std::pair<QPointer<InSituPanel>, int>> frames;
+    std::vector<QMetaObject::Connection> counting;
+    QElapsedTimer sinceFrame;
+    sinceFrame.start();
+    const auto countAll = [&] {
+        for (auto* w : QGuiApplication::allWindows()) {
+            auto* panel = dynamic_cast<InSituPanel*>(w);
+            if (panel && (!frames.count(panel) || !frames[panel].first)) {
+                frames[panel] = {panel, 0};
+                counting.push_back(QObject::connect(panel, &QQuickWindow::frameSwapped, [&, panel] {
+                    ++frames[panel].second;
+                    sinceFrame.restart();
+                }));
+            }
+        }
+    };
+    const auto stopCounting = [&] {
+        for (const auto& c : counting) {
+            QObject::disconnect(c);
+        }
+        counting.clear();
+        frames.clear();
+    };
+    const auto listed = [&] {
+        std::set<std::uint32_t> out;
+        auto* r =
+            xcb_get_property_reply(x.conn,
+                                   xcb_get_property(x.conn, 0, x.root, x.atom("_NET_CLIENT_LIST"),
+                                                    XCB_ATOM_WINDOW, 0, 4096),
+                                   nullptr);
+        if (r) {
+            const auto* ids = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+            out.insert(ids, ids + xcb_get_property_value_length(r) / 4);
+        }
+        free(r);
+        return out;
+    };
+    // Every window of the overlay hidden or never shown by it: unmapped and unlisted, and one
+    // never shown has swapped no frame.
+    const auto hiddenUnseen = [&](const char* when) {
+        const auto wm = listed();
+        int hidden = 0;
+        for (const auto& [address, counted] : frames) {
+            const auto& [panel, swapped] = counted;
+            if (!panel || (panel->isVisible() && !panel->isUnshown())) {
+                continue;
+            }
+            ++hidden;
+            const auto id = std::uint32_t(panel->winId());
+            EXPECT_FALSE(x.mapped(id)) << when << ": a window waiting hidden is mapped";
+            EXPECT_FALSE(wm.count(id)) << when << ": the window manager lists a hidden window";
+            if (panel->isUnshown()) {
+                EXPECT_EQ(swapped, 0) << when << ": a window never shown swapped a frame";
+            }
+        }
+        return hidden;
+    };
+    // No frame swapped by any of the overlay's windows over a second once they came to rest:
+    // each panel shown has drawn, its note faded in, its canvas's steps ended.
+    const auto atRest = [&](const char* when) {
+        EXPECT_TRUE(waitFor([&] {
+            for (auto* p : overlay().stack()) {
+                if (!p->isExposed()) {
+                    return false;
+                }
+            }
+            for (const auto& [id, note] : overlay().notes()) {
+                if (!note->view() || note->view()->opacity() != 1) {
+                    return false;
+                }
+            }
+            for (const auto& [display, canvas] : overlay().canvases()) {
+                const auto* layers = qobject_cast<insitu::InSituCanvasLayers*>(canvas->view());
+                if (canvas->isVisible() && (!layers || layers->animating())) {
+                    return false;
+                }
+            }
+            return sinceFrame.elapsed() > 300;
+        })) << when
+            << ": the overlay's windows never stopped swapping frames";
+        const auto swaps = [&] {
+            int n = 0;
+            for (const auto& [address, counted] : frames) {
+                n += counted.second;
+            }
+            return n;
+        };
+        const int before = swaps();
+        waitFor([&] { return swaps() != before; }, std::chrono::seconds(1));
+        EXPECT_EQ(swaps(), before) << when << ": a window of the overlay swapped a frame at rest";
+    };
+    struct Pass {
+        const char* name;
+        int marks;
+    };
+    for (const auto& pass : {Pass{"no mark", 0}, Pass{"one mark", 1}, Pass{"three marks", 3},
+                             Pass{"more marks than windows made", 12}}) {
+        SCOPED_TRACE(pass.name);
+        std::vector<suggestions::JustInTimeModel::Marked> marked;
+        marked.reserve(std::size_t(pass.marks));
+        for (int i = 0; i < pass.marks; ++i) {
+            marked.push_back({suggestion("m" + std::to_string(i), "Note " + std::to_string(i)),
+                              "a" + std::to_string(i), false});
+        }
+        beginAsked(std::move(marked), frame);
+        // Made ahead while the pass reads: a canvas and windows for notes, all hidden.
+        ASSERT_TRUE(waitFor([&] {
+            return overlay().spareNoteCount() > 0 &&
+                   overlay().spareCanvasCount() + overlay().canvases().size() > 0;
+        })) << "no window was made ahead";
+        countAll();
+        EXPECT_GT(hiddenUnseen("made ahead"), 1);
+        if (pass.marks > 0) {
+            sinceFrame.restart();
+            for (int i = 0; i < pass.marks; ++i) {
+                const int row = i / 2;
+                const QPointF at =
+                    points(frame).topLeft() + QPointF(40 + (i % 2) * 200, 90 + 24.0 * row);
+                overlay().place("m" + std::to_string(i), {QRectF(at, QSizeF(90, 16))});
+            }
+            ASSERT_TRUE(waitFor([&] {
+                return allMapped() && overlay().notes().size() == std::size_t(pass.marks);
+            })) << "the marks did not show";
+            countAll();
+            atRest("marks up");
+            hiddenUnseen("marks up");
+        }
+        overlay().end();
+        app->session().justInTime()->setAsked(false);
+        sinceFrame.restart();
+        countAll();
+        atRest("ended");
+        for (const auto& [address, counted] : frames) {
+            EXPECT_FALSE(counted.first && counted.first->isVisible()) << "a window still shows";
+        }
+        hiddenUnseen("ended");
+        stopCounting();
+    }
+    EXPECT_FALSE(lostTheFocus) << "Mousepad lost the active window during a pass";
 }
 
 // Marks forgotten, and a new mark over Mousepad: its note shows in the window of a note that went,
