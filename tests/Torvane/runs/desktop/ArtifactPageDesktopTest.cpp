@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
@@ -164,6 +165,22 @@ struct Pointer {
     }
 };
 
+// Where the window last heard the pointer, from its enter, move and leave events.
+struct PointerInWindow : QObject {
+    explicit PointerInWindow(QWindow* window) { window->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Enter || e->type() == QEvent::MouseMove) {
+            in = true;
+            at = static_cast<QSinglePointEvent*>(e)->position().toPoint();
+        } else if (e->type() == QEvent::Leave) {
+            in = false;
+        }
+        return false;
+    }
+    bool in = false;
+    QPoint at;
+};
+
 // The libraries of this process whose file name holds one of `names`.
 std::vector<std::string> mappedLibraries(const std::vector<std::string>& names) {
     std::vector<std::string> found;
@@ -277,6 +294,8 @@ TEST_F(ArtifactPageTest, ThePagesOwnAttemptsAreRefusedAndOnlyTheUsersClickReache
     ASSERT_EQ(ArtifactFileWindow::open(engine, index), ArtifactFileWindow::Outcome::opened);
     QQuickWindow* window = ArtifactFileWindow::window(index);
     ASSERT_NE(window, nullptr);
+    // Watched from before the window shows, which may be under the pointer.
+    const PointerInWindow heard(window);
     auto* controller = window->findChild<ArtifactViewController*>();
     auto* web = window->findChild<QQuickItem*>("artifactWebView");
     ASSERT_TRUE(controller && web);
@@ -332,6 +351,14 @@ TEST_F(ArtifactPageTest, ThePagesOwnAttemptsAreRefusedAndOnlyTheUsersClickReache
                    web->property("title").toString().toStdString();
         };
     };
+    // The web view answers no move at the point where the pointer came into the window (a
+    // single motion from outside, or the window shown under a pointer at rest): the pointer
+    // comes into the page below its links first, and goes on to a link once the window has it
+    // there.
+    const QPoint below(window->width() / 2, window->height() - 40);
+    pointer.moveTo(window->mapToGlobal(below));
+    ASSERT_TRUE(spinUntil([&] { return heard.in && heard.at == below; }))
+        << "the window never had the pointer below the links";
     const auto escape = pointAt("escape");
     const auto toEscape = aimed(escape);
     pointer.moveTo(escape);

@@ -215,10 +215,16 @@ TEST_F(PointerOnDesktop, ARightClickOpensTheCardWithoutReachingTheAppAndEscapeDi
     // The panel fits the card's own height once the card has told it.
     EXPECT_TRUE(spinUntil([&] { return fits(tracking); })) << "the panel never fit its card";
     EXPECT_TRUE(a.app->overlays()->host()->card().environment()->hasDismissal());
-    // The card and its run button are found on screen, for the card's collapse into the dock.
-    const auto frames =
-        a.session().cursor()->cardFrames ? a.session().cursor()->cardFrames() : std::nullopt;
-    ASSERT_TRUE(frames) << "the card's frames were not found";
+    // The card and its run button are found on screen, for the card's collapse into the dock:
+    // they are read only from a window the display shows (exposed), which can come after the
+    // window is made visible.
+    auto* cursor = a.session().cursor();
+    std::optional<overlays::CollapseFrames> frames;
+    ASSERT_TRUE(spinUntil([&] {
+        frames = cursor->cardFrames ? cursor->cardFrames() : std::nullopt;
+        return frames.has_value();
+    })) << "the card's frames were not found; the card's window exposed: "
+        << tracking.cardPanel()->isExposed();
     EXPECT_EQ(frames->card.topLeft(), QPointF(card.topLeft() + QPoint(30, 30)));
     EXPECT_FALSE(frames->onto.isEmpty());
     EXPECT_TRUE(frames->card.contains(frames->onto)) << "the run button is not on the card";
