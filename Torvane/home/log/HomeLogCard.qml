@@ -282,7 +282,10 @@ Item {
     Loader {
         id: icons
         objectName: "homeLogActionIcons"
-        active: card.active || (icons.item !== null && icons.item.menuOpen)
+        // Told by the icons rather than read from them: a binding on the item would run again
+        // as it goes, within its own change.
+        property bool menuOpen: false
+        active: card.active || menuOpen
         visible: card.active
         anchors.right: parent.right
         anchors.rightMargin: 12
@@ -292,6 +295,7 @@ Item {
             itemId: card.itemId
             zoom: card.zoom
             onDeleteRequested: deletion.ask()
+            onMenuOpenChanged: icons.menuOpen = menuOpen
         }
     }
     // Their access look-up starts with the card, so that the icons show its answer when they

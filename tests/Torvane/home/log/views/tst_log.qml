@@ -145,7 +145,7 @@ Item {
         // The menu is made on the first press of "More actions"; choosing "Delete" in it asks
         // the card's question.
         function test_4b_more_actions_menu_deletes_after_asking() {
-            failOnWarning(/ReferenceError|TypeError/)
+            failOnWarning(/ReferenceError|TypeError|Binding loop/)
             const card = find("homeLogCard-new")
             mouseMove(card, card.width / 2, card.height / 2)
             tryVerify(() => shown("homeLogIcon-more", card.parent).length === 1)
