@@ -239,11 +239,13 @@ TEST_F(PeekOnDesktop, AnAskOpensThePeekOverTheEditorAndOpeningTheHomeGrowsItInto
     ASSERT_EQ(reader.act(*open, "AXPress"), platform::ax::AXError::success);
     ASSERT_TRUE(spinUntil([&] { return !peek->isPeeking(); }))
         << "\"Open Torvane\" did not open the Home";
-    // Halfway (0.35 s in all): wider than the peek, not yet the Home's size.
+    // Halfway (0.35 s in all): wider than the peek, not yet the Home's size. The toolkit's
+    // geometry follows the window manager's answers, which a busy machine sends late, so the
+    // halfway frame is waited for with the time held there.
     advance(a, 0.17);
+    EXPECT_TRUE(spinUntil([&] { return panel.geometry().width() > from.width() + 40; }))
+        << panel.geometry().width() << " wide toward " << size.width() << "x" << size.height();
     const QRect halfway = panel.geometry();
-    EXPECT_GT(halfway.width(), from.width() + 40)
-        << "toward " << size.width() << "x" << size.height();
     EXPECT_LT(halfway.width(), size.width() - 40);
     keepDrawn(panel, halfway, "growing");
     advance(a, 0.2);
