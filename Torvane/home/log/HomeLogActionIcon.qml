@@ -26,6 +26,12 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.onPressAction: if (enabled) button.clicked()
+    FocusRing {
+        objectName: "homeLogIconFocusRing"
+        outset: 0
+        radius: 4
+        shown: button.visualFocus
+    }
 
     contentItem: Item {
         SymbolImage {

@@ -142,6 +142,26 @@ Item {
             tryVerify(() => Probe.received("chat.hide") === before + 1)
         }
 
+        // Tab from a hovered card reaches its icons, and the icon that has the keyboard shows
+        // the ring.
+        function test_4a_the_keyboard_ring_on_a_hover_icon() {
+            const card = find("homeLogCard-new")
+            mouseMove(card, card.width / 2, card.height / 2)
+            tryVerify(() => shown("homeLogIcon-more", card.parent).length === 1)
+            const ring = icon => find("homeLogIconFocusRing", icon)
+            card.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            const focused = card.Window.activeFocusItem
+            verify(String(focused.objectName).startsWith("homeLogIcon-"),
+                   "Tab moves to an icon, not to " + focused.objectName)
+            verify(ring(focused).visible)
+            const more = shown("homeLogIcon-more", card.parent)[0]
+            if (more !== focused)
+                verify(!ring(more).visible)
+            if (Probe.picturePath() !== "")
+                grabImage(screen).save(Probe.picturePath().replace(".png", "-icon-focus.png"))
+        }
+
         // The menu is made on the first press of "More actions"; choosing "Delete" in it asks
         // the card's question.
         function test_4b_more_actions_menu_deletes_after_asking() {
