@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QWindow>
+#include <array>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcInSitu, "torvane.insitu")
@@ -409,9 +410,11 @@ void InSituOverlay::restack() {
     // all its notes in one turn of the loop would hold the loop for their sum: a few panels show
     // each turn, the rest on the turns after, each stacked in its place as it shows.
     InSituPanel* below = nullptr;
+    std::array<InSituPanel*, panelsShownPerTurn> toShow{};
+    std::size_t showCount = 0;
     for (auto* panel : panels) {
         const bool showing = panel->isVisible();
-        if (!showing && shownThisTurn_ == panelsShownPerTurn) {
+        if (!showing && shownThisTurn_ + int(showCount) == panelsShownPerTurn) {
             restackNextTurn_ = true;
             continue;
         }
@@ -428,16 +431,33 @@ void InSituOverlay::restack() {
             return;
         }
         if (!showing) {
-            panel->show();
-            if (shownThisTurn_++ == 0) {
-                QMetaObject::invokeMethod(this, &InSituOverlay::nextTurn, Qt::QueuedConnection);
-            }
-            if (panel->isUnshown() && panel->kind() == InSituPanel::Kind::canvas) {
-                turnsToWait_ = turnsAfterANewCanvas;
-            }
-            panel->setShown();
+            toShow[showCount++] = panel;
         }
         below = panel;
+    }
+    // The frames of the panels about to show (held while they were hidden) go first.
+    deps_.windows->flushFrames();
+    // Stacked, they show: the notes before the canvases. A new canvas's first frame hands the
+    // display server a display-sized picture, and the first frame of a note shown after it waited
+    // on the server's answer (about 5 ms on the test desktop) until it had taken that picture, in
+    // the same turn of the loop: before it, the note's frame is answered at once. All of them show
+    // in this turn either way.
+    const auto showOne = [this](InSituPanel& panel) {
+        panel.show();
+        if (shownThisTurn_++ == 0) {
+            QMetaObject::invokeMethod(this, &InSituOverlay::nextTurn, Qt::QueuedConnection);
+        }
+        if (panel.isUnshown() && panel.kind() == InSituPanel::Kind::canvas) {
+            turnsToWait_ = turnsAfterANewCanvas;
+        }
+        panel.setShown();
+    };
+    for (const bool canvases : {false, true}) {
+        for (std::size_t i = 0; i < showCount; ++i) {
+            if ((toShow[i]->kind() == InSituPanel::Kind::canvas) == canvases) {
+                showOne(*toShow[i]);
+            }
+        }
     }
     emit restacked();
 }

@@ -230,7 +230,8 @@ public:
     void setTints(const std::map<ID, InSituTint>& tints);
 
     // ---- showing ----
-    // Shows the panels directly above the marked window, or hides them.
+    // Shows the panels directly above the marked window, or hides them. Those that show in one
+    // turn are stacked first, then shown notes before canvases.
     void restack();
     // The model's Ask opened or closed.
     void showsChanged();

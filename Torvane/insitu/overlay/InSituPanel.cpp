@@ -39,6 +39,20 @@ void InSituPanel::setFrame(const QRectF& frame) {
     }
     unsized_ = false;
     frame_ = whole;
+    // A hidden window's move would come back from the display server as a notice that the
+    // toolkit answers with a round trip of its own, in the turn the panels next show: a pass over
+    // the windows kept from the last one moved them all at once and paid for every one in the
+    // turn that showed the first few. It is sent as the panel shows.
+    if (handle() && !isVisible()) {
+        frameHeld_ = true;
+        return;
+    }
+    sendFrame();
+}
+
+void InSituPanel::sendFrame() {
+    frameHeld_ = false;
+    const QRect whole = frame_;
     // Nothing is drawn again for a move: the display server shows the same content where the
     // window went; a new size lays the content out again through the content item's size, once
     // the window has it (before the window is next drawn: the display server's notice of the
@@ -103,6 +117,9 @@ void InSituPanel::setDrawnRects(std::vector<QRect> rects) {
 }
 
 void InSituPanel::prepareToShow() {
+    if (frameHeld_) {
+        sendFrame();
+    }
     if (shapeStale_) {
         shapeStale_ = false;
         shapeToRegion(drawn_);
@@ -119,6 +136,7 @@ void InSituPanel::clear() {
     cutNothing();
     // Its owner then sizes it as a new panel: from what it is given, never from its last use.
     unsized_ = true;
+    frameHeld_ = false;
 }
 
 QString InSituPanel::firstTitle() const {

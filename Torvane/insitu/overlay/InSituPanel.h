@@ -48,7 +48,8 @@ public:
     // window's own geometry follows a turn of the event loop later (on X11 when the display
     // server's notice comes): the frame, never that geometry, says where the panel is, and the
     // panel is never moved any other way, or the toolkit, still believing the old frame, would
-    // skip a move back to it.
+    // skip a move back to it. A hidden panel whose window is made asks for its frame only as it is
+    // prepared to show.
     QRectF frame() const { return unsized_ ? QRectF() : QRectF(frame_); }
     void setFrame(const QRectF& frame);
     // The content: made to fill the panel, owned by it.
@@ -60,7 +61,8 @@ public:
     // The same, as the union of these rectangles. Rectangles that all moved by one offset since
     // the last call (a scrolled or moved window) shift the last region rather than unite again.
     void setDrawnRects(std::vector<QRect> rects);
-    // Before the panel shows: a cut that changed while it was hidden is made now.
+    // Before the panel shows: a frame or a cut that changed while it was hidden is asked for now
+    // (the windows layer sends the frame with its next `flushFrames`).
     void prepareToShow();
     // Not shown yet since it was made: its first frame will fill a new picture. Its owner says
     // when it first showed.
@@ -75,6 +77,8 @@ protected:
 
 private:
     void followFocus();
+    // Asks the windows layer (or the window, without one) for the frame.
+    void sendFrame();
     QString firstTitle() const;
 
     Kind kind_;
@@ -87,6 +91,8 @@ private:
     QRect frame_;
     // Cleared: the window keeps its last geometry, hidden, until it is given a frame.
     bool unsized_ = false;
+    // Hidden, the frame was not asked for yet.
+    bool frameHeld_ = false;
     bool unshown_ = true;
 };
 

@@ -414,6 +414,90 @@ TEST_F(InSituOverlayTest, ThePanelsLeftToShowWaitTwoTurnsAfterANewCanvasOnly) {
     }
 }
 
+TEST_F(InSituOverlayTest, InTheTurnThatShowsTheFirstMarksOnlyThoseShownAreMovedAndNotesShowFirst) {
+    // Showing the canvas first, its notes waited on the display server behind its first picture;
+    // and a pass over the windows the last one kept moved all of them (each move answered in the
+    // turn the panels show), not only the few that show in that turn.
+    std::vector<std::string> ids(20);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        ids[i] = "n" + std::to_string(i);
+    }
+    struct ShowOrder : QObject {
+        std::vector<InSituPanel*> shown;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show) {
+                if (auto* panel = qobject_cast<InSituPanel*>(watched)) {
+                    shown.push_back(panel);
+                }
+            }
+            return false;
+        }
+    };
+    for (const bool overKeptWindows : {false, true}) {
+        SCOPED_TRACE(overKeptWindows ? "over the windows the last pass kept" : "the first pass");
+        InSituHarness k;
+        k.windows.stacking = {markedNumber};
+        k.justInTime.setAsked(true);
+        // In one call, as the pass places its marks.
+        const auto markAll = [&](double down) {
+            k.markInModel(ids);
+            std::map<std::string, InSituOverlay::Lines> places;
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                places[ids[i]] = {QRectF(200, down + 15 * double(i), 100, 14)};
+            }
+            k.overlay->place(std::move(places));
+        };
+        if (overKeptWindows) {
+            k.overlay->begin(k.target);
+            markAll(110);
+            for (int i = 0; i < 6; ++i) {
+                InSituHarness::settle();
+            }
+            ASSERT_EQ(k.shownPanels(), 21);
+            k.overlay->end();
+            InSituHarness::settle();
+            ASSERT_EQ(k.overlay->spareNoteCount(), ids.size());
+        }
+        k.overlay->begin(k.target);
+        ShowOrder order;
+        QCoreApplication::instance()->installEventFilter(&order);
+        const auto calls0 = k.windows.calls.size();
+        // Elsewhere than the last pass's: every kept window moves.
+        markAll(130);
+        QCoreApplication::instance()->removeEventFilter(&order);
+        const auto panels = k.overlay->stack();
+        ASSERT_EQ(k.shownPanels(), 8);
+        ASSERT_EQ(order.shown.size(), 8u);
+        EXPECT_EQ(panels.front()->kind(), InSituPanel::Kind::canvas) << "stacked lowest";
+        EXPECT_EQ(order.shown.back(), panels.front()) << "the canvas shows after its notes";
+        for (auto* panel : panels) {
+            if (panel->isVisible()) {
+                continue;
+            }
+            const auto moved =
+                std::count_if(k.windows.calls.begin() + std::ptrdiff_t(calls0),
+                              k.windows.calls.end(), [&](const auto& call) {
+                                  return call.what == "frame" && call.window != 0 &&
+                                         call.window == std::uint32_t(panel->winId());
+                              });
+            EXPECT_EQ(moved, 0) << "a note still waiting to show was moved";
+        }
+        // Each of the rest is where its note goes once it shows.
+        for (int i = 0; i < 6; ++i) {
+            InSituHarness::settle();
+        }
+        ASSERT_EQ(k.shownPanels(), 21);
+        for (auto* panel : k.overlay->stack()) {
+            EXPECT_EQ(panel->geometry(), panel->frame().toRect());
+        }
+        for (const auto& item : k.overlay->state().items()) {
+            const QRectF frame = k.overlay->notes().at(item.suggestion.id)->frame();
+            EXPECT_EQ(frame.topLeft(), item.noteFrame.topLeft())
+                << item.suggestion.id << "'s note is not beside its mark";
+        }
+    }
+}
+
 TEST_F(InSituOverlayTest, TheFirstMarksWindowsAreMadeAheadHiddenAndDrawNothingUntilMarksCome) {
     const auto panels = [] {
         std::vector<QPointer<InSituPanel>> out;
@@ -1088,11 +1172,22 @@ TEST_F(InSituOverlayTest, EveryPanelEndsAtTheFrameItAskedForWhateverTheWindowSti
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
+        const auto calls0 = h.windows.calls.size();
         step.act();
         const auto panels = h.overlay->stack();
         ASSERT_EQ(panels.size(), 4u);
         for (auto* panel : panels) {
             ASSERT_TRUE(h.windows.frames.count(panel));
+            // A hidden panel asks for its frame as it shows.
+            if (!panel->isVisible()) {
+                const auto asked = std::count_if(
+                    h.windows.calls.begin() + std::ptrdiff_t(calls0), h.windows.calls.end(),
+                    [&](const auto& call) {
+                        return call.what == "frame" && call.window == std::uint32_t(panel->winId());
+                    });
+                EXPECT_EQ(asked, 0) << "a hidden panel's frame was sent before it showed";
+                continue;
+            }
             EXPECT_EQ(text(h.windows.frames.at(panel)), text(panel->frame()))
                 << "the layer was last asked for another frame than the panel says";
         }
