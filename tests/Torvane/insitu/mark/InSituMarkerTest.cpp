@@ -376,6 +376,33 @@ TEST_F(MarkerTest, AMarkPutAwayThatAPassPlacesAgainIsPutAwayNoMore) {
     EXPECT_TRUE(marker->putAway().empty());
 }
 
+TEST_F(MarkerTest, EachMarkIsReportedWithTheWholeSuggestionThatPlacedIt) {
+    // A mark an earlier pass placed and this one leaves is kept as it was; one answered again
+    // takes its new suggestion; of two suggestions with one id in an answer the later is kept.
+    load({"Alpha words", "Beta words", "Gamma words"});
+    const auto alpha = suggestion("alpha", 0, "Alpha");
+    auto beta = suggestion("beta", 1, "Beta");
+    answers = {answer({alpha, beta})};
+    pass();
+    ASSERT_THAT(markedIDs(), ElementsAre("alpha", "beta"));
+    beta.title = "Beta again";
+    beta.message = "Answer it again.";
+    auto gammaFirst = suggestion("gamma", 2, "Gamma");
+    auto gammaLater = gammaFirst;
+    gammaLater.shortLabel = "Later label";
+    gammaLater.title = "Later title";
+    answers = {answer({beta, gammaFirst, gammaLater})};
+    pass();
+    ASSERT_THAT(markedIDs(), ElementsAre("alpha", "beta", "gamma"));
+    const auto& marked = justInTime.marked();
+    EXPECT_EQ(marked[0].suggestion, alpha);
+    EXPECT_EQ(marked[0].anchor, "Alpha words");
+    EXPECT_EQ(marked[1].suggestion, beta);
+    EXPECT_EQ(marked[1].anchor, "Beta words");
+    EXPECT_EQ(marked[2].suggestion, gammaLater);
+    EXPECT_EQ(marked[2].anchor, "Gamma words");
+}
+
 TEST_F(MarkerTest, RestoringThreeMarksOfWhichTwoMatchKeepsTheTwo) {
     load({"Please send the quarterly report", "Meeting moved to Thursday"});
     std::vector<suggestions::JustInTimeModel::Marked> remembered{
