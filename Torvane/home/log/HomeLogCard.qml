@@ -255,12 +255,16 @@ Item {
     }
 
     // The chat's folder, or the folder proposed for it, right after the title and never under
-    // the hover icons.
+    // the hover icons. Made only while it can show: while the card is pointed at, while a folder
+    // is proposed for the chat, or while the chat glows after a filing; the slot itself decides
+    // the rest.
     Loader {
         id: folderSlot
         objectName: "homeLogFolderSlot"
         active: card.folderSlotSource.toString() !== "" && card.organization !== null
                 && card.chatId !== ""
+                && (card.active || card.suggestedFolderId !== ""
+                    || card.organization.justFiledChat === card.chatId)
         source: card.folderSlotSource
         readonly property real after: card.titleInset + title.implicitWidth + 8
         readonly property real before: (card.active ? icons.x - 12 : card.width - 12)
