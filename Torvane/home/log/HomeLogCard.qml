@@ -83,13 +83,16 @@ Item {
             }
         }
     }
-    // The row the walkthrough points at, with its outline, as the walkthrough finds it.
-    Item {
+    // The row the walkthrough points at, with its outline, as the walkthrough finds it. The mark
+    // is made with the pointing: a mark without a target registers nothing, yet follows its
+    // ancestors and window all the same.
+    Loader {
         anchors.fill: parent
         anchors.topMargin: -8 * card.zoom
         anchors.bottomMargin: -8 * card.zoom
-        FirstSuggestionAnchor {
-            target: card.isPointedAt ? FirstSuggestionTargets.homeThread() : undefined
+        active: card.isPointedAt
+        sourceComponent: FirstSuggestionAnchor {
+            target: FirstSuggestionTargets.homeThread()
         }
     }
     Loader {
@@ -127,16 +130,17 @@ Item {
         }
     }
 
-    // The keyboard's ring around the card that has it.
-    Item {
+    // The keyboard's ring around the card that has it, made while it shows.
+    Loader {
         anchors.fill: parent
         anchors.topMargin: -8 * card.zoom
         anchors.bottomMargin: -8 * card.zoom
-        FocusRing {
+        active: body.visualFocus
+        sourceComponent: FocusRing {
             objectName: "homeLogFocusRing"
             outset: 0
             radius: 10
-            shown: body.visualFocus
+            shown: true
         }
     }
     // The keyboard follows the open chat through the log: when the arrows open the next card
