@@ -12,6 +12,7 @@
 
 #include "Torvane/chat/PendingChatMessage.h"
 #include "Torvane/contracts/ChatListRecords.h"
+#include "Torvane/core/HeapOptional.h"
 #include "Torvane/insitu/selection/InSituSelection.h"
 #include "Torvane/meetings/MeetingsModel.h"
 #include "Torvane/messages/Timestamp.h"
@@ -60,7 +61,8 @@ struct HomeItem {
     std::string createdAt;
     // Absent for pending and meeting items.
     std::optional<std::string> chatID;
-    std::optional<contracts::RevisionSnapshot> suggestion;
+    // Out of line: most chats carry no suggestion, and the Home keeps an item for every chat.
+    HeapOptional<contracts::RevisionSnapshot> suggestion;
     std::vector<contracts::RevisionEntry> entries;
     bool awaitsLabel = false;
     std::optional<std::string> activityAt;

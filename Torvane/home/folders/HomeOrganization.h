@@ -215,6 +215,8 @@ class HomeOrganization : public QObject {
     Q_PROPERTY(QString folderPaletteName READ folderPaletteName NOTIFY settingsChanged)
     // A chat (not a folder) is being dragged towards the sidebar.
     Q_PROPERTY(bool isDraggingChat READ isDraggingChat NOTIFY draggingChanged)
+    // The chat filed a moment ago, whose row glows; empty for none.
+    Q_PROPERTY(QString justFiledChat READ justFiledChat NOTIFY justFiledChanged)
     // The review of the proposed folders is shown; its closing sets it back.
     Q_PROPERTY(bool sortingSheet READ sortingSheet WRITE setSortingSheet NOTIFY sortingSheetChanged)
 
@@ -360,6 +362,7 @@ public:
     void move(const std::string& chatID, const std::optional<std::string>& folderID);
     void flashFiled(const std::string& chatID);
     const std::optional<std::string>& justFiled() const { return justFiled_; }
+    QString justFiledChat() const { return QString::fromStdString(justFiled_.value_or("")); }
     const std::optional<Prompt>& prompt() const { return prompt_; }
     void setPrompt(std::optional<Prompt> prompt);
     // The drag's text ("torvane-chat:" or "torvane-folder:" and the id).

@@ -83,13 +83,16 @@ Item {
             }
         }
     }
-    // The row the walkthrough points at, with its outline, as the walkthrough finds it.
-    Item {
+    // The row the walkthrough points at, with its outline, as the walkthrough finds it. The mark
+    // is made with the pointing: a mark without a target registers nothing, yet follows its
+    // ancestors and window all the same.
+    Loader {
         anchors.fill: parent
         anchors.topMargin: -8 * card.zoom
         anchors.bottomMargin: -8 * card.zoom
-        FirstSuggestionAnchor {
-            target: card.isPointedAt ? FirstSuggestionTargets.homeThread() : undefined
+        active: card.isPointedAt
+        sourceComponent: FirstSuggestionAnchor {
+            target: FirstSuggestionTargets.homeThread()
         }
     }
     Loader {
@@ -127,16 +130,17 @@ Item {
         }
     }
 
-    // The keyboard's ring around the card that has it.
-    Item {
+    // The keyboard's ring around the card that has it, made while it shows.
+    Loader {
         anchors.fill: parent
         anchors.topMargin: -8 * card.zoom
         anchors.bottomMargin: -8 * card.zoom
-        FocusRing {
+        active: body.visualFocus
+        sourceComponent: FocusRing {
             objectName: "homeLogFocusRing"
             outset: 0
             radius: 10
-            shown: body.visualFocus
+            shown: true
         }
     }
     // The keyboard follows the open chat through the log: when the arrows open the next card
@@ -255,12 +259,16 @@ Item {
     }
 
     // The chat's folder, or the folder proposed for it, right after the title and never under
-    // the hover icons.
+    // the hover icons. Made only while it can show: while the card is pointed at, while a folder
+    // is proposed for the chat, or while the chat glows after a filing; the slot itself decides
+    // the rest.
     Loader {
         id: folderSlot
         objectName: "homeLogFolderSlot"
         active: card.folderSlotSource.toString() !== "" && card.organization !== null
                 && card.chatId !== ""
+                && (card.active || card.suggestedFolderId !== ""
+                    || card.organization.justFiledChat === card.chatId)
         source: card.folderSlotSource
         readonly property real after: card.titleInset + title.implicitWidth + 8
         readonly property real before: (card.active ? icons.x - 12 : card.width - 12)

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 #include <atomic>
@@ -1003,6 +1004,25 @@ TEST_F(SuggestionsOnDesktop, RowsAcceptDeclineAndFile) {
     needBesideRow("Personal budget", "Not this");
     // With every pill of the other rows there, none for this one.
     EXPECT_FALSE(besideRow("Dentist appointment", "Accept"));
+    // A row away from the pointer, with no folder proposed and none just filed, has no folder
+    // slot made at all; the rows that propose one have theirs.
+    auto* window = a.app->window("main");
+    auto* input = platform::desktopBackends().input;
+    ASSERT_TRUE(input);
+    platform::input::MouseEvent away;
+    away.type = platform::input::MouseEventType::mouseMoved;
+    const auto corner = window->screen()->geometry().bottomRight();
+    away.point = {double(corner.x() - 1), double(corner.y() - 1)};
+    EXPECT_FALSE(input->postMouse(platform::input::Route::toGlobal(), away));
+    const auto slotOf = [&](const char* chat) -> QQuickItem* {
+        auto* body = itemNamed(window->contentItem(), QStringLiteral("homeLogCard-") + chat);
+        return body ? itemNamed(body->parentItem(), "homeLogFolderSlot") : nullptr;
+    };
+    ASSERT_TRUE(slotOf("s3") && slotOf("s1"));
+    EXPECT_TRUE(
+        spinUntil([&] { return !slotOf("s3")->parentItem()->property("active").toBool(); }));
+    EXPECT_EQ(slotOf("s3")->property("item").value<QQuickItem*>(), nullptr);
+    EXPECT_NE(slotOf("s1")->property("item").value<QQuickItem*>(), nullptr);
     settle();
     picture("row-suggestions");
 

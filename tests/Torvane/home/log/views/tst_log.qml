@@ -124,6 +124,32 @@ Item {
             view.home.closeThread()
         }
 
+        // The keyboard's ring goes around the card that Tab moved the keyboard to, as large as
+        // the card and its margins, and only that card has one made; a click's focus draws none.
+        function test_3b_keyboard_ring_follows_the_keyboard() {
+            const old = find("homeLogCard-old")
+            const fresh = find("homeLogCard-new")
+            verify(old && fresh)
+            compare(shown("homeLogFocusRing").length, 0)
+            for (const card of [old, fresh]) {
+                // From elsewhere, as Tab moves it: a card that had the keyboard keeps the reason
+                // it got it by.
+                composer.forceActiveFocus()
+                card.forceActiveFocus(Qt.TabFocusReason)
+                tryVerify(() => shown("homeLogFocusRing").length === 1)
+                const ring = shown("homeLogFocusRing")[0]
+                compare(shown("homeLogFocusRing", card.parent)[0], ring)
+                verify(ring.width >= card.width && ring.height > card.height,
+                       ring.width + "x" + ring.height + " around " + card.width + "x" + card.height)
+                compare(ring.border.color, Theme.accent)
+                // The other card has none made, shown or not.
+                const other = (card === old ? fresh : old).parent
+                tryVerify(() => find("homeLogFocusRing", other) === null)
+            }
+            old.forceActiveFocus(Qt.MouseFocusReason)
+            tryVerify(() => shown("homeLogFocusRing").length === 0)
+        }
+
         function test_4_hover_icons_archive() {
             failOnWarning(/ReferenceError|TypeError/)
             const card = find("homeLogCard-new")
