@@ -312,6 +312,10 @@ void NativeAnalytics::hourly() {
 // ---- capture -----------------------------------------------------------------
 
 void NativeAnalytics::capture(const std::string& event, const Properties& properties) {
+    // Before configuration a full queue drops the event: build nothing for it.
+    if (!configured_ && pending_.size() >= pendingLimit) {
+        return;
+    }
     Properties merged = sanitized(properties, event, false);
     merged.reserve(merged.size() + 8 + flagProperties_.size());
     const bool active = consent_.active();

@@ -588,6 +588,28 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state,
     int made = 0;
     double marks = 0;
     double shownNotes = 0;
+    // The bare conversion on the same clock as the pass: the thread's CPU time (its wall time,
+    // which a loaded machine stretches while the pass's CPU time is not, is printed beside).
+    const auto convert = [&](Seconds& cpu, Seconds& wall) {
+        const auto t0 = Clock::now();
+        const auto cpu0 = threadCPU();
+        std::vector<contracts::JustInTimeElement> elements;
+        for (const auto& e : read) {
+            elements.push_back(InSituSuggestionInput::element(e, frame));
+        }
+        benchmark::DoNotOptimize(elements);
+        cpu += threadCPU() - cpu0;
+        wall += Clock::now() - t0;
+    };
+    // It is timed before the passes, once warmed: timed after a pass it reads the caches and heap
+    // that pass left and moves with them, whatever the pass itself costs (a fifth slower
+    // off-screen, a half on a display server, where before the passes it takes the same time).
+    // That figure is printed beside.
+    Seconds unused{}, unusedWall{}, bareAfterPass{}, bareAfterPassWall{};
+    convert(unused, unusedWall);
+    for (std::int64_t i = 0; i < state.max_iterations; ++i) {
+        convert(bare, bareWall);
+    }
     for (auto _ : state) {
         // The stalls with the loop watched; the GUI thread's own work (its CPU time) on a pass
         // of its own, unwatched, so that the watching costs it nothing.
@@ -611,17 +633,7 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state,
             made += note->property("shownByAPass").toBool() ? 0 : 1;
             note->setProperty("shownByAPass", true);
         }
-        // The bare conversion on the same clock as the pass: the thread's CPU time (its wall time,
-        // which a loaded machine stretches while the pass's CPU time is not, is printed beside).
-        const auto t0 = Clock::now();
-        const auto bare0 = threadCPU();
-        std::vector<contracts::JustInTimeElement> elements;
-        for (const auto& e : read) {
-            elements.push_back(InSituSuggestionInput::element(e, frame));
-        }
-        benchmark::DoNotOptimize(elements);
-        bare += threadCPU() - bare0;
-        bareWall += Clock::now() - t0;
+        convert(bareAfterPass, bareAfterPassWall);
         marks = double(w.h.justInTime.marked().size());
         shownNotes = 0;
         for (const auto& [id, note] : w.h.overlay->notes()) {
@@ -703,6 +715,9 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state,
     // After a `forget`, and with the marks of the pass before up.
     split("", fresh, layoutsFresh);
     split("up_", up, layoutsUp);
+    state.counters["bare_conversion_after_pass_ms"] = ms(bareAfterPass);
+    state.counters["ratio_own_steps_beside_conversion_after_pass"] =
+        fresh.ownSteps(clockRead).count() / std::max(bareAfterPass.count(), 1e-9);
     state.counters["clock_read_us"] = clockRead.count() * 1e6;
     // The unsplit pass after a `forget`, as this benchmark has printed it.
     state.counters["own_ms"] = ms(whole.own);

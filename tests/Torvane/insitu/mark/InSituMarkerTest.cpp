@@ -62,6 +62,21 @@ TEST_F(MarkerTest, APassSendsTheWindowAndDrawsTheMarkOnTheQuotedWords) {
     EXPECT_EQ(log[0].at("source").as_string(), "Accessibility");
 }
 
+TEST_F(MarkerTest, TheOutlineOfWhatWasSentIsKeptOnlyInDeveloperMode) {
+    load({"Meeting moved to Thursday"});
+    pass();
+    EXPECT_EQ(justInTime.diagnostics().text, "[0] Meeting moved to Thursday");
+    // Outside developer mode no file reads it back: the next pass builds none and drops the last,
+    // which holds another app's text.
+    InSituDebug::setDeveloperMode(false);
+    pass();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(justInTime.diagnostics().text, std::nullopt);
+    InSituDebug::setDeveloperMode(true);
+    pass();
+    EXPECT_EQ(justInTime.diagnostics().text, "[0] Meeting moved to Thursday");
+}
+
 TEST_F(MarkerTest, NoMarkIsTheScreenLinesPlural) {
     load({"Nothing to see"});
     pass();
