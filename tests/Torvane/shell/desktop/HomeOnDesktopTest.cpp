@@ -449,6 +449,13 @@ TEST_F(HomeInApp, MenusListTheirCommandsAndSeparatorsAndTheirItemsPress) {
     press(need("AXMenuItem", "Next Chat", showing));
     EXPECT_TRUE(spinUntil([&] { return openItem() != "none"; })) << "Next Chat opened nothing";
     EXPECT_TRUE(gone("AXMenuItem", "Previous Chat"));
+
+    // The app menu's shortcuts act before it first opens too: Ctrl+, brings up the settings.
+    key(',', true);
+    EXPECT_TRUE(spinUntil([&] {
+        const auto* settings = a->app->window("settings");
+        return settings != nullptr && settings->isVisible();
+    })) << "Ctrl+, before the Torvane menu opened did nothing";
 }
 
 // Each menu of the menu bar shows the keys of its items beside their titles, and draws an item
