@@ -223,7 +223,8 @@ protected:
         }
         // A folder's zone is there before the drag; "New Folder"'s is made with it, so it is
         // looked up as the drag goes.
-        QPointer<QQuickItem> zone = itemNamed(window->contentItem(), QString::fromStdString(zoneName));
+        QPointer<QQuickItem> zone =
+            itemNamed(window->contentItem(), QString::fromStdString(zoneName));
         if (to) {
             ASSERT_TRUE(zone) << zoneName;
         } else {
