@@ -7,6 +7,44 @@ import Torvane.Kit
 Menu {
     id: menu
 
+    // Actions, and separators between them, drawn only once the menu first opens: an action's
+    // shortcut acts from the start, while the item that draws it is made then and kept. Items
+    // declared in the menu itself are made with it, as any menu's.
+    property list<QtObject> entries
+    // What draws an action of `entries`, made with it as its `action`.
+    property Component entryDelegate: command
+    // Whether the entries have been drawn (the menu has opened since they were set).
+    property bool drawn: false
+
+    function draw() {
+        if (menu.drawn)
+            return
+        menu.drawn = true
+        for (let i = 0; i < menu.entries.length; ++i) {
+            const entry = menu.entries[i]
+            menu.addItem(typeof entry.trigger === "function"
+                         ? menu.entryDelegate.createObject(menu.contentItem, {"action": entry})
+                         : entry)
+        }
+    }
+    // Takes `entries` as they are now: drawn again at once if they were drawn. removeItem()
+    // destroys what it removes, separators of the old entries included.
+    function setEntries(list) {
+        while (menu.count > 0)
+            menu.removeItem(menu.itemAt(0))
+        menu.entries = list
+        if (menu.drawn) {
+            menu.drawn = false
+            draw()
+        }
+    }
+    onAboutToShow: draw()
+
+    Component {
+        id: command
+        MenuCommand {}
+    }
+
     delegate: MenuCommand {}
     width: {
         let widest = 200

@@ -21,24 +21,27 @@ AppWindow {
     menuBar: MenuBar {
         Accessible.name: "Main menu"
         delegate: MenuBarTitle {}
+        // Their items are made when each opens; their shortcuts act before.
         AppMenu {
             title: "Torvane"
-            Action {
-                text: "Settings…"
-                shortcut: "Ctrl+,"
-                onTriggered: App.command("TorvaneApp.settings")
-            }
-            Action {
-                text: "Check for Updates…"
-                enabled: App.updater.enabled
-                onTriggered: App.command("TorvaneApp.check_for_updates")
-            }
-            MenuSeparator {}
-            Action {
-                text: "Quit Torvane"
-                shortcut: "Ctrl+Q"
-                onTriggered: App.quit()
-            }
+            entries: [
+                Action {
+                    text: "Settings…"
+                    shortcut: "Ctrl+,"
+                    onTriggered: App.command("TorvaneApp.settings")
+                },
+                Action {
+                    text: "Check for Updates…"
+                    enabled: App.updater.enabled
+                    onTriggered: App.command("TorvaneApp.check_for_updates")
+                },
+                MenuSeparator {},
+                Action {
+                    text: "Quit Torvane"
+                    shortcut: "Ctrl+Q"
+                    onTriggered: App.quit()
+                }
+            ]
         }
         // The Home's commands; all but "New Chat" act on the Home while it is the window's
         // screen and the window is active. Their items are made once the Home first shows or
@@ -66,14 +69,16 @@ AppWindow {
         }
         AppMenu {
             title: "Help"
-            Action {
-                text: "Send feedback…"
-                onTriggered: App.command("TorvaneApp.send_feedback")
-            }
-            Action {
-                text: "System Status"
-                onTriggered: App.command("TorvaneApp.system_status")
-            }
+            entries: [
+                Action {
+                    text: "Send feedback…"
+                    onTriggered: App.command("TorvaneApp.send_feedback")
+                },
+                Action {
+                    text: "System Status"
+                    onTriggered: App.command("TorvaneApp.system_status")
+                }
+            ]
         }
     }
 

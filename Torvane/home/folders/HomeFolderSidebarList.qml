@@ -464,43 +464,47 @@ Item {
         footer: Column {
             width: scroll.width
             // "New Folder" while a chat is dragged: a drop there asks for the new folder's name.
-            Item {
+            // Made for each drag.
+            Loader {
                 objectName: "newFolderDrop"
-                visible: list.sidebar.draggingChat
+                active: list.sidebar.draggingChat
+                visible: active
                 width: parent.width
-                height: visible ? 28 * list.zoom + 4 : 0
-                SidebarRow {
-                    y: 4
-                    width: parent.width
-                    height: 28 * list.zoom
-                    title: "New Folder"
-                    zoom: list.zoom
-                    Item {
-                        Layout.leftMargin: 10 * list.zoom + 6
-                        Layout.preferredWidth: 14 * list.zoom
-                        Layout.fillHeight: true
-                        SymbolImage {
-                            anchors.centerIn: parent
-                            name: "folder.badge.plus"
-                            pointSize: 12 * list.zoom
+                height: active ? 28 * list.zoom + 4 : 0
+                sourceComponent: Item {
+                    SidebarRow {
+                        y: 4
+                        width: parent.width
+                        height: 28 * list.zoom
+                        title: "New Folder"
+                        zoom: list.zoom
+                        Item {
+                            Layout.leftMargin: 10 * list.zoom + 6
+                            Layout.preferredWidth: 14 * list.zoom
+                            Layout.fillHeight: true
+                            SymbolImage {
+                                anchors.centerIn: parent
+                                name: "folder.badge.plus"
+                                pointSize: 12 * list.zoom
+                                color: Theme.secondary
+                            }
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: "New Folder"
+                            textFormat: Text.PlainText
                             color: Theme.secondary
+                            font: HomeFonts.defaultFont(list.zoom)
                         }
                     }
-                    Text {
-                        Layout.fillWidth: true
-                        text: "New Folder"
-                        textFormat: Text.PlainText
-                        color: Theme.secondary
-                        font: HomeFonts.defaultFont(list.zoom)
+                    SidebarDrop {
+                        objectName: "drop-newFolder"
+                        y: 4
+                        width: parent.width
+                        height: 28 * list.zoom
+                        sidebar: list.sidebar
+                        target: "newFolder"
                     }
-                }
-                SidebarDrop {
-                    objectName: "drop-newFolder"
-                    y: 4
-                    width: parent.width
-                    height: 28 * list.zoom
-                    sidebar: list.sidebar
-                    target: "newFolder"
                 }
             }
             // The first folder's hint.

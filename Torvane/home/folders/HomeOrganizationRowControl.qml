@@ -8,13 +8,16 @@ import Torvane.Home.Folders
 // The chat's folder on its Home row: a capsule with the folder's glyph and name ("Other" for
 // none) and a chevron, compact the glyph alone, that opens the folder menu for the chat. Right
 // after the chat is filed from its row it glows in the accent colour for 1.4 s, fading over
-// 0.25 s.
+// 0.25 s. The menu is made when it first opens and then kept: a row's folder is mostly read,
+// not changed, and the menu's "Other" icon is an image file, whose first load maps every image
+// format plugin of the toolkit.
 AbstractButton {
     id: control
 
     required property HomeFolderRowSlot slot
     property real zoom: 1
-    readonly property alias menu: menu
+    // Null until the menu first opens.
+    readonly property Menu menu: menuSlot.item
 
     objectName: "folderRowControl"
     implicitHeight: 18 * zoom
@@ -31,11 +34,12 @@ AbstractButton {
     Accessible.name: "Move to folder: " + slot.folderName
     Accessible.onPressAction: openMenu()
     onClicked: openMenu()
-    ToolTip.visible: hovered && !menu.visible
+    ToolTip.visible: hovered && !(menu && menu.visible)
     ToolTip.text: "Move to folder"
     ToolTip.delay: 500
 
     function openMenu() {
+        menuSlot.active = true
         menu.popup(control, 0, control.height)
     }
 
@@ -81,14 +85,18 @@ AbstractButton {
     }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
-    Menu {
-        id: menu
-        objectName: "folderRowMenu"
-        HomeFolderMenuItems {
-            menu: menu
-            organization: control.slot.organization
-            chatID: control.slot.chatID
-            flashes: true
+    Loader {
+        id: menuSlot
+        active: false
+        sourceComponent: Menu {
+            id: menu
+            objectName: "folderRowMenu"
+            HomeFolderMenuItems {
+                menu: menu
+                organization: control.slot.organization
+                chatID: control.slot.chatID
+                flashes: true
+            }
         }
     }
 }

@@ -80,12 +80,15 @@ Item {
         height: 24
     }
 
-    HomeEmptyState {
-        objectName: "homeLogEmpty"
+    // Made while it shows: a log with rows holds none of it.
+    Loader {
         anchors.fill: parent
-        visible: !log.hasRows && !log.showsSpinner
-        title: log.emptyTitle
-        detail: log.emptyDetail
-        zoom: view.zoom
+        active: !log.hasRows && !log.showsSpinner
+        sourceComponent: HomeEmptyState {
+            objectName: "homeLogEmpty"
+            title: log.emptyTitle
+            detail: log.emptyDetail
+            zoom: view.zoom
+        }
     }
 }

@@ -409,6 +409,16 @@ TEST_F(HomeInApp, KeysActOnlyWhileNothingCoversTheHome) {
 TEST_F(HomeInApp, MenusListTheirCommandsAndSeparatorsAndTheirItemsPress) {
     launch(twoChats);
     need("AXButton", "Plan the offsite");
+    const auto composerFocused = [&] {
+        const auto box = find("", "Give Torvane a task\u2026");
+        return box && box->has("focused");
+    };
+    // A menu's items are made when it first opens; its shortcuts act before that.
+    key('n', true);
+    EXPECT_TRUE(spinUntil(composerFocused)) << "Ctrl+N before any menu opened did nothing";
+    key(escape);
+    EXPECT_TRUE(spinUntil([&] { return !composerFocused(); }));
+
     press(need("AXMenuItem", "Chat"));
     need("AXMenuItem", "Previous Chat", showing);
     std::vector<std::string> shown;
@@ -426,10 +436,6 @@ TEST_F(HomeInApp, MenusListTheirCommandsAndSeparatorsAndTheirItemsPress) {
     EXPECT_TRUE(gone("AXMenuItem", "Previous Chat"));
 
     // "New Chat" puts the keyboard into "Give Torvane a task…", by the menu and by Ctrl+N.
-    const auto composerFocused = [&] {
-        const auto box = find("", "Give Torvane a task\u2026");
-        return box && box->has("focused");
-    };
     press(need("AXMenuItem", "File"));
     press(need("AXMenuItem", "New Chat", showing));
     EXPECT_TRUE(spinUntil(composerFocused)) << "New Chat left the focus where it was";
@@ -443,6 +449,13 @@ TEST_F(HomeInApp, MenusListTheirCommandsAndSeparatorsAndTheirItemsPress) {
     press(need("AXMenuItem", "Next Chat", showing));
     EXPECT_TRUE(spinUntil([&] { return openItem() != "none"; })) << "Next Chat opened nothing";
     EXPECT_TRUE(gone("AXMenuItem", "Previous Chat"));
+
+    // The app menu's shortcuts act before it first opens too: Ctrl+, brings up the settings.
+    key(',', true);
+    EXPECT_TRUE(spinUntil([&] {
+        const auto* settings = a->app->window("settings");
+        return settings != nullptr && settings->isVisible();
+    })) << "Ctrl+, before the Torvane menu opened did nothing";
 }
 
 // Each menu of the menu bar shows the keys of its items beside their titles, and draws an item

@@ -25,6 +25,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QDir>
+#include <QPointer>
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
 #include <QScreen>
@@ -221,15 +222,25 @@ protected:
             zoneName = to->name == "Other" ? "drop-unfiled"
                                            : "drop-" + folders().folders()[index(to->name)].id;
         }
-        auto* zone = itemNamed(window->contentItem(), QString::fromStdString(zoneName));
-        ASSERT_TRUE(zone) << zoneName;
+        // A folder's zone is there before the drag; "New Folder"'s is made with it, so it is
+        // looked up as the drag goes.
+        QPointer<QQuickItem> zone =
+            itemNamed(window->contentItem(), QString::fromStdString(zoneName));
+        if (to) {
+            ASSERT_TRUE(zone) << zoneName;
+        } else {
+            EXPECT_FALSE(zone) << "\"New Folder\" was made before the drag";
+        }
         std::atomic<bool> dragging = false;
         std::atomic<bool> over = false;
         bool pictured = name.empty();
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             dragging = folders().dragging().has_value();
-            over = zone->property("containsDrag").toBool();
+            if (!zone) {
+                zone = itemNamed(window->contentItem(), QString::fromStdString(zoneName));
+            }
+            over = zone && zone->property("containsDrag").toBool();
             if (over && !pictured) {
                 pictured = true;
                 picture(name);

@@ -204,9 +204,18 @@ Item {
             verify(control)
             compare(control.text, "Play")
             compare(control.Accessible.role, Accessible.ButtonMenu)
+            // Its menu is made when it first opens, and kept.
+            compare(control.menu, null)
             mouseClick(control)
-            tryVerify(() => control.menu.opened)
+            tryVerify(() => control.menu !== null && control.menu.opened)
+            compare(findChild(control.menu, "folderMenuOther").text, "Other")
+            const made = control.menu
             control.menu.close()
+            tryVerify(() => !made.visible)
+            mouseClick(control)
+            tryVerify(() => made.opened)
+            compare(control.menu, made)
+            made.close()
         }
     }
 }

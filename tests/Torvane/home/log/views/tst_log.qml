@@ -105,7 +105,8 @@ Item {
             tryVerify(() => view.log.hasRows)
             tryVerify(() => texts("homeLogHeadingTitle").join("|") === "Yesterday|Today|Needs you",
                       5000, texts("homeLogHeadingTitle").join("|"))
-            verify(!find("homeLogEmpty").visible)
+            // A log with rows holds no empty state at all.
+            compare(find("homeLogEmpty"), null)
             tryVerify(() => texts("homeLogCardTitle").indexOf("Book flights") >= 0)
         }
 

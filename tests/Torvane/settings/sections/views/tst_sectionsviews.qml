@@ -206,9 +206,20 @@ Item {
 
         function test_noSnapshotNeverShowsTheSheet() {
             var prompt = createTemporaryObject(promptView, top)
-            var sheet = findChild(prompt, "workspaceReconnectSheet")
             wait(0)
-            verify(!sheet.visible)
+            // Not even made: the sheet is made when it is first raised.
+            compare(findChild(prompt, "workspaceReconnectSheet"), null)
+            compare(prompt.sheet, null)
+            // Connected: still none.
+            Probe.push('{"type": "workspace.updated", "snapshot": {"state": "connected",'
+                       + ' "readGrants": [], "writeGrants": [], "observers": {}}}')
+            compare(prompt.sheet, null)
+            // Needed once the prompt is up: made and raised then.
+            Probe.push('{"type": "workspace.updated", "snapshot": {"state": "reconnect_required",'
+                       + ' "readGrants": [], "writeGrants": [], "observers": {}}}')
+            verify(prompt.sheet !== null)
+            tryCompare(prompt.sheet, "opened", true)
+            compare(findChild(prompt.sheet.contentItem, "reconnectPrimaryButton").text, "Reconnect")
         }
 
         function test_phoneSectionByState() {
