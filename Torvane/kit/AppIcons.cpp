@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QHash>
 #include <QIcon>
-#include <QPainter>
+#include <QRgba64>
 #include <QStandardPaths>
 #include <map>
 
@@ -131,6 +131,16 @@ QString themeFile(const QString& name) {
     return {};
 }
 
+// Each channel of a premultiplied pixel times `alpha` / 255, rounded.
+QRgb scaled(QRgb pixel, uint alpha) {
+    QRgb out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint product = ((pixel >> shift) & 0xffU) * alpha;
+        out |= (((product + (product >> 8) + 0x80U) >> 8) & 0xffU) << shift;
+    }
+    return out;
+}
+
 } // namespace
 
 std::optional<Source> source(const QString& symbol) {
@@ -187,9 +197,16 @@ QImage tinted(const QString& symbol, int pixelSize, const QColor& color) {
     }
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(1.0);
-    QPainter painter(&image);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(image.rect(), color);
+    // The colour where the drawing covers, each pixel by hand: a painter on the image would
+    // leave its paint engine with the image's data for as long as the image lives, and every
+    // symbol a view shows keeps its image. Rounded as the painter's "source in" fill rounds.
+    const QRgb solid = qPremultiply(color.rgba64()).toArgb32();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            line[x] = scaled(solid, static_cast<uint>(qAlpha(line[x])));
+        }
+    }
     return image;
 }
 

@@ -159,7 +159,9 @@ QSGNode* SoftShadowPicture::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) 
         paint(picture, across.drawn / scale, down.drawn / scale, scale);
         ++paints_;
         pictureSize_ = picture.size();
-        node->texture.reset(window()->createTextureFromImage(picture));
+        // The texture shares the picture it is made from, and the painter's engine stays with
+        // the picture it drew on for as long as that lives: a copy leaves the engine behind.
+        node->texture.reset(window()->createTextureFromImage(picture.copy()));
         lookChanged_ = false;
         emit paintsChanged();
     }

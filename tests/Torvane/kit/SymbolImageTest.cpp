@@ -2,9 +2,14 @@
 // asks for the frame that shows it, and that frame, which lays it, asks for no other (an empty
 // frame after every frame of a moving label doubled what the app drew while anything moved),
 // whichever ancestor changes and however; the icons under one ancestor share its connections.
+// A symbol's tint is the fill a painter would make, to the pixel.
 
 #include "Torvane/kit/SymbolImage.h"
 
+#include "Torvane/kit/AppIcons.h"
+
+#include <QIcon>
+#include <QPainter>
 #include <QQuickItem>
 #include <QQuickRenderControl>
 #include <QQuickWindow>
@@ -196,4 +201,46 @@ TEST(SymbolImage, IconsUnderOneAncestorShareItsConnectionsAndEachFollowsItsMoves
     }
     EXPECT_EQ(scene.outer->followers(), 0);
     EXPECT_EQ(scene.holder->followers(), 0);
+}
+
+// A symbol's tint is the painter's "source in" fill of the colour over the drawing, to the
+// pixel, for opaque and translucent colours and at more than one size.
+TEST(SymbolImage, ASymbolsTintIsTheColourFilledInWhereTheDrawingCovers) {
+    namespace AppIcons = torvane::messages::AppIcons;
+    const QColor colours[] = {Qt::white, QColor(0x1d, 0x6f, 0xe5), QColor(200, 40, 90, 128),
+                              QColor(10, 200, 30, 31), Qt::transparent};
+    int drawn = 0;
+    for (const QString& name : {QStringLiteral("circle"), QStringLiteral("folder.fill")}) {
+        for (const int side : {16, 23}) {
+            QImage drawing = QIcon(AppIcons::file(name)).pixmap(QSize(side, side), 1.0).toImage();
+            if (drawing.isNull()) {
+                continue;
+            }
+            drawing = drawing.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            drawing.setDevicePixelRatio(1.0);
+            ++drawn;
+            for (const QColor& colour : colours) {
+                SCOPED_TRACE(
+                    (name + QStringLiteral(" %1 ").arg(side) + colour.name(QColor::HexArgb))
+                        .toStdString());
+                QImage painted = drawing.copy();
+                {
+                    QPainter painter(&painted);
+                    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                    painter.fillRect(painted.rect(), colour);
+                }
+                const QImage tinted = AppIcons::tinted(name, side, colour);
+                ASSERT_EQ(tinted.size(), painted.size());
+                ASSERT_EQ(tinted.format(), painted.format());
+                int differing = 0;
+                for (int y = 0; y < side; ++y) {
+                    for (int x = 0; x < side; ++x) {
+                        differing += tinted.pixel(x, y) != painted.pixel(x, y) ? 1 : 0;
+                    }
+                }
+                EXPECT_EQ(differing, 0);
+            }
+        }
+    }
+    EXPECT_GT(drawn, 0) << "no symbol had a drawing";
 }
