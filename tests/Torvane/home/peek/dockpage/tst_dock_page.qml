@@ -69,9 +69,12 @@ Item {
             const count = shown("homeDockHeadingCount")
             compare(count.length, 1)
             compare(count[0].text, "3 threads")
-            // On one baseline, the count after the title.
-            compare(count[0].mapToItem(view, 0, count[0].baselineOffset).y,
-                    title[0].mapToItem(view, 0, title[0].baselineOffset).y)
+            // On one baseline, the count after the title. The row places the count it has just
+            // shown when it next lays out, before the next frame: on a busy machine that is after
+            // the cards are read.
+            const baseline = item => item.mapToItem(view, 0, item.baselineOffset).y
+            tryVerify(() => baseline(count[0]) === baseline(title[0]), 5000,
+                      "the count stands on the title's baseline")
             verify(count[0].mapToItem(view, 0, 0).x > title[0].mapToItem(view, 0, 0).x)
             // The heading stands above the first card.
             verify(shown("homeLogCardTitle")[0].mapToItem(view, 0, 0).y
