@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Window
-import Torvane.Messages
 import Torvane.Onboarding
 
 // The first-run setup of the main window: the step the flow is on, in the whole window; the
