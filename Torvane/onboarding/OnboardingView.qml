@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Window
-import Torvane.Messages
 import Torvane.Onboarding
 
 // The first-run setup of the main window: the step the flow is on, in the whole window; the
@@ -111,20 +110,19 @@ Item {
         current: Math.max(0, onboarding.progressPosition)
         count: onboarding.progressCount
     }
-    // The legal document's sheet, made when a document first shows and kept from then on: the
-    // sign-in screen, which this view shows first, never shows it.
+    // The legal document's sheet, loaded by its file when a document first shows and kept from
+    // then on: the sign-in screen, which this view shows first, never shows it.
     Loader {
         objectName: "legalSheetHolder"
         anchors.fill: parent
         z: 100
-        property bool made: false
-        active: made || onboarding.presentedDocument !== ""
-        onLoaded: made = true
-        sourceComponent: Component {
-            LegalDocumentSheet {
-                flow: onboarding
-                loadsPage: root.loadsLegalPages
-            }
+        readonly property bool needed: onboarding.presentedDocument !== ""
+        onNeededChanged: make()
+        Component.onCompleted: make()
+        function make() {
+            if (needed && !item)
+                setSource(Qt.resolvedUrl("LegalDocumentSheet.qml"),
+                          { flow: onboarding, loadsPage: root.loadsLegalPages })
         }
     }
 

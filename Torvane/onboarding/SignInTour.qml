@@ -83,45 +83,17 @@ Item {
                 readonly property bool printed: tourScript.imprints.indexOf(index) >= 0
                 active: false
                 onPrintedChanged: if (printed) active = true
-                sourceComponent: InteractionOverlayContent {
-                    id: imprint
-                    objectName: "tourImprint" + index
-                    readonly property bool printed: imprintSlot.printed
-                    readonly property point origin: (tourScript.layoutRevision,
-                                                      tourScript.imprintOrigin(
-                                                          tourScript.stopPointOf(index)))
-                    title: modelData.title
-                    text: modelData.message
-                    isTextSelectable: false
-                    topInset: 25.5
-                    maximumTextWidth: tourScript.textWidth
-                    titleOverhang: 0
-                    width: implicitWidth
-                    height: implicitHeight
-                    // A fractional height moves it down by half the fraction.
-                    x: origin.x
-                    y: origin.y + (Math.ceil(implicitHeight) - implicitHeight) / 2
-                    visible: opacity > 0
-                    // Printed at once, as the card fades over it; cleared together in a fade.
-                    opacity: 0
-                    Component.onCompleted: if (printed) opacity = 1
-                    onPrintedChanged: {
-                        if (printed) {
-                            clearing.stop()
-                            opacity = 1
-                        } else {
-                            clearing.restart()
-                        }
-                    }
-                    NumberAnimation {
-                        id: clearing
-                        target: imprint
-                        property: "opacity"
-                        to: 0
-                        duration: 800
-                        easing.type: Easing.BezierSpline
-                        easing.bezierCurve: tour.easeInOut
-                    }
+                source: "SignInTourImprint.qml"
+                onLoaded: {
+                    item.objectName = "tourImprint" + index
+                    item.title = modelData.title
+                    item.text = modelData.message
+                    item.fadeCurve = tour.easeInOut
+                    item.maximumTextWidth = Qt.binding(() => tourScript.textWidth)
+                    item.origin = Qt.binding(() => (tourScript.layoutRevision,
+                                                    tourScript.imprintOrigin(
+                                                        tourScript.stopPointOf(index))))
+                    item.printed = Qt.binding(() => imprintSlot.printed)
                 }
             }
         }
@@ -265,78 +237,12 @@ Item {
         Loader {
             id: cardParts
             active: card.shownBeat >= 0
-            sourceComponent: Item {
-                width: detail.width
-                height: detail.height
-
-                // Over its whole area the card keeps the pointer from the controls beneath.
-                MouseArea {
-                    objectName: "tourCardArea"
-                    anchors.fill: parent
-                    acceptedButtons: Qt.AllButtons
-                    hoverEnabled: true
-                    onWheel: wheel => wheel.accepted = true
-                }
-                // What the card shows, its shadow's reach around it. While the card fades in or
-                // out it is drawn once into a picture that each frame blends at the card's
-                // opacity: drawn live, each of its translucent shapes would be blended again at
-                // every step of the fade, the tall ones split over Qt's thread pool and its
-                // threads woken each frame.
-                Item {
-                    id: cardFace
-                    objectName: "tourCardFace"
-                    readonly property real reach: shadow.blurRadius + shadow.offsetY
-                    x: -reach
-                    y: -reach
-                    width: card.width + 2 * reach
-                    height: card.height + 2 * reach
-                    layer.enabled: card.visible && card.presence < 1
-
-                    // The card's window background, 16 round, with a soft shadow 8 below.
-                    SoftShadow {
-                        id: shadow
-                        x: cardFace.reach
-                        y: cardFace.reach
-                        width: card.width
-                        height: card.height
-                        cornerRadius: 16
-                        blurRadius: 18
-                        offsetY: 8
-                        strength: 0.2
-                        layers: 6
-                    }
-                    Rectangle {
-                        x: cardFace.reach
-                        y: cardFace.reach
-                        width: card.width
-                        height: card.height
-                        radius: 16
-                        color: Theme.background
-                    }
-                    InteractionDetailOverlay {
-                        id: detail
-                        x: cardFace.reach
-                        y: cardFace.reach
-                        title: card.beat ? card.beat.title : ""
-                        text: card.beat ? card.beat.message : ""
-                        isTextSelectable: false
-                        columnWidth: tourScript.overlayWidth
-                        maximumContentHeight: 276.75
-                        growsDownward: false
-                        isDraggable: true
-                        surfaceTint: Qt.rgba(0, 0, 0, 0.35)
-                        width: implicitWidth
-                        height: implicitHeight
-                    }
-                }
-                // Over the drag strip: the strip neither lights up nor moves the window.
-                MouseArea {
-                    objectName: "tourCardStrip"
-                    width: parent.width
-                    height: 29.5
-                    acceptedButtons: Qt.AllButtons
-                    hoverEnabled: true
-                }
+            source: "SignInTourCard.qml"
+            onLoaded: {
+                item.title = Qt.binding(() => card.beat ? card.beat.title : "")
+                item.text = Qt.binding(() => card.beat ? card.beat.message : "")
+                item.columnWidth = Qt.binding(() => tourScript.overlayWidth)
+                item.fading = Qt.binding(() => card.visible && card.presence < 1)
             }
         }
     }

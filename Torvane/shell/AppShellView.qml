@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
 import Torvane.Onboarding
-import Torvane.Sharing
 
 // The root view of the main window: exactly one screen for the session's state.
 Item {
@@ -10,19 +9,20 @@ Item {
     required property AppShell shell
 
     // The screens a new user's sign-in screen does not lead to load by their files when they
-    // show; the sign-in screen and its setup are made with this view.
+    // show (a returning user's opening screen among them); the sign-in screen and its setup are
+    // made with this view.
     Loader {
         id: screen
         objectName: "screen"
         anchors.fill: parent
         readonly property var files: ({
+            "intro": "IntroScreen.qml",
             "updateRequired": "UpdateRequiredView.qml",
             "moveToApplications": "MoveToApplicationsView.qml",
             "inviteGate": "../Onboarding/InviteGateView.qml",
             "devicePairing": "DevicePairingView.qml"
         })
         readonly property var components: ({
-            "intro": intro,
             "introHeader": introHeader,
             "onboarding": onboarding,
             "signIn": signIn
@@ -47,7 +47,8 @@ Item {
             }
             const file = files[name] !== undefined ? files[name] : "StartupFailureView.qml"
             const properties = name === "inviteGate" ? { session: App.session }
-                                                     : { shell: root.shell }
+                             : name === "intro" ? {}
+                             : { shell: root.shell }
             source = ""
             setSource(Qt.resolvedUrl(file), properties)
         }
@@ -60,23 +61,6 @@ Item {
         source: "HomeScreen.qml"
     }
 
-    Component {
-        id: intro
-        // Still starting half a minute later: the feedback offer over the bottom of the window.
-        Item {
-            IntroAnimation {
-                objectName: "introScreen"
-                anchors.fill: parent
-            }
-            SlowFeedback {
-                anchors.horizontalCenter: parent.horizontalCenter
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 40
-                fileID: "Shell/AppShellView.qml"
-                line: 49
-            }
-        }
-    }
     Component {
         id: introHeader
         IntroHeader {}

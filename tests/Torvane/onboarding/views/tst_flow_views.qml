@@ -102,10 +102,13 @@ Item {
             keyClick(Qt.Key_Return)
             compare(view.flow.step, "legal", "Return only while enabled")
 
-            // The privacy policy in its sheet; "Open in browser" keeps it.
+            // The privacy policy in its sheet, made with the first document it shows, as the
+            // view was told (no page loaded); "Open in browser" keeps it.
+            compare(findChild(view, "legalSheet"), null)
             mouseClick(findChild(step, "privacyButton"))
             var sheet = findChild(view, "legalSheet")
             verify(sheet.visible)
+            verify(!sheet.loadsPage)
             var panel = findChild(sheet, "legalPanel")
             verify(panel.width >= 720 && panel.height >= 560)
             compare(view.flow.presentedTitle, "Privacy Policy")

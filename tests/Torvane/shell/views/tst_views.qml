@@ -73,6 +73,7 @@ Item {
 
             phase("starting")
             compare(App.shell.screenName, "intro", "after setup the intro shows while starting")
+            verify(findChild(view, "introScreen"), "its animation is made with the screen")
             phase("signedOut")
             button = findChild(view, "signInButton")
             var before = Probe.actions().length
