@@ -321,6 +321,7 @@ void MessageListLayout::disconnect() {
 }
 
 void MessageListLayout::runDeferred(Deferred deferred) {
+    applying_ = &deferred.ids;
     auto changes = difference(ids_, deferred.ids);
     if (animatesArrivals_ && !ids_.empty()) {
         markArrivals(changes, deferred.ids);
@@ -336,6 +337,7 @@ void MessageListLayout::runDeferred(Deferred deferred) {
         ids_ = std::move(deferred.ids);
         geometryChanged();
     }
+    applying_ = nullptr;
 }
 
 // ---- arrivals --------------------------------------------------------------------------------

@@ -198,8 +198,11 @@ TEST(MessageListLayout, EverythingWithinOneTurnIsAppliedByOnePass) {
     v.layout->reportHeight(ID::message("0"), 30, 400);
     v.scroll.scrollToBottom();
     EXPECT_EQ(v.scheduled, 1);
+    EXPECT_EQ(v.layout->rowCount(), 0);
+    EXPECT_EQ(v.layout->listed(), numbered(4)) << "the rows told last, before the pass";
     v.turn();
     EXPECT_EQ(v.layout->rowCount(), 4);
+    EXPECT_EQ(v.layout->listed(), numbered(4));
     EXPECT_EQ(v.layout->passes(), 1u);
     v.settle();
     // Once settled nothing asks for another pass.
