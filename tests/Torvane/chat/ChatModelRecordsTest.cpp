@@ -284,7 +284,7 @@ TEST(ChatModelRecordsTest, TheRecordKeepsNoMessageOfTheDecodedUpdate) {
     };
     const std::string question(300, 'q');
     const struct {
-        const char* step;
+        const char* step = nullptr;
         Chat record;
     } steps[] = {
         {"the first record", chatRecord("a", {user("m1", question), assistant("r1", "one", "m1")})},

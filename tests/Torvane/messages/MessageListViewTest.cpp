@@ -54,6 +54,7 @@ public:
 
 std::vector<std::string> keys(const std::vector<MessageListID>& ids) {
     std::vector<std::string> out;
+    out.reserve(ids.size());
     for (const auto& id : ids) {
         out.push_back(id.isMessage() ? id.key.toStdString() : "<edge>");
     }
@@ -87,15 +88,20 @@ TEST(MessageListView, ARowThatStaysKeepsTheKeyItWasListedWith) {
         std::vector<std::string> listed;
         std::vector<std::string> fresh;
     } steps[] = {
-        {"added at the end", [&] { model.insert(4, "e"); }, {"<edge>", "a", "b", "c", "d", "e"},
+        {"added at the end",
+         [&] { model.insert(4, "e"); },
+         {"<edge>", "a", "b", "c", "d", "e"},
          {"e"}},
-        {"added at the start", [&] { model.insert(0, "z"); },
-         {"<edge>", "z", "a", "b", "c", "d", "e"}, {"z"}},
-        {"added between", [&] { model.insert(3, "m"); },
-         {"<edge>", "z", "a", "b", "m", "c", "d", "e"}, {"m"}},
+        {"added at the start",
+         [&] { model.insert(0, "z"); },
+         {"<edge>", "z", "a", "b", "c", "d", "e"},
+         {"z"}},
+        {"added between",
+         [&] { model.insert(3, "m"); },
+         {"<edge>", "z", "a", "b", "m", "c", "d", "e"},
+         {"m"}},
         {"removed", [&] { model.remove(1); }, {"<edge>", "z", "b", "m", "c", "d", "e"}, {}},
-        {"renamed", [&] { model.rename(2, "n"); }, {"<edge>", "z", "b", "n", "c", "d", "e"},
-         {"n"}},
+        {"renamed", [&] { model.rename(2, "n"); }, {"<edge>", "z", "b", "n", "c", "d", "e"}, {"n"}},
     };
     for (const auto& [step, change, listed, fresh] : steps) {
         SCOPED_TRACE(step);
