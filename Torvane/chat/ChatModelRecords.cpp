@@ -3,6 +3,7 @@
 
 #include "Torvane/chat/ChatModel.h"
 #include "Torvane/chat/ChatModelSupport.h"
+#include "Torvane/contracts/SharedValue.h"
 #include "Torvane/runtime/MainThreadHandoff.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 
@@ -24,6 +25,24 @@ struct IsList : std::false_type {};
 template <class T>
 struct IsList<std::vector<T>> : std::true_type {};
 
+template <class T>
+struct IsShared : std::false_type {};
+template <class T>
+struct IsShared<contracts::Shared<T>> : std::true_type {};
+
+// What the record takes from `next`. A shared value (a message) is made anew on this thread
+// rather than kept where it was decoded: records come from the host's reader thread, whose heap
+// would otherwise keep a long chat's messages scattered among the freed blocks of every whole
+// chat it decodes at each change, each page held by the few of them on it.
+template <class T>
+T adopted(const T& next) {
+    if constexpr (IsShared<T>::value) {
+        return T(next.get());
+    } else {
+        return next;
+    }
+}
+
 // Brings `kept` to `next`, changing only what differs: a record member by member, a list element
 // by element, so that what is equal keeps its storage.
 template <class T>
@@ -41,13 +60,15 @@ void keepEqual(T& kept, const T& next) {
             if (next.size() > kept.capacity()) {
                 kept.reserve(next.size() + next.size() / 8);
             }
-            kept.insert(kept.end(), next.begin() + std::ptrdiff_t(common), next.end());
+            for (std::size_t i = common; i < next.size(); ++i) {
+                kept.push_back(adopted(next[i]));
+            }
         }
     } else if constexpr (boost::describe::has_describe_members<T>::value) {
         boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_public>>(
             [&](auto member) { keepEqual(kept.*member.pointer, next.*member.pointer); });
     } else if (!(kept == next)) {
-        kept = next;
+        kept = adopted(next);
     }
 }
 
@@ -258,8 +279,11 @@ void ChatModel::store(const Chat& chat) {
     ++chatVersions_[chat.id];
     const auto held = chats_.find(chat.id);
     if (held == chats_.end()) {
-        edit(&ChatModel::chatsChanged, true,
-             [&] { chats_.emplace(chat.id, std::make_shared<Chat>(chat)); });
+        edit(&ChatModel::chatsChanged, true, [&] {
+            auto made = std::make_shared<Chat>();
+            keepEqual(*made, chat);
+            chats_.emplace(chat.id, std::move(made));
+        });
     } else if (!(*held->second == chat)) {
         edit(&ChatModel::chatsChanged, true, [&] {
             if (held->second.use_count() == 1) {

@@ -41,4 +41,14 @@ bool returnFreedMemory() {
 #endif
 }
 
+bool holdHeapThresholds() {
+#ifdef TORVANE_HEAP_IS_GLIBCS
+    // The C library's own starting values; setting them stops it from raising them.
+    constexpr int threshold = 128 * 1024;
+    return mallopt(M_MMAP_THRESHOLD, threshold) == 1 && mallopt(M_TRIM_THRESHOLD, threshold) == 1;
+#else
+    return false;
+#endif
+}
+
 } // namespace torvane

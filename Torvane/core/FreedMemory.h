@@ -12,4 +12,13 @@ namespace torvane {
 // sanitizer's), which leaves this to that allocator.
 bool returnFreedMemory();
 
+// Holds the sizes from which the C library gives a heap's free end back to the system, and from
+// which it maps a large block apart, at their starting values for the rest of the program. By
+// default it raises both, for good, to about the largest block the program has freed (a long
+// chat's whole record, read at each change by the thread that reads the host: megabytes), and it
+// never trims the free end of another thread's heap when asked to (returnFreedMemory above): that
+// thread's heap then keeps as many pages as its largest read took. Called once, at start. False
+// where the program's allocator is not the C library's.
+bool holdHeapThresholds();
+
 } // namespace torvane

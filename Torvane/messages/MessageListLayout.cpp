@@ -321,6 +321,7 @@ void MessageListLayout::disconnect() {
 }
 
 void MessageListLayout::runDeferred(Deferred deferred) {
+    applying_ = &deferred.ids;
     auto changes = difference(ids_, deferred.ids);
     if (animatesArrivals_ && !ids_.empty()) {
         markArrivals(changes, deferred.ids);
@@ -336,6 +337,7 @@ void MessageListLayout::runDeferred(Deferred deferred) {
         ids_ = std::move(deferred.ids);
         geometryChanged();
     }
+    applying_ = nullptr;
 }
 
 // ---- arrivals --------------------------------------------------------------------------------
@@ -354,8 +356,12 @@ void MessageListLayout::markArrivals(const std::vector<MessageListChange>& chang
     }
     const double now = host_.now ? host_.now() : 0;
     std::sort(inserted.begin(), inserted.end());
+    // Batches that come faster than their rows are staggered (replies in quick succession) would
+    // put each row further behind the clock than the one before, without end, each waiting
+    // invisible for its turn: a row waits no longer than the last of a full batch.
+    constexpr double longestWait = (arrivalBatchLimit - 1) * arrivalStagger;
     for (int index : inserted) {
-        const double delay = std::max(nextArrival_ - now, 0.0);
+        const double delay = std::clamp(nextArrival_ - now, 0.0, longestWait);
         arriving_[ids[static_cast<std::size_t>(index)]] = delay;
         nextArrival_ = now + delay + arrivalStagger;
     }

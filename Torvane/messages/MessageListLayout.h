@@ -144,6 +144,10 @@ public:
     int rowCount() const { return static_cast<int>(ids_.size()); }
     const std::vector<MessageListID>& ids() const { return ids_; }
     const MessageListID& idAt(int row) const { return ids_[static_cast<std::size_t>(row)]; }
+    // The rows as last told by update(), whether a pass has applied them yet or not.
+    const std::vector<MessageListID>& listed() const {
+        return pendingUpdate_ ? pendingUpdate_->ids : applying_ ? *applying_ : ids_;
+    }
     // The first row with this identity, if any.
     std::optional<int> rowOf(const MessageListID& id) const;
     double rowTop(int row) const;
@@ -207,6 +211,8 @@ private:
     std::unordered_map<MessageListID, Measured, MessageListIDHash> measuredHeights_;
     std::unordered_map<MessageListID, bool, MessageListIDHash> sticky_;
     std::optional<Deferred> pendingUpdate_;
+    // The rows of the update a pass is applying, until they are the rows.
+    const std::vector<MessageListID>* applying_ = nullptr;
     std::vector<std::pair<MessageListID, Measured>> pendingHeights_;
     std::optional<Position> pendingPosition_;
     bool layoutScheduled_ = false;

@@ -280,7 +280,9 @@ void MessageListView::rebuild() {
     }
     std::vector<MessageListID> ids;
     const int rows = model_ ? model_->rowCount() : 0;
-    ids.reserve(static_cast<std::size_t>(rows) + 2);
+    const std::size_t count =
+        static_cast<std::size_t>(rows) + (header_ ? 1 : 0) + (footer_ ? 1 : 0);
+    ids.reserve(count);
     if (header_) {
         ids.push_back(MessageListID::header());
     }
@@ -288,10 +290,24 @@ void MessageListView::rebuild() {
         if (idRoleNumber_ < 0) {
             idRoleNumber_ = model_->roleNames().key(idRole_.toUtf8(), -1);
         }
+        // A row listed before at the same place, counted from the start or from the end (rows
+        // added at either end), keeps the key it was listed with: the list holds each row's key
+        // once for as long as the row stays, rather than a new copy of every key at each listing.
+        const auto& before = layout_->listed();
+        const auto keptAt = [&](std::size_t at, const QString& key) -> const MessageListID* {
+            for (const std::size_t old : {at, at + before.size() - count}) {
+                if (old < before.size() && before[old].isMessage() && before[old].key == key) {
+                    return &before[old];
+                }
+            }
+            return nullptr;
+        };
         for (int r = 0; r < rows; ++r) {
             const auto value = idRoleNumber_ >= 0 ? model_->index(r, 0).data(idRoleNumber_)
                                                   : QVariant(QString::number(r));
-            ids.push_back(MessageListID::message(value.toString()));
+            auto key = value.toString();
+            const auto* kept = keptAt(ids.size(), key);
+            ids.push_back(kept ? *kept : MessageListID::message(std::move(key)));
         }
     }
     if (footer_) {
@@ -299,7 +315,6 @@ void MessageListView::rebuild() {
     }
     std::set<QString> sticky(stickyRows_.begin(), stickyRows_.end());
     ++rowListings_;
-    listed_ = ids;
     layout_->update(std::move(ids), std::move(sticky));
 }
 
@@ -322,7 +337,7 @@ QVariantMap MessageListView::rowProperties(int modelRow) const {
 
 void MessageListView::onDataChanged(const QModelIndex& first, const QModelIndex& last,
                                     const QList<int>& roles) {
-    if (!model_) {
+    if (!model_ || !layout_) {
         return;
     }
     // Rows whose content changed in place keep their identities (a thread's reply streaming in,
@@ -333,8 +348,8 @@ void MessageListView::onDataChanged(const QModelIndex& first, const QModelIndex&
     if (idRoleNumber_ >= 0 && (roles.isEmpty() || roles.contains(idRoleNumber_))) {
         for (int row = first.row(); row <= last.row(); ++row) {
             const auto at = static_cast<std::size_t>(row) + static_cast<std::size_t>(offset);
-            if (at >= listed_.size() ||
-                listed_[at] !=
+            if (at >= layout_->listed().size() ||
+                layout_->listed()[at] !=
                     MessageListID::message(model_->index(row, 0).data(idRoleNumber_).toString())) {
                 rebuild();
                 break;
@@ -348,10 +363,12 @@ void MessageListView::onDataChanged(const QModelIndex& first, const QModelIndex&
     // none of them anew.
     const auto names = model_->roleNames();
     for (int row = first.row(); row <= last.row(); ++row) {
+        // Read at each row: a row's handler may list the rows anew.
+        const auto& listed = layout_->listed();
         const auto index = model_->index(row, 0);
         const auto at = static_cast<std::size_t>(row) + static_cast<std::size_t>(offset);
-        const auto found = at < listed_.size()
-                               ? cells_.find(listed_[at])
+        const auto found = at < listed.size()
+                               ? cells_.find(listed[at])
                                : cells_.find(MessageListID::message(
                                      idRoleNumber_ >= 0 ? index.data(idRoleNumber_).toString()
                                                         : QString::number(row)));

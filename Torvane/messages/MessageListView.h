@@ -144,9 +144,7 @@ private:
     QPointer<QAbstractItemModel> model_;
     QString idRole_ = QStringLiteral("rowId");
     int idRoleNumber_ = -1;
-    // The identities last handed to the layout, in list order (header and footer included), so
-    // that a changed row is listed anew only when its identity changed; and how often they were.
-    std::vector<MessageListID> listed_;
+    // How often every row's identity was read anew.
     int rowListings_ = 0;
     QPointer<QQmlComponent> delegate_;
     QPointer<QQmlComponent> header_;

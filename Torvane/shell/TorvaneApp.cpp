@@ -123,6 +123,9 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
     , shell_(std::make_unique<AppShell>(delegate.session(), delegate.analytics(),
                                         &delegate.updater(), InstallLocation::needsMove())) {
     instance = this;
+    // What the app's threads free goes back to the system as the C library started out giving
+    // it back, rather than above the largest block the app has freed so far.
+    holdHeapThresholds();
     // Before any window exists, so that every control gets an interface that acts and tells its
     // state, every text field one that edits, and every secret field a silent one.
     installControlAccessibility();

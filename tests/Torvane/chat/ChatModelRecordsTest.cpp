@@ -3,7 +3,10 @@
 
 #include "tests/Torvane/chat/ChatHarness.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace torvane;
 using namespace torvane::chat;
@@ -259,6 +262,56 @@ TEST(ChatModelRecordsTest, AChangedMessageIsReplacedAndTheOthersStayTheSame) {
             EXPECT_NE(model.chat("a"), holder.get());
             EXPECT_EQ(holder->messages.at(1).handle(), answered);
         }
+    }
+}
+
+// The record's messages are its own, made where the model keeps them: none is the value the
+// host's update was decoded into (on the reader thread, whose heap the record would otherwise keep
+// pages of), whether it came with the chat's first record, was added or changed; one that did not
+// change stays the same value.
+TEST(ChatModelRecordsTest, TheRecordKeepsNoMessageOfTheDecodedUpdate) {
+    ChatHarness h(R"({"chat": {"agent": false}})");
+    auto& model = *h.model;
+    std::vector<std::shared_ptr<const contracts::ChatMessage>> decoded;
+    h.before = [&](const runtime::RuntimeEvent& event) {
+        if (const auto* updated = event.get<runtime::RuntimeEvent::ChatUpdated>()) {
+            for (const auto& chat : updated->update.chats) {
+                for (const auto& m : chat.messages) {
+                    decoded.push_back(m.handle());
+                }
+            }
+        }
+    };
+    const std::string question(300, 'q');
+    const struct {
+        const char* step = nullptr;
+        Chat record;
+    } steps[] = {
+        {"the first record", chatRecord("a", {user("m1", question), assistant("r1", "one", "m1")})},
+        {"a message added",
+         chatRecord("a", {user("m1", question), assistant("r1", "one", "m1"), user("m2", "more")},
+                    "later")},
+        {"a message changed",
+         chatRecord("a", {user("m1", question), assistant("r1", "two", "m1"), user("m2", "more")},
+                    "latest")},
+    };
+    std::shared_ptr<const contracts::ChatMessage> first;
+    for (const auto& [step, record] : steps) {
+        SCOPED_TRACE(step);
+        decoded.clear();
+        h.pushSnapshot(stateOf({summary("a", record.updatedAt)}), {record});
+        ASSERT_EQ(decoded.size(), record.messages.size());
+        const auto* held = model.chat("a");
+        ASSERT_TRUE(held);
+        EXPECT_EQ(*held, record);
+        for (const auto& m : held->messages) {
+            EXPECT_EQ(std::find(decoded.begin(), decoded.end(), m.handle()), decoded.end())
+                << m->id << " is the decoded value";
+        }
+        if (!first) {
+            first = held->messages.front().handle();
+        }
+        EXPECT_EQ(held->messages.front().handle(), first) << "the message that stayed";
     }
 }
 

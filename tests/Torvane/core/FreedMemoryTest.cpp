@@ -1,6 +1,7 @@
 // The hand-back of a closed view's memory: after a large teardown the allocator keeps the last
 // block freed of every small size at hand, each alone in a page the view had filled; those pages
-// leave the process too, and the blocks still in use keep their contents.
+// leave the process too, and the blocks still in use keep their contents. And a thread's heap,
+// once it has freed a large block, still gives back the free end its later blocks leave.
 
 #include "Torvane/core/FreedMemory.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -95,6 +97,45 @@ TEST(FreedMemory, PagesHeldOnlyByTheLastFreedBlocksLeaveTheProcess) {
     EXPECT_GE(before, int(sizes * kept)) << "the trim returned those pages itself";
     // Blocks taken in their place fill some pages of their own.
     EXPECT_LT(after, before / 3) << before << " pages before, " << after << " after";
+}
+
+// A thread that once read something large (the host's reader with a long chat's whole record)
+// and then fills its heap with smaller blocks and frees them: with the thresholds held, the
+// pages they took leave the process as they are freed; without, the heap keeps them (as many as
+// the large block took), and no trim reaches another thread's heap's end.
+TEST(FreedMemory, AThreadsHeapGivesBackTheEndItFreesAfterALargeBlock) {
+    if (!torvane::holdHeapThresholds()) {
+        GTEST_SKIP() << "the program's allocator is not the C library's";
+    }
+    constexpr std::size_t large = 8 << 20;
+    constexpr std::size_t block = 2000;
+    constexpr std::size_t count = 2000;
+    char* from = nullptr;
+    char* to = nullptr;
+    int filled = 0;
+    std::thread reader([&] {
+        auto* read = static_cast<char*>(std::malloc(large));
+        std::memset(read, 1, large);
+        std::free(read);
+        std::vector<char*> blocks;
+        blocks.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            blocks.push_back(static_cast<char*>(std::malloc(block)));
+            std::memset(blocks.back(), 1, block);
+        }
+        from = blocks.front();
+        to = blocks.back() + block;
+        filled = residentPages(from, to);
+        for (auto b = blocks.rbegin(); b != blocks.rend(); ++b) {
+            std::free(*b);
+        }
+    });
+    reader.join();
+    ASSERT_TRUE(std::less<>{}(from, to)) << "the blocks were not laid out one after another";
+    torvane::returnFreedMemory();
+    const int left = residentPages(from, to);
+    ASSERT_GT(filled, 0);
+    EXPECT_LT(left, filled / 10) << filled << " pages filled, " << left << " left";
 }
 
 } // namespace

@@ -198,8 +198,11 @@ TEST(MessageListLayout, EverythingWithinOneTurnIsAppliedByOnePass) {
     v.layout->reportHeight(ID::message("0"), 30, 400);
     v.scroll.scrollToBottom();
     EXPECT_EQ(v.scheduled, 1);
+    EXPECT_EQ(v.layout->rowCount(), 0);
+    EXPECT_EQ(v.layout->listed(), numbered(4)) << "the rows told last, before the pass";
     v.turn();
     EXPECT_EQ(v.layout->rowCount(), 4);
+    EXPECT_EQ(v.layout->listed(), numbered(4));
     EXPECT_EQ(v.layout->passes(), 1u);
     v.settle();
     // Once settled nothing asks for another pass.
@@ -552,6 +555,27 @@ TEST(MessageListArrival, ABatchDuringAnEarlierOneContinuesItsSequence) {
     EXPECT_NEAR(v.started["6"], 0.15, 1e-9);
     // The sequence would start the next row at 0.30 s after the first batch: 0.20 s from now.
     EXPECT_NEAR(v.started["7"], 0.20, 1e-9);
+}
+
+// Rows that come one at a time faster than the sequence staggers them (a quick agent's replies)
+// still start one after another, but none waits longer than the last row of a full batch: the
+// sequence does not run ever further ahead of the clock.
+TEST(MessageListArrival, RowsComingFasterThanTheyAreStaggeredWaitNoLongerThanAFullBatch) {
+    StandInView v(true, 100, true);
+    v.layout->update(numbered(5));
+    v.settle();
+    for (int n = 6; n <= 45; ++n) {
+        v.layout->update(numbered(n));
+        v.settle();
+        v.advance(0.05);
+    }
+    ASSERT_EQ(v.started.size(), 40u);
+    const double fullBatch =
+        (MessageListLayout::arrivalBatchLimit - 1) * MessageListLayout::arrivalStagger;
+    for (const auto& [key, delay] : v.started) {
+        EXPECT_LE(delay, fullBatch + 1e-9) << key.toStdString();
+    }
+    EXPECT_NEAR(v.started["44"], fullBatch, 1e-9) << "still one after another";
 }
 
 TEST(MessageListArrival, ANewRowTakesOnePointUntilMeasuredAndTheTimerEndsUnseenArrivals) {
