@@ -168,11 +168,14 @@ struct Dock : OverlaysHarness {
                 << "the card is not drawn in the theme's scheme";
         }
         if (auto* surface = rail().findChild<QQuickItem*>("dockSurface")) {
-            const QRect on =
-                surface->mapRectToScene(QRectF(0, 0, surface->width(), surface->height()))
+            // The rail's place is read at each try: the toolkit's geometry follows the window
+            // manager's answers, which a busy machine sends late after the rail moves.
+            const auto on = [&] {
+                return surface->mapRectToScene(QRectF(0, 0, surface->width(), surface->height()))
                     .toAlignedRect()
                     .translated(rail().position());
-            EXPECT_TRUE(spin([&] { return looks(on, !Theme::shared().isDark()); }))
+            };
+            EXPECT_TRUE(spin([&] { return looks(on(), !Theme::shared().isDark()); }))
                 << "the rail is not drawn in the theme's scheme";
         }
         const QRect around =
