@@ -167,9 +167,13 @@ struct Dock : OverlaysHarness {
             EXPECT_TRUE(spin([&] { return looks(card().geometry(), !Theme::shared().isDark()); }))
                 << "the card is not drawn in the theme's scheme";
         }
+        // The rail is judged where the dock put it, its place read at each try: the toolkit's
+        // geometry follows the window manager's answers, which a busy machine sends late after
+        // the rail moves (the place it left can pass for a dark rail).
+        EXPECT_TRUE(spin([&] {
+            return rail().geometry() == overlay->panel().dockFrame().toAlignedRect();
+        })) << "the rail's window never came to the dock's frame";
         if (auto* surface = rail().findChild<QQuickItem*>("dockSurface")) {
-            // The rail's place is read at each try: the toolkit's geometry follows the window
-            // manager's answers, which a busy machine sends late after the rail moves.
             const auto on = [&] {
                 return surface->mapRectToScene(QRectF(0, 0, surface->width(), surface->height()))
                     .toAlignedRect()
