@@ -79,6 +79,11 @@ class PointerOnDesktop : public ::testing::Test {
 protected:
     // The app signed in and set up, and Mousepad in front of it.
     void launch(AppHarness& a) {
+        // A host without a scenario finds a suggestion of its own a few seconds after sign-in
+        // and shows it live, and a newer suggestion takes the pointer even from an open card: on
+        // a slow machine it would replace the one this test shows while the test reads it. A
+        // scenario that names no first suggestion: the host shows only what the test asks for.
+        a.harness.writeScenario("{}");
         a.harness.storeSignIn("u1", true);
         QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
         a.app->start({}, false);

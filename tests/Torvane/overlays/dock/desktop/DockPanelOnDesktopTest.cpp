@@ -167,12 +167,19 @@ struct Dock : OverlaysHarness {
             EXPECT_TRUE(spin([&] { return looks(card().geometry(), !Theme::shared().isDark()); }))
                 << "the card is not drawn in the theme's scheme";
         }
+        // The rail is judged where the dock put it, its place read at each try: the toolkit's
+        // geometry follows the window manager's answers, which a busy machine sends late after
+        // the rail moves (the place it left can pass for a dark rail).
+        EXPECT_TRUE(spin([&] {
+            return rail().geometry() == overlay->panel().dockFrame().toAlignedRect();
+        })) << "the rail's window never came to the dock's frame";
         if (auto* surface = rail().findChild<QQuickItem*>("dockSurface")) {
-            const QRect on =
-                surface->mapRectToScene(QRectF(0, 0, surface->width(), surface->height()))
+            const auto on = [&] {
+                return surface->mapRectToScene(QRectF(0, 0, surface->width(), surface->height()))
                     .toAlignedRect()
                     .translated(rail().position());
-            EXPECT_TRUE(spin([&] { return looks(on, !Theme::shared().isDark()); }))
+            };
+            EXPECT_TRUE(spin([&] { return looks(on(), !Theme::shared().isDark()); }))
                 << "the rail is not drawn in the theme's scheme";
         }
         const QRect around =
