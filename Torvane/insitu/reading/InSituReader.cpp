@@ -11,70 +11,60 @@ namespace torvane::insitu {
 
 namespace ax = platform::ax;
 
-struct InSituReader::Run {
-    std::mutex lock;
-    std::condition_variable wake;
-    bool cancelled = false;
-    std::atomic<bool> done{false};
-};
-
 InSituReader::InSituReader(Options options)
     : options_(std::move(options)) {}
 
 InSituReader::~InSituReader() {
-    stop();
-    for (auto& t : threads_) {
-        if (t.thread.joinable()) {
-            t.thread.join();
-        }
+    {
+        std::lock_guard guard(run_.lock);
+        run_.cancelled = true;
     }
-}
-
-void InSituReader::joinFinished() {
-    std::erase_if(threads_, [](Thread& t) {
-        if (!t.run->done) {
-            return false;
-        }
-        if (t.thread.joinable()) {
-            t.thread.join();
-        }
-        return true;
-    });
+    run_.wake.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
 }
 
 void InSituReader::follow(std::map<ID, InSituAnchor> anchors, double rate) {
     const bool any = !anchors.empty();
-    shared_->replace(std::move(anchors));
-    joinFinished();
-    if (running_ || !any) {
+    shared_.replace(std::move(anchors));
+    if (reading_ || !any) {
         return;
     }
-    running_ = std::make_shared<Run>();
-    threads_.push_back(
-        {running_, std::thread(&InSituReader::body, shared_, running_, options_.connect,
-                               options_.clock, rate > 0 ? rate : quietRate)});
+    reading_ = true;
+    {
+        std::lock_guard guard(run_.lock);
+        run_.reading = true;
+        run_.rate = rate > 0 ? rate : quietRate;
+        ++run_.starts;
+    }
+    if (thread_.joinable()) {
+        run_.wake.notify_all();
+    } else {
+        thread_ = std::thread(&InSituReader::body, this);
+    }
 }
 
 void InSituReader::stop() {
-    if (running_) {
+    if (reading_) {
+        reading_ = false;
         {
-            std::lock_guard guard(running_->lock);
-            running_->cancelled = true;
+            std::lock_guard guard(run_.lock);
+            run_.reading = false;
         }
-        running_->wake.notify_all();
-        running_.reset();
+        run_.wake.notify_all();
     }
-    std::lock_guard guard(shared_->lock);
-    shared_->anchors.clear();
-    shared_->dropped.clear();
-    shared_->readings.clear();
+    std::lock_guard guard(shared_.lock);
+    shared_.anchors.clear();
+    shared_.dropped.clear();
+    shared_.readings.clear();
     // Taken next: the taker's readings go too.
-    shared_->fresh = true;
-    ++shared_->version;
+    shared_.fresh = true;
+    ++shared_.version;
 }
 
 void InSituReader::latest(Readings& into) {
-    shared_->take(into);
+    shared_.take(into);
 }
 
 void InSituReader::Shared::replace(std::map<ID, InSituAnchor> next) {
@@ -97,34 +87,57 @@ void InSituReader::Shared::take(Readings& into) {
     }
 }
 
-void InSituReader::body(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Run>& run,
-                        const InSituQueue::Connect& connect, platform::Clock* clock, double rate) {
+void InSituReader::body() {
     pthread_setname_np(pthread_self(), "In-situ reader");
-    {
-        // The connection is made and closed on this thread.
-        auto connection = connect ? connect() : nullptr;
-        InSituReaderPasses passes(*shared, connection.get(), rate);
-        while (true) {
-            {
-                std::lock_guard guard(run->lock);
-                if (run->cancelled) {
-                    break;
-                }
-            }
-            const double started = clock->now();
-            const double interval = passes.pass(started);
-            const double wait = interval - (clock->now() - started);
-            std::unique_lock guard(run->lock);
-            if (wait > 0) {
-                run->wake.wait_for(guard, std::chrono::duration<double>(wait),
-                                   [&] { return run->cancelled; });
-            }
-            if (run->cancelled) {
+    // The connection is made and closed on this thread.
+    std::shared_ptr<const ax::Accessibility> connection;
+    // The passes of one following: each start reads afresh (nothing of the readings or word
+    // checks before the stop is carried over), and a stop lets go of the adopted anchors.
+    std::optional<InSituReaderPasses> passes;
+    std::uint64_t started = 0;
+    double rate = quietRate;
+    while (true) {
+        bool stopped = false;
+        {
+            std::lock_guard guard(run_.lock);
+            stopped = !run_.reading;
+        }
+        // The anchors are let go of outside the lock, which the GUI thread takes to follow or stop.
+        if (stopped) {
+            passes.reset();
+        }
+        {
+            std::unique_lock guard(run_.lock);
+            run_.wake.wait(guard, [&] { return run_.cancelled || run_.reading; });
+            if (run_.cancelled) {
                 break;
             }
+            if (run_.starts != started) {
+                started = run_.starts;
+                rate = run_.rate;
+                stopped = true;
+            }
+        }
+        if (stopped || !passes) {
+            passes.reset();
+            // One that could not be made is tried again at the next start.
+            if (!connection && options_.connect) {
+                connection = options_.connect();
+            }
+            passes.emplace(shared_, connection.get(), rate);
+        }
+        const double began = options_.clock->now();
+        const double interval = passes->pass(began);
+        const double wait = interval - (options_.clock->now() - began);
+        std::unique_lock guard(run_.lock);
+        if (wait > 0) {
+            run_.wake.wait_for(guard, std::chrono::duration<double>(wait), [&] {
+                return run_.cancelled || !run_.reading || run_.starts != started;
+            });
         }
     }
-    run->done = true;
+    // The anchors adopted on the connection go before it.
+    passes.reset();
 }
 
 InSituReaderPasses::InSituReaderPasses(InSituReader::Shared& shared,

@@ -5,10 +5,12 @@
 // follower hands it the anchors whenever marks are added or released and takes the readings
 // once a frame, by a swap of buffers under the lock; the GUI thread never waits on another app.
 //
-// The thread has its own connection to the accessibility bus, made on that thread when it starts
-// and closed there when it ends; anchors reach it by their elements' addresses
-// (InSituAnchor::adopted), each element waiting at most 0.05 s a call. An app that stops
-// answering turns its anchors unanswered within that time.
+// The thread has its own connection to the accessibility bus, made on that thread when it first
+// starts reading and closed there when the reader goes; anchors reach it by their elements'
+// addresses (InSituAnchor::adopted), each element waiting at most 0.05 s a call. An app that stops
+// answering turns its anchors unanswered within that time. Stopped, the thread lets go of its
+// anchors and waits, without a timeout, for the next follow: a pass after a `forget` starts no
+// thread and makes no connection (one that could not be made is tried again then).
 //
 // The passes themselves (InSituReaderPasses) step on an injected clock, so tests run them by hand.
 
@@ -59,15 +61,17 @@ public:
     };
 
     explicit InSituReader(Options options);
-    // Stops and waits for the reading threads to end (each at most one pass).
+    // Stops and waits for the reading thread to end (at most one pass).
     ~InSituReader();
     InSituReader(const InSituReader&) = delete;
     InSituReader& operator=(const InSituReader&) = delete;
 
     // GUI thread: replaces the anchors (readings of ids no longer followed go at once) and
-    // starts a thread at `rate` passes a second when none runs and there are anchors.
+    // starts reading at `rate` passes a second when stopped and there are anchors (the thread is
+    // made the first time).
     void follow(std::map<ID, InSituAnchor> anchors, double rate = quietRate);
-    // GUI thread: ends the thread (after its current pass) and forgets anchors and readings.
+    // GUI thread: stops reading (after the current pass the thread lets go of its anchors and
+    // waits) and forgets anchors and readings.
     void stop();
     // The readings published since the last call, swapped into `into` under the lock (its old
     // buffer goes back for the next pass to overwrite, node by node); `into` is left as it is when
@@ -75,7 +79,8 @@ public:
     // taker drops from `into` the readings of ids it stops following (follow() drops them from
     // what it has not taken yet).
     void latest(Readings& into);
-    bool isRunning() const { return running_ != nullptr; }
+    // Reading: followed since the last stop.
+    bool isRunning() const { return reading_; }
 
     // What the GUI thread and the reading thread share.
     struct Shared {
@@ -98,19 +103,24 @@ public:
     };
 
 private:
-    struct Run;
-    static void body(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Run>& run,
-                     const InSituQueue::Connect& connect, platform::Clock* clock, double rate);
-    void joinFinished();
+    // What the GUI thread tells the thread, under its own lock.
+    struct Run {
+        std::mutex lock;
+        std::condition_variable wake;
+        // Raised by every follow() that starts reading, so the thread starts afresh once.
+        std::uint64_t starts = 0;
+        bool reading = false;
+        double rate = quietRate;
+        bool cancelled = false;
+    };
+    void body();
 
     Options options_;
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-    std::shared_ptr<Run> running_;
-    struct Thread {
-        std::shared_ptr<Run> run;
-        std::thread thread;
-    };
-    std::vector<Thread> threads_;
+    Shared shared_;
+    Run run_;
+    bool reading_ = false;
+    // Made by the first follow() with anchors; ends with the reader.
+    std::thread thread_;
 };
 
 // The reading thread's passes, with their own state (word-check times, the last movement): one

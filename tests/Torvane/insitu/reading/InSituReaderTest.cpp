@@ -1,5 +1,6 @@
 // The anchor reader: its passes stepped by hand on the manual clock (movements, word checks,
-// vanished elements, the pace), and its thread (named, with its own connection, stopped).
+// vanished elements, the pace), and its thread (named, with its own connection, stopped and
+// started again).
 
 #include "Torvane/insitu/reading/InSituReader.h"
 
@@ -159,16 +160,17 @@ TEST(InSituReader, ReadingsAreLentOncePublishedAndAnIdFollowedAgainIsReadAfresh)
 
 namespace {
 
-bool threadNamed(const QString& name) {
+int threadsNamed(const QString& name) {
     const auto tasks =
         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    int named = 0;
     for (const auto& task : tasks) {
         QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
         if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == name) {
-            return true;
+            ++named;
         }
     }
-    return false;
+    return named;
 }
 
 } // namespace
@@ -194,21 +196,24 @@ TEST(InSituReader, TheThreadIsNamedReadsOnItsOwnConnectionAndStopEmptiesTheReadi
         std::this_thread::yield();
     }
     ASSERT_EQ(latest.size(), 1u);
-    EXPECT_TRUE(threadNamed(QStringLiteral("In-situ reader")));
+    EXPECT_EQ(threadsNamed(QStringLiteral("In-situ reader")), 1);
     EXPECT_EQ(connections, 1);
     EXPECT_TRUE(onOtherThread);
     reader.stop();
     reader.latest(latest);
     EXPECT_TRUE(latest.empty());
     EXPECT_FALSE(reader.isRunning());
-    // A later follow starts a new thread with a connection of its own.
+    // A later follow reads again on the same thread and its connection: a following after a
+    // stop starts no thread and connects to nothing.
     reader.follow({{"a", f.anchor()}});
+    EXPECT_TRUE(reader.isRunning());
     clock.restart();
     while ((reader.latest(latest), latest.empty()) && clock.elapsed() < 5000) {
         std::this_thread::yield();
     }
     EXPECT_EQ(latest.size(), 1u);
-    EXPECT_EQ(connections, 2);
+    EXPECT_EQ(connections, 1);
+    EXPECT_EQ(threadsNamed(QStringLiteral("In-situ reader")), 1);
 }
 
 namespace {
