@@ -102,6 +102,11 @@ public:
         harness_->chat.pushSnapshot(stateOf({s}), {chat});
         emit restarted();
     }
+    // Offers an undo with this text on the current Home; taking it up counts in undone().
+    Q_INVOKABLE void offerUndo(const QString& text) {
+        home()->offerUndo(text.toStdString(), [this] { ++undone_; });
+    }
+    Q_INVOKABLE int undone() const { return undone_; }
     int openedLinks() { return static_cast<int>(harness_->chat.received("chat.openLink")); }
     Q_INVOKABLE int received(const QString& method) {
         return static_cast<int>(harness_->chat.received(method.toStdString()));
@@ -263,6 +268,7 @@ public:
     ~Probe() override { refuseWaiting(); }
 
 private:
+    int undone_ = 0;
     // Every acceptance still waiting ends refused, so that no engagement is left suspended.
     void refuseWaiting() {
         for (auto& gate : std::exchange(accepting_, {})) {
