@@ -13,27 +13,32 @@ Item {
     property real zoom: 1
 
     visible: model !== null && model.undoText !== ""
-    implicitWidth: visible ? notice.implicitWidth : 0
-    implicitHeight: visible ? notice.implicitHeight : 0
+    implicitWidth: visible && notice.item ? notice.item.implicitWidth : 0
+    implicitHeight: visible && notice.item ? notice.item.implicitHeight : 0
 
-    HomeNotice {
+    // Made only while there is an offer: the offer itself is the model's, so nothing is lost
+    // when the bar goes.
+    Loader {
         id: notice
-        objectName: "undoBar"
         anchors.horizontalCenter: parent.horizontalCenter
-        Text {
-            objectName: "undoText"
-            text: bar.model ? bar.model.undoText : ""
-            textFormat: Text.PlainText
-            font: HomeFonts.font("body", bar.zoom)
-            color: Theme.foreground
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
-        HomeNoticeAction {
-            objectName: "undo"
-            text: "Undo"
-            zoom: bar.zoom
-            onClicked: bar.windowState ? bar.windowState.takeUndo() : bar.model.performUndo()
+        active: bar.visible
+        sourceComponent: HomeNotice {
+            objectName: "undoBar"
+            Text {
+                objectName: "undoText"
+                text: bar.model ? bar.model.undoText : ""
+                textFormat: Text.PlainText
+                font: HomeFonts.font("body", bar.zoom)
+                color: Theme.foreground
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            HomeNoticeAction {
+                objectName: "undo"
+                text: "Undo"
+                zoom: bar.zoom
+                onClicked: bar.windowState ? bar.windowState.takeUndo() : bar.model.performUndo()
+            }
         }
     }
 }

@@ -30,6 +30,9 @@ Control {
     property QtObject executions: null
     // The runtime's connection text; empty while connected.
     property string connectionStatus
+    // What the connection banner's wait counts on; the system's timers unless a test hands its
+    // own.
+    property OverlayTimers timers: null
     // The app's announcements of features; the Home opens a due one while it is on screen.
     property HomeAnnouncements announcements: null
     // The Home peek, which grows into this window.
@@ -96,6 +99,7 @@ Control {
         id: homeState
         model: root.model
         connectionStatus: root.connectionStatus
+        timers: root.timers
         announcements: root.announcements
         onScreen: root.visible && root.Window.window !== null && root.Window.window.visible
     }
@@ -245,7 +249,7 @@ Control {
                         objectName: "bannerArea"
                         anchors.top: listChrome.bottom
                         width: parent.width
-                        height: connectionBanner.visible ? connectionBanner.height
+                        height: connectionBanner.item ? connectionBanner.height
                                 : bannerSlot.visible && bannerSlot.item ? bannerSlot.item.height
                                 : 0
                         // The banner stays loaded while the connection text covers it, so that
@@ -269,13 +273,17 @@ Control {
                                     })
                             }
                         }
-                        HomeConnectionBanner {
+                        // Made only while there is a problem to show.
+                        Loader {
                             id: connectionBanner
+                            objectName: "connectionBannerSlot"
                             anchors.top: parent.top
                             width: parent.width
-                            visible: status !== ""
-                            status: homeState.shownStatus
-                            zoom: root.zoom
+                            active: homeState.shownStatus !== ""
+                            sourceComponent: HomeConnectionBanner {
+                                status: homeState.shownStatus
+                                zoom: root.zoom
+                            }
                         }
                     }
                     Loader {

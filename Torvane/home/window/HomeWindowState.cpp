@@ -7,7 +7,8 @@ HomeWindowState::HomeWindowState(QObject* parent)
 
 HomeWindowState::HomeWindowState(std::shared_ptr<runtime::TimerSource> timers, QObject* parent)
     : QObject(parent)
-    , timers_(std::move(timers)) {}
+    , madeWith_(std::move(timers))
+    , timers_(madeWith_) {}
 
 HomeWindowState::~HomeWindowState() {
     if (bannerTimer_) {
@@ -89,6 +90,27 @@ void HomeWindowState::setConnectionStatus(const QString& status) {
         setShownStatus(status);
         return;
     }
+    startBannerWait();
+}
+
+void HomeWindowState::setTimers(messages::OverlayTimers* timers) {
+    if (timers == timersObject_) {
+        return;
+    }
+    const bool waiting = bannerTimer_.has_value();
+    if (waiting) {
+        timers_->cancel(*bannerTimer_);
+        bannerTimer_.reset();
+    }
+    timersObject_ = timers;
+    timers_ = timers ? timers->sharedSource() : madeWith_;
+    emit timersChanged();
+    if (waiting) {
+        startBannerWait();
+    }
+}
+
+void HomeWindowState::startBannerWait() {
     std::weak_ptr<bool> alive = alive_;
     bannerTimer_ = timers_->start(bannerDelay, [this, alive] {
         if (alive.expired()) {

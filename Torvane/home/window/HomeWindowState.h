@@ -17,6 +17,7 @@
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/window/HomeAnnouncements.h"
 #include "Torvane/home/window/HomeZoom.h"
+#include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/runtime/TimerSource.h"
 
 #include <QObject>
@@ -36,6 +37,10 @@ class HomeWindowState : public QObject {
     Q_PROPERTY(QString connectionStatus READ connectionStatus WRITE setConnectionStatus NOTIFY
                    connectionStatusChanged)
     Q_PROPERTY(QString shownStatus READ shownStatus NOTIFY shownStatusChanged)
+    // What the banner's wait counts on: the timers this state was made with unless others are
+    // handed in (a view test's, which move only when told).
+    Q_PROPERTY(
+        torvane::messages::OverlayTimers* timers READ timers WRITE setTimers NOTIFY timersChanged)
     Q_PROPERTY(bool showsChat READ showsChat NOTIFY threadChanged)
     Q_PROPERTY(QString threadItemID READ threadItemID NOTIFY threadChanged)
     Q_PROPERTY(QString threadChatID READ threadChatID NOTIFY threadChanged)
@@ -68,6 +73,9 @@ public:
     QString connectionStatus() const { return connectionStatus_; }
     void setConnectionStatus(const QString& status);
     QString shownStatus() const { return shownStatus_; }
+    messages::OverlayTimers* timers() const { return timersObject_; }
+    // A wait under way starts again on the new timers.
+    void setTimers(messages::OverlayTimers* timers);
 
     bool showsChat() const { return showsChat_; }
     QString threadItemID() const { return threadItemID_; }
@@ -100,6 +108,7 @@ signals:
     void modelChanged();
     void connectionStatusChanged();
     void shownStatusChanged();
+    void timersChanged();
     void threadChanged();
     void deleteChanged();
     void announcementsChanged();
@@ -108,9 +117,12 @@ signals:
 private:
     void updateThread();
     void setShownStatus(const QString& status);
+    void startBannerWait();
     void setDeleteState(bool busy, const QString& error);
     void openIntro();
 
+    std::shared_ptr<runtime::TimerSource> madeWith_;
+    QPointer<messages::OverlayTimers> timersObject_;
     std::shared_ptr<runtime::TimerSource> timers_;
     QPointer<HomeModel> model_;
     QList<QMetaObject::Connection> watches_;

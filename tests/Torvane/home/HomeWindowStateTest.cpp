@@ -67,6 +67,34 @@ TEST(HomeWindowStateTest, TheConnectionBannerWaitsTwoSeconds) {
     EXPECT_EQ(state.shownStatus(), "");
 }
 
+// Timers handed in take over a wait under way: the old ones no longer show the banner, the new
+// ones start the wait again; handing them back restores the timers the state was made with.
+TEST(HomeWindowStateTest, HandedTimersTakeOverTheBannersWait) {
+    auto made = std::make_shared<runtime::ManualTimerSource>();
+    auto handed = std::make_shared<runtime::ManualTimerSource>();
+    messages::OverlayTimers given(handed);
+    HomeWindowState state(made);
+    using std::chrono::milliseconds;
+
+    state.setConnectionStatus("Connecting…");
+    made->advance(milliseconds(1500));
+    state.setTimers(&given);
+    made->advance(milliseconds(5000));
+    EXPECT_EQ(state.shownStatus(), "");
+    handed->advance(milliseconds(1900));
+    EXPECT_EQ(state.shownStatus(), "");
+    handed->advance(milliseconds(100));
+    EXPECT_EQ(state.shownStatus(), "Connecting…");
+
+    state.setConnectionStatus("");
+    state.setTimers(nullptr);
+    state.setConnectionStatus("Connecting…");
+    handed->advance(milliseconds(5000));
+    EXPECT_EQ(state.shownStatus(), "");
+    made->advance(milliseconds(2000));
+    EXPECT_EQ(state.shownStatus(), "Connecting…");
+}
+
 TEST(HomeWindowStateTest, ConfirmedDeleteClosesTheConfirmation) {
     HomeHarness h;
     auto& model = *h.model;

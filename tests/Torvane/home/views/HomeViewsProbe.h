@@ -4,6 +4,7 @@
 
 #include "Torvane/contracts/JsonCoding.h"
 #include "Torvane/home/window/HomeAnnouncements.h"
+#include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/runs/ArtifactModel.h"
 #include "Torvane/runtime/RuntimeEvent.h"
 #include "tests/Torvane/home/HomeHarness.h"
@@ -101,6 +102,19 @@ public:
         s.title = "Long chat";
         harness_->chat.pushSnapshot(stateOf({s}), {chat});
         emit restarted();
+    }
+    // Offers an undo with this text on the current Home; taking it up counts in undone().
+    Q_INVOKABLE void offerUndo(const QString& text) {
+        home()->offerUndo(text.toStdString(), [this] { ++undone_; });
+    }
+    Q_INVOKABLE int undone() const { return undone_; }
+    // Timers for a window's own waits, moved only by advanceWindow().
+    Q_INVOKABLE torvane::messages::OverlayTimers* windowTimers() {
+        QQmlEngine::setObjectOwnership(&windowTimers_, QQmlEngine::CppOwnership);
+        return &windowTimers_;
+    }
+    Q_INVOKABLE void advanceWindow(int milliseconds) {
+        windowSource_->advance(std::chrono::milliseconds(milliseconds));
     }
     int openedLinks() { return static_cast<int>(harness_->chat.received("chat.openLink")); }
     Q_INVOKABLE int received(const QString& method) {
@@ -263,6 +277,10 @@ public:
     ~Probe() override { refuseWaiting(); }
 
 private:
+    int undone_ = 0;
+    std::shared_ptr<torvane::runtime::ManualTimerSource> windowSource_ =
+        std::make_shared<torvane::runtime::ManualTimerSource>();
+    torvane::messages::OverlayTimers windowTimers_{windowSource_};
     // Every acceptance still waiting ends refused, so that no engagement is left suspended.
     void refuseWaiting() {
         for (auto& gate : std::exchange(accepting_, {})) {

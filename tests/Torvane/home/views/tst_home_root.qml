@@ -94,6 +94,30 @@ Item {
             tryCompare(loading, "count", 4, 10000)
         }
 
+        // The banner is made once a problem has lasted two seconds, takes its room above the
+        // log, reads as its text, and goes with its room once connected.
+        function test_theConnectionBannerIsMadeWhileAProblemShows() {
+            const home = createTemporaryObject(homeWindow, top, {timers: Probe.windowTimers()})
+            const area = find(home, "bannerArea")
+            home.connectionStatus = "Connecting\u2026"
+            Probe.advanceWindow(1900)
+            compare(find(home, "connectionBanner"), null, "made before the problem lasted")
+            compare(area.height, 0)
+            Probe.advanceWindow(100)
+            const capsule = find(home, "connectionBanner")
+            verify(capsule, "no banner once the problem lasted")
+            compare(capsule.Accessible.name, "Connecting\u2026")
+            verify(capsule.visible)
+            verify(area.height >= capsule.height + 10)
+            home.connectionStatus = "The local runtime is not running."
+            compare(find(home, "connectionBanner").Accessible.name,
+                    "The local runtime is not running.")
+            home.connectionStatus = ""
+            compare(area.height, 0)
+            tryCompare(find(home, "connectionBannerSlot"), "item", null)
+            compare(find(home, "connectionBanner"), null, "kept once connected")
+        }
+
         function test_theAloneBadgeRisesAboveTheThreadsReplyRow() {
             // Too narrow for the log and the thread side by side: the thread covers the log.
             Probe.restartWithLongChat()

@@ -40,6 +40,12 @@ Item {
         id: badgeView
         HomeZoomBadge {}
     }
+    Component {
+        id: noticesView
+        HomeNotices {
+            model: Probe.home
+        }
+    }
 
     TestCase {
         name: "HomeWindowViews"
@@ -131,13 +137,21 @@ Item {
             compare(empty.width, loading.width)
         }
 
+        // The badge's capsule is made while it shows or fades, and fades in and out as before.
         function test_zoomBadgeShowsAfterAChangeAndResets() {
             const badge = createTemporaryObject(badgeView, top)
             // No change in this window's life yet beyond the reset in init: it shows for what
             // is left of its two seconds.
             tryCompare(badge, "shown", false, 4000)
+            tryVerify(() => findChild(badge, "zoomBadge") === null)
+            compare(badge.implicitHeight, 0)
             HomeZoom.zoomIn()
             verify(badge.shown)
+            const notice = findChild(badge, "zoomBadge")
+            verify(notice)
+            verify(notice.opacity < 1, "the badge came without its fade")
+            tryCompare(notice, "opacity", 1)
+            verify(badge.implicitHeight > 0)
             compare(findChild(badge, "zoomPercent").text, "115%")
             const reset = findChild(badge, "zoomReset")
             tryVerify(() => reset.visible)
@@ -145,6 +159,27 @@ Item {
             compare(HomeZoom.scale, 1)
             verify(!reset.visible)
             tryCompare(badge, "shown", false, 4000)
+            tryVerify(() => findChild(badge, "zoomBadge") === null)
+        }
+
+        // The undo bar is made while the model holds an offer; its "Undo" runs the offer and the
+        // bar goes with it.
+        function test_undoBarIsMadeWhileThereIsAnOffer() {
+            Probe.restart(["a"])
+            const notices = createTemporaryObject(noticesView, top)
+            verify(findChild(notices, "undoBar") === null)
+            const before = Probe.undone()
+            Probe.offerUndo("Archived \u201cChat a\u201d")
+            const bar = findChild(notices, "undoBar")
+            verify(bar)
+            verify(bar.visible)
+            compare(findChild(bar, "undoText").text, "Archived \u201cChat a\u201d")
+            compare(findChild(bar, "undoText").Accessible.name, "Archived \u201cChat a\u201d")
+            mouseClick(findChild(bar, "undo"))
+            compare(Probe.undone(), before + 1)
+            compare(Probe.home.undoText, "")
+            // The capsule itself is deleted at the next turn of the event loop.
+            tryVerify(() => findChild(notices, "undoBar") === null)
         }
     }
 }

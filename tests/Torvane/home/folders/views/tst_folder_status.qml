@@ -162,6 +162,40 @@ Item {
             compare(find("sortStatusDetails").Accessible.name, "Show details")
         }
 
+        // The sort run's block and the hint bar make what they hold only while they show, and
+        // let it go once they hide; their state stays with the folder model.
+        function test_aPartHoldsItsControlsOnlyWhileItShows_data() {
+            return [
+                {tag: "sort status", part: "sortStatus", control: "sortStatusAction",
+                 show: () => StatusProbe.showSort("unfiled", "failed"),
+                 hide: () => mouseClick(find("sortStatusDismiss"))},
+                {tag: "hint bar", part: "folderHintBar", control: "sortIntoFolders",
+                 show: () => { StatusProbe.propose("c4", "work"); StatusProbe.setScopeUnfiled() },
+                 hide: () => StatusProbe.setScopeAll()},
+            ]
+        }
+        function test_aPartHoldsItsControlsOnlyWhileItShows(data) {
+            const part = find(data.part)
+            verify(!part.visible)
+            compare(find(data.control, part), null, "made before it shows")
+            compare(part.height, 0)
+            data.show()
+            settle()
+            tryVerify(() => part.visible && part.height > 0)
+            const control = find(data.control, part)
+            verify(control, "not made once shown")
+            verify(control.visible)
+            verify(control.Accessible.name !== "")
+            data.hide()
+            settle()
+            tryVerify(() => !part.visible && find(data.control, part) === null)
+            tryVerify(() => StatusProbe.settled())
+            data.show()
+            settle()
+            tryVerify(() => part.visible && find(data.control, part) !== null, 2000,
+                      "made again when it shows again")
+        }
+
         // A click on a button never brings up the progress; anywhere else on the block it does.
         function test_clicksOnTheBlock() {
             StatusProbe.showSort("unfiled", "failed")
