@@ -15,7 +15,7 @@
 #include "Torvane/chat/SharedText.h"
 #include "Torvane/contracts/ChatRecords.h"
 #include "Torvane/contracts/ExecutionRecords.h"
-#include "Torvane/core/HeapOptional.h"
+#include "Torvane/contracts/HeapOptional.h"
 #include "Torvane/insitu/selection/InSituSelection.h"
 
 #include <cstddef>

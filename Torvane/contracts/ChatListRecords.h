@@ -4,6 +4,7 @@
 
 #include "Torvane/contracts/BrowserRecords.h"
 #include "Torvane/contracts/ChatRecords.h"
+#include "Torvane/contracts/HeapOptional.h"
 #include "Torvane/contracts/JsonCoding.h"
 
 #include <cstdint>
@@ -149,31 +150,33 @@ struct ChatStatus {
 TORVANE_DESCRIBE_RECORD(ChatStatus, (activity, failures, progress))
 
 // One chat of the list. The eight `suggestion…` members are the chat's suggestion
-// (RevisionSnapshot) laid flat.
+// (RevisionSnapshot) laid flat. The texts that most chats leave out (hidden, saved, shared by,
+// the suggestion's) are kept on the heap when present: a Home holds a summary for each of
+// thousands of chats.
 struct ChatSummary {
     std::string createdAt;
     std::vector<ChatEngagement> engagements;
     std::vector<RevisionEntry> entries;
     std::optional<ChatMessage> firstMessage{};
-    std::optional<std::string> hiddenAt{};
+    HeapOptional<std::string> hiddenAt{};
     std::string id;
     bool isUnread = false;
     std::optional<ChatMessage> lastMessage{};
     std::optional<std::string> latestUpdateAt{};
     std::int64_t messageCount = 0;
     std::optional<std::string> readThroughAt{};
-    std::optional<std::string> savedAt{};
-    std::optional<std::string> sharedBy{};
+    HeapOptional<std::string> savedAt{};
+    HeapOptional<std::string> sharedBy{};
     std::optional<std::int64_t> sharedEntries{};
     std::optional<std::string> shortLabel{};
-    std::optional<std::string> suggestionGroundedAt{};
-    std::optional<std::string> suggestionGrounding{};
+    HeapOptional<std::string> suggestionGroundedAt{};
+    HeapOptional<std::string> suggestionGrounding{};
     std::optional<bool> suggestionMorningBrief{};
     std::optional<bool> suggestionReminder{};
-    std::optional<std::string> suggestionRepeats{};
-    std::optional<std::string> suggestionShowAt{};
-    std::optional<std::string> suggestionShownAt{};
-    std::optional<std::string> suggestionUpdatedAt{};
+    HeapOptional<std::string> suggestionRepeats{};
+    HeapOptional<std::string> suggestionShowAt{};
+    HeapOptional<std::string> suggestionShownAt{};
+    HeapOptional<std::string> suggestionUpdatedAt{};
     std::vector<std::string> textedAt;
     std::string title;
     std::string updatedAt;

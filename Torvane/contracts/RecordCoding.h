@@ -9,6 +9,7 @@
 // value must have the member's form; undeclared keys are ignored; the first failure ends the read.
 // Equality: members compared in declared order, text under canonical equivalence.
 
+#include "Torvane/contracts/HeapOptional.h"
 #include "Torvane/contracts/JsonCoding.h"
 #include "Torvane/contracts/TextEquality.h"
 
@@ -25,6 +26,8 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsOptional<HeapOptional<T>> : std::true_type {};
 
 template <class T>
 using RecordMembers = boost::describe::describe_members<T, boost::describe::mod_public>;
@@ -36,6 +39,8 @@ using RecordMembers = boost::describe::describe_members<T, boost::describe::mod_
 // operator==, which compares text byte for byte.
 template <class T>
 bool valuesEqual(const std::optional<T>& a, const std::optional<T>& b);
+template <class T>
+bool valuesEqual(const HeapOptional<T>& a, const HeapOptional<T>& b);
 template <class T>
 bool valuesEqual(const std::vector<T>& a, const std::vector<T>& b);
 template <TextKeyedMap Map>
@@ -55,6 +60,14 @@ bool valuesEqual(const T& a, const T& b) {
 
 template <class T>
 bool valuesEqual(const std::optional<T>& a, const std::optional<T>& b) {
+    if (a.has_value() != b.has_value()) {
+        return false;
+    }
+    return !a || valuesEqual(*a, *b);
+}
+
+template <class T>
+bool valuesEqual(const HeapOptional<T>& a, const HeapOptional<T>& b) {
     if (a.has_value() != b.has_value()) {
         return false;
     }

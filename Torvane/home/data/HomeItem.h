@@ -12,7 +12,7 @@
 
 #include "Torvane/chat/PendingChatMessage.h"
 #include "Torvane/contracts/ChatListRecords.h"
-#include "Torvane/core/HeapOptional.h"
+#include "Torvane/contracts/HeapOptional.h"
 #include "Torvane/insitu/selection/InSituSelection.h"
 #include "Torvane/meetings/MeetingsModel.h"
 #include "Torvane/messages/Timestamp.h"

@@ -111,9 +111,15 @@ qsizetype graphemeCount(const QString& text, qsizetype limit, qsizetype* cut) {
     return count;
 }
 
+// A text's abridged form, or none kept when it is the text itself, as for most messages short
+// of a paragraph: those are not held twice.
+struct Abridged {
+    QString text;
+    bool same = false;
+};
 struct AbridgedCache {
     std::mutex lock;
-    QCache<QString, QString> texts{5000};
+    QCache<QString, Abridged> texts{5000};
 };
 AbridgedCache& abridgedTexts() {
     static AbridgedCache cache;
@@ -214,7 +220,7 @@ std::string HomeEcho::abridged(const std::string& text) {
     {
         std::lock_guard guard(cache.lock);
         if (const auto* hit = cache.texts.object(key)) {
-            return hit->toStdString();
+            return (hit->same ? key : hit->text).toStdString();
         }
     }
     const auto paragraph = QString::fromStdString(oneParagraph(text));
@@ -225,7 +231,7 @@ std::string HomeEcho::abridged(const std::string& text) {
     }
     {
         std::lock_guard guard(cache.lock);
-        cache.texts.insert(key, new QString(plain));
+        cache.texts.insert(key, plain == key ? new Abridged{{}, true} : new Abridged{plain});
     }
     return plain.toStdString();
 }

@@ -9,7 +9,7 @@ import Torvane.Home.Folders
 // siblings, or under its parent), so that the controls there take their clicks first and the
 // drag takes over only once the pointer moves.
 Item {
-    id: source
+    id: draggable
 
     z: -1
 
@@ -29,15 +29,22 @@ Item {
 
     HomeFolderDrag {
         id: drag
-        organization: source.organization
+        organization: draggable.organization
     }
 
-    // The chat's pill, drawn out of sight so that its picture can be taken.
-    HomeChatDragPreview {
+    // The chat's pill, drawn out of sight so that its picture can be taken. It is made at the
+    // first press and then kept: a drag runs in a nested event loop of its own, and nothing that
+    // the drag or its picture needs may go away while it does.
+    property bool pillWanted: false
+    Loader {
         id: preview
         x: -width - 4000
-        visible: source.folderID === "" && source.available
-        title: source.title
+        active: draggable.pillWanted && draggable.folderID === ""
+        visible: draggable.folderID === "" && draggable.available
+        sourceComponent: HomeChatDragPreview {
+            objectName: "chatDragPill"
+            title: draggable.title
+        }
     }
 
     Drag.dragType: Drag.Automatic
@@ -47,30 +54,59 @@ Item {
     DragHandler {
         id: handler
         target: null
-        enabled: source.available
+        enabled: draggable.available
         onGrabChanged: (transition, point) => {
-            // At the press, before the drag begins: the picture is ready when it does.
-            if (transition === PointerDevice.GrabPassive)
-                source.takePicture()
+            // At the press, before the drag begins.
+            if (transition === PointerDevice.GrabPassive) {
+                draggable.pillWanted = true
+                draggable.takePicture()
+            }
         }
-        onActiveChanged: if (active) source.start()
+        onActiveChanged: {
+            if (active)
+                draggable.start()
+            else
+                draggable.startsWhenPictured = false
+        }
     }
 
+    // The press's picture is taken (or cannot be), and a drag that began first waits for it:
+    // the platform takes the drag's picture once, as the drag starts.
+    property bool pictureTaken: false
+    property bool startsWhenPictured: false
+
     function takePicture() {
-        const shown = folderID !== "" ? picture : preview
-        if (!shown)
+        pictureTaken = false
+        const shown = folderID !== "" ? picture : preview.item
+        const taking = shown && shown.grabToImage(result => {
+            draggable.Drag.imageSource = result.url
+            draggable.Drag.hotSpot.x = Math.min(12, shown.width / 2)
+            draggable.Drag.hotSpot.y = shown.height / 2
+            draggable.pictured()
+        })
+        if (!taking)
+            pictured()
+    }
+    function pictured() {
+        pictureTaken = true
+        if (!startsWhenPictured)
             return
-        shown.grabToImage(result => {
-            source.Drag.imageSource = result.url
-            source.Drag.hotSpot.x = Math.min(12, shown.width / 2)
-            source.Drag.hotSpot.y = shown.height / 2
+        startsWhenPictured = false
+        // Begun apart from the picture's delivery, since the drag runs an event loop of its own.
+        Qt.callLater(() => {
+            if (handler.active)
+                draggable.start()
         })
     }
     function start() {
+        if (!pictureTaken) {
+            startsWhenPictured = true
+            return
+        }
         const text = folderID !== "" ? drag.beginFolder(folderID) : drag.beginChat(chatID)
         if (text === "")
             return
-        source.Drag.mimeData = { "text/plain": text }
-        source.Drag.active = true
+        draggable.Drag.mimeData = { "text/plain": text }
+        draggable.Drag.active = true
     }
 }

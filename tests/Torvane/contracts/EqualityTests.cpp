@@ -63,6 +63,17 @@ TEST(RecordEquality, ComparesEveryMemberByItsRule) {
     EXPECT_EQ(entry, withUpdates);
     withUpdates.updates->push_back({.id = "u", .kind = RunUpdateKind::followUp, .text = "x"});
     EXPECT_NE(entry, withUpdates);
+
+    // A summary's texts kept on the heap compare as the inline ones do.
+    ChatSummary chat{.id = "c"};
+    chat.sharedBy = composed;
+    ChatSummary same = chat;
+    same.sharedBy = decomposed;
+    EXPECT_EQ(chat, same);
+    same.sharedBy = std::nullopt;
+    EXPECT_NE(chat, same);
+    chat.sharedBy = "";
+    EXPECT_NE(chat, same);
 }
 
 TEST(RecordEquality, TextInsideListsAndMapsComparesCanonically) {

@@ -527,6 +527,7 @@ TEST(HomeEchoTest, Abridged) {
         {a160 + "b", a160 + "\u2026"},
         {a160, a160},
         {"word\n\n- second", "word second"},
+        {"## ", ""},
         {"a **bold** move", "a bold move"},
         {"see [the page](https://example.com) and `code`", "see the page and code"},
         {"  runs   of\tspace  ", "runs of space"},

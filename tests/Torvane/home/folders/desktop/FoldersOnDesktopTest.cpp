@@ -31,10 +31,12 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -234,9 +236,13 @@ protected:
         std::atomic<bool> dragging = false;
         std::atomic<bool> over = false;
         bool pictured = name.empty();
+        seen = {};
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             dragging = folders().dragging().has_value();
+            if (dragging) {
+                seeDrag(window);
+            }
             if (!zone) {
                 zone = itemNamed(window->contentItem(), QString::fromStdString(zoneName));
             }
@@ -317,6 +323,30 @@ protected:
         watch.stop();
         EXPECT_TRUE(dropped) << "the target never held the drag";
     }
+    // What the last drag showed while it ran: the titles of the chat pills made by then, and
+    // the largest picture the platform's drag window carried beside the pointer.
+    struct DragSeen {
+        std::vector<std::string> pills;
+        QSize picture;
+    };
+    DragSeen seen;
+    void seeDrag(QQuickWindow* window) {
+        std::vector<QQuickItem*> pills;
+        itemsNamed(window->contentItem(), QStringLiteral("chatDragPill"), pills);
+        for (auto* pill : pills) {
+            const auto title = pill->property("title").toString().toStdString();
+            if (std::find(seen.pills.begin(), seen.pills.end(), title) == seen.pills.end()) {
+                seen.pills.push_back(title);
+            }
+        }
+        for (auto* w : QGuiApplication::topLevelWindows()) {
+            if (w->isVisible() && w != window &&
+                std::string_view(w->metaObject()->className()) == "QShapedPixmapWindow" &&
+                w->width() * w->height() > seen.picture.width() * seen.picture.height()) {
+                seen.picture = w->size();
+            }
+        }
+    }
     // An item by its object name among the visual descendants of `in`: the rows of a list view
     // have no object parent to find them by.
     static QQuickItem* itemNamed(QQuickItem* in, const QString& name) {
@@ -332,6 +362,17 @@ protected:
             }
         }
         return nullptr;
+    }
+    static void itemsNamed(QQuickItem* in, const QString& name, std::vector<QQuickItem*>& out) {
+        if (!in) {
+            return;
+        }
+        if (in->objectName() == name) {
+            out.push_back(in);
+        }
+        for (auto* child : in->childItems()) {
+            itemsNamed(child, name, out);
+        }
     }
     std::size_t index(const std::string& folder) {
         const auto& list = folders().folders();
@@ -844,11 +885,17 @@ TEST_F(FoldersOnDesktop, ChatsAndFoldersAreDraggedByThePointer) {
     press(need("AXButton", "Work", expandable));
     ASSERT_TRUE(spinUntil([&] { return sidebarRow("Team offsite").has_value(); }));
 
-    // A log card onto "Personal".
+    // A log card onto "Personal". No card or row draws its pill before the pointer presses it;
+    // the dragged one shows it beside the pointer as the drag runs.
     const auto card = logCard("Dentist appointment");
     ASSERT_TRUE(card);
+    EXPECT_FALSE(itemNamed(a.app->window("main")->contentItem(), QStringLiteral("chatDragPill")))
+        << "a chat's pill was made before any press";
     dragTo(*card, need("AXButton", "Personal", [](const Heard& e) { return !e.has("expandable"); }),
            "drag-onto-folder");
+    EXPECT_EQ(seen.pills, std::vector<std::string>{"Dentist appointment"});
+    EXPECT_EQ(seen.picture.height(), 26) << "no pill beside the pointer";
+    EXPECT_GT(seen.picture.width(), 26);
     EXPECT_TRUE(spinUntil([&] { return hostFiling("c4") == "F-HOME"; }))
         << "the dropped chat was never filed";
 
@@ -856,9 +903,11 @@ TEST_F(FoldersOnDesktop, ChatsAndFoldersAreDraggedByThePointer) {
     dragTo(*sidebarRow("Team offsite"),
            need("AXButton", "Other", [](const Heard& e) { return !e.has("expandable"); }));
     EXPECT_TRUE(spinUntil([&] { return hostFiling("c2") == ""; }));
+    EXPECT_EQ(seen.picture.height(), 26) << "no pill beside the pointer";
 
     // A card onto "New Folder", which shows only while a chat is dragged: a new folder for it.
     dragTo(*logCard("Budget review"), std::nullopt);
+    EXPECT_EQ(seen.picture.height(), 26) << "no pill beside the pointer";
     need("AXTextField", "Folder name", [](const Heard& e) { return e.has("focused"); });
     type(u"Finance");
     press(need("AXButton", "Create", showing));
@@ -870,6 +919,7 @@ TEST_F(FoldersOnDesktop, ChatsAndFoldersAreDraggedByThePointer) {
     // "Personal" above "Work": dropped in the top half of Work's row.
     dragTo(need("AXButton", "Personal", [](const Heard& e) { return !e.has("expandable"); }),
            need("AXButton", "Work", [](const Heard& e) { return !e.has("expandable"); }), {}, true);
+    EXPECT_GT(seen.picture.height(), 1) << "no picture of the row beside the pointer";
     EXPECT_TRUE(spinUntil([&] { return folderNames().front() == "Personal"; }));
     EXPECT_TRUE(spinUntil([&] { return hostFolderNames() == folderNames(); }));
 }

@@ -1,7 +1,7 @@
 // The optional kept on the heap behaves as a value: a copy holds a value of its own, comparison
 // is by value, and it takes and gives std::optional as the records around it hold them.
 
-#include "Torvane/core/HeapOptional.h"
+#include "Torvane/contracts/HeapOptional.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,7 +1,8 @@
 #pragma once
 // An optional value kept on the heap, with the value semantics of std::optional (a copy copies
-// the value, == compares values). For a large member that a record holds only now and then: a
-// list of such records pays a pointer for each one without it, not the value's whole size.
+// the value, == compares values). For a member that a record holds only now and then: a list of
+// such records pays a pointer for each one without it, not the value's whole size. The records'
+// coding and equality treat it as they treat std::optional.
 
 #include <memory>
 #include <optional>
@@ -25,6 +26,8 @@ concept ComparesWith =
 template <typename T>
 class HeapOptional {
 public:
+    using value_type = T;
+
     HeapOptional() = default;
     HeapOptional(std::nullopt_t) {}
     HeapOptional(const T& value)
@@ -35,6 +38,14 @@ public:
         : value_(value ? std::make_unique<T>(*value) : nullptr) {}
     HeapOptional(std::optional<T>&& value)
         : value_(value ? std::make_unique<T>(std::move(*value)) : nullptr) {}
+    template <typename U> // from what makes a T, as std::optional takes it (a text literal)
+    requires(!std::is_same_v<std::remove_cvref_t<U>, T> &&
+             !std::is_same_v<std::remove_cvref_t<U>, HeapOptional> &&
+             !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>> &&
+             !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
+             std::is_constructible_v<T, U&&>)
+        HeapOptional(U&& value) // NOLINT(bugprone-forwarding-reference-overload): never itself
+        : value_(std::make_unique<T>(std::forward<U>(value))) {}
     HeapOptional(const HeapOptional& other)
         : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
     HeapOptional(HeapOptional&&) noexcept = default;
@@ -53,6 +64,10 @@ public:
     const T& operator*() const { return *value_; }
     T* operator->() { return value_.get(); }
     const T* operator->() const { return value_.get(); }
+    template <typename U>
+    T value_or(U&& fallback) const {
+        return value_ ? *value_ : static_cast<T>(std::forward<U>(fallback));
+    }
     void reset() { value_.reset(); }
     template <typename... Args>
     T& emplace(Args&&... args) {
