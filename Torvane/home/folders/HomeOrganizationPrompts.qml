@@ -1,8 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
-import Torvane.Kit
-import Torvane.Home
+import QtQuick.Templates as T
 import Torvane.Home.Folders
 
 // The folder questions over the Home, attached once to its content: while the folder model holds
@@ -15,9 +13,10 @@ Item {
     // The folder model.
     property QtObject organization: null
     property real zoom: 1
-    // Made when first asked for, not with every Home.
-    readonly property Dialog alert: alertSlot.item
-    readonly property Dialog sheet: sheetSlot.item
+    // Made when first asked for, not with every Home. Typed by the template so that the style's
+    // dialog file, with its button box and buttons, is not read with the prompts either.
+    readonly property T.Dialog alert: alertSlot.item
+    readonly property T.Dialog sheet: sheetSlot.item
 
     HomeOrganizationPromptsState {
         id: promptsState

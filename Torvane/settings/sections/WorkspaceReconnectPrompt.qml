@@ -1,7 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
-import Torvane.Kit
 import Torvane.Settings.Sections
 
 // Asks the user to reconnect Google Workspace when its access expired: wraps the Home window's
