@@ -25,6 +25,7 @@ qt_target_qml_sources(torvane_home QML_FILES
     log/HomeLogDayPicker.qml
     log/HomeLogCalendar.qml
     log/HomeLogCard.qml
+    log/HomeLogDeleteQuestion.qml
     log/HomeLogActionIcon.qml
     log/HomeLogActionIcons.qml
     log/HomeActionMenu.qml

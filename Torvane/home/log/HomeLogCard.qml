@@ -321,68 +321,19 @@ Item {
         itemId: card.itemId
         onAskingChanged: asking ? confirm.open() : confirm.close()
     }
-    // The confirmation is made when it is first asked for, not with every card.
+    // The confirmation is made when it is first asked for, not with every card. Named by its
+    // file, its type (and the dialog's) is read then too rather than with the log's cards.
     Loader {
         id: confirm
-        active: false
         function open() {
-            active = true
+            if (!item)
+                setSource(Qt.resolvedUrl("HomeLogDeleteQuestion.qml"),
+                          {log: card.log, deletion: deletion})
             item.open()
         }
         function close() {
             if (item)
                 item.close()
-        }
-        sourceComponent: Dialog {
-            id: dialog
-            objectName: "homeLogDeleteThread"
-            readonly property var texts: card.log.deletion("thread")
-            title: texts.title
-            header: DialogTitle {
-                dialog: dialog
-            }
-            modal: true
-            parent: Overlay.overlay
-            anchors.centerIn: parent
-            width: Math.min(420, parent ? parent.width - 40 : 420)
-            closePolicy: Popup.CloseOnEscape
-            onClosed: deletion.cancel()
-            contentItem: Column {
-                spacing: 10
-                Label {
-                    width: parent.width
-                    text: dialog.texts.detail
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                }
-                InlineError {
-                    objectName: "homeLogDeleteError"
-                    width: parent.width
-                    visible: deletion.error !== ""
-                    text: deletion.error
-                    style: Theme.body
-                    fileID: "Torvane/HomeLogCard"
-                    line: 199
-                }
-            }
-            footer: DialogButtonBox {
-                Button {
-                    objectName: "homeLogDeleteConfirm"
-                    text: "Delete"
-                    DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                    enabled: !deletion.busy
-                    palette.buttonText: Theme.red
-                    onClicked: deletion.confirm()
-                }
-                Button {
-                    objectName: "homeLogDeleteCancel"
-                    text: "Cancel"
-                    DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                    onClicked: dialog.close()
-                }
-            }
         }
     }
 }

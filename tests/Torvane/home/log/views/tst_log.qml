@@ -221,6 +221,27 @@ Item {
             tryVerify(() => question.opened)
             question.close()
             tryVerify(() => !question.opened)
+            // Closed without "Delete", the card asks again: the same question, with its named
+            // buttons; "Cancel" closes it.
+            mouseMove(card, card.width / 2, card.height / 2)
+            tryVerify(() => shown("homeLogIcon-more", card.parent).length === 1)
+            mouseClick(shown("homeLogIcon-more", card.parent)[0])
+            const again = find("homeLogMenu", shown("homeLogIcon-more", card.parent)[0].parent)
+            tryVerify(() => again && again.opened)
+            for (let i = 0; i < again.count; ++i) {
+                const item = again.itemAt(i)
+                if (item.text && item.text.startsWith("Delete"))
+                    item.triggered()
+            }
+            tryVerify(() => question.opened)
+            const confirm = findChild(question.footer, "homeLogDeleteConfirm")
+            verify(confirm && confirm.enabled, "Delete can be pressed")
+            compare(confirm.text, "Delete")
+            const cancel = findChild(question.footer, "homeLogDeleteCancel")
+            verify(cancel)
+            mouseClick(cancel)
+            tryVerify(() => !question.opened)
+            mouseMove(screen, screen.width - 2, screen.height - 2)
             // With the menu closed and the pointer away, the icons go.
             tryVerify(() => find("homeLogIcon-more", card.parent) === null)
         }
