@@ -18,11 +18,14 @@
 
 #include <boost/json/value.hpp>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 
 namespace torvane::runtime {
+
+class ThreadFreeQueue;
 
 // One event object of an "event" line: its "type" names one of twenty events and its payload
 // members stand beside "type". An event is only ever decoded; it owns its payload.
@@ -105,11 +108,20 @@ public:
                      MeetingsUpdated, PhoneUpdated, HomeFoldersUpdated, AgentActing>;
 
     // The event and its payload; consumers select on the alternative.
-    const Payload& payload() const { return payload_; }
+    const Payload& payload() const { return *payload_; }
     template <class E>
     const E* get() const {
-        return std::get_if<E>(&payload_);
+        return std::get_if<E>(payload_.get());
     }
+
+    // Copies share the payload, which never changes; a moved-from event keeps it too.
+    RuntimeEvent(const RuntimeEvent&) = default;
+    RuntimeEvent& operator=(const RuntimeEvent&) = default;
+
+    // The payload, once the last copy of this event has gone, goes to `queue` to be freed: on
+    // the thread that decoded it, wherever the event was handled. Called once, before the event
+    // is handed on.
+    void freeThrough(const std::shared_ptr<ThreadFreeQueue>& queue);
 
     // Reads one event object. Fails with contracts::DecodingError when the value is not an
     // object, when "type" is missing or names no event the app knows (exactly, letter case
@@ -118,9 +130,9 @@ public:
 
 private:
     explicit RuntimeEvent(Payload payload)
-        : payload_(std::move(payload)) {}
+        : payload_(std::make_shared<Payload>(std::move(payload))) {}
 
-    Payload payload_;
+    std::shared_ptr<const Payload> payload_;
 };
 
 } // namespace torvane::runtime
