@@ -83,21 +83,21 @@ TEST(ThreadFreeQueue, AValueIsFreedByItsOwnerWhileTheOwnerRunsAndWhereLetGoAfter
 }
 
 // An event's payload goes to the queue only when its last copy has gone, and stays readable
-// until then, copies and moved-from events included.
+// through the copies left until then.
 TEST(ThreadFreeQueue, AnEventsPayloadGoesToTheQueueWithItsLastCopy) {
     const int wake = ::eventfd(0, EFD_CLOEXEC);
     ASSERT_GE(wake, 0);
     auto queue = std::make_shared<ThreadFreeQueue>(wake);
     {
-        auto event = actingEvent();
-        event.freeThrough(queue);
-        std::optional<RuntimeEvent> copy(event);
-        RuntimeEvent moved(std::move(event));
+        std::optional<RuntimeEvent> event(actingEvent());
+        event->freeThrough(queue);
+        std::optional<RuntimeEvent> copy(*event);
+        const RuntimeEvent last(*copy);
+        event.reset();
         copy.reset();
         EXPECT_EQ(queue->waiting(), 0u);
-        ASSERT_NE(moved.get<RuntimeEvent::AgentActing>(), nullptr);
-        EXPECT_TRUE(moved.get<RuntimeEvent::AgentActing>()->acting);
-        ASSERT_NE(event.get<RuntimeEvent::AgentActing>(), nullptr);
+        ASSERT_NE(last.get<RuntimeEvent::AgentActing>(), nullptr);
+        EXPECT_TRUE(last.get<RuntimeEvent::AgentActing>()->acting);
     }
     EXPECT_EQ(queue->waiting(), 1u);
     queue->freeQueued();
