@@ -118,8 +118,13 @@ const std::array<EventEntry, 20> events = {{
 
 } // namespace
 
+const RuntimeEvent::Payload& RuntimeEvent::none() {
+    static const Payload empty;
+    return empty;
+}
+
 void RuntimeEvent::freeThrough(const std::shared_ptr<ThreadFreeQueue>& queue) {
-    if (payload_.use_count() != 1) {
+    if (!payload_ || payload_.use_count() != 1) {
         return; // handed on already: others read it
     }
     // Moved rather than copied: the payload's blocks stay the ones the decoding made.

@@ -108,15 +108,12 @@ public:
                      MeetingsUpdated, PhoneUpdated, HomeFoldersUpdated, AgentActing>;
 
     // The event and its payload; consumers select on the alternative.
-    const Payload& payload() const { return *payload_; }
+    // A moved-from event has no payload: it reads as the first kind, empty, and matches none.
+    const Payload& payload() const { return payload_ ? *payload_ : none(); }
     template <class E>
     const E* get() const {
         return std::get_if<E>(payload_.get());
     }
-
-    // Copies share the payload, which never changes; a moved-from event keeps it too.
-    RuntimeEvent(const RuntimeEvent&) = default;
-    RuntimeEvent& operator=(const RuntimeEvent&) = default;
 
     // The payload, once the last copy of this event has gone, goes to `queue` to be freed: on
     // the thread that decoded it, wherever the event was handled. Called once, before the event
@@ -132,6 +129,11 @@ private:
     explicit RuntimeEvent(Payload payload)
         : payload_(std::make_shared<Payload>(std::move(payload))) {}
 
+    static const Payload& none();
+
+    // Shared by copies: it never changes. A move hands it on, so that an event moved from (the
+    // value a wait for the next event gave, which may live on in the waiting coroutine) keeps no
+    // share of it.
     std::shared_ptr<const Payload> payload_;
 };
 

@@ -83,7 +83,7 @@ TEST(ThreadFreeQueue, AValueIsFreedByItsOwnerWhileTheOwnerRunsAndWhereLetGoAfter
 }
 
 // An event's payload goes to the queue only when its last copy has gone, and stays readable
-// through the copies left until then.
+// through the copies left until then; an event it was moved from holds none.
 TEST(ThreadFreeQueue, AnEventsPayloadGoesToTheQueueWithItsLastCopy) {
     const int wake = ::eventfd(0, EFD_CLOEXEC);
     ASSERT_GE(wake, 0);
@@ -102,6 +102,17 @@ TEST(ThreadFreeQueue, AnEventsPayloadGoesToTheQueueWithItsLastCopy) {
     EXPECT_EQ(queue->waiting(), 1u);
     queue->freeQueued();
     EXPECT_EQ(queue->waiting(), 0u);
+    // An event moved on keeps no share: a wait for the next event may keep the value it moved
+    // from until the waiting coroutine ends, which would keep the last payload for good.
+    {
+        std::optional<RuntimeEvent> from(actingEvent());
+        from->freeThrough(queue);
+        std::optional<RuntimeEvent> to(std::move(*from));
+        ASSERT_NE(to->get<RuntimeEvent::AgentActing>(), nullptr);
+        to.reset();
+        EXPECT_EQ(queue->waiting(), 1u) << "the event moved from still holds the payload";
+    }
+    queue->freeQueued();
     ::close(wake);
 }
 
