@@ -63,7 +63,8 @@ void OutputReader::start(int output) {
 OutputReader::OutputReader(int wake, OnMessage onMessage, OnEnd onEnd)
     : wake_(wake)
     , onMessage_(std::move(onMessage))
-    , onEnd_(std::move(onEnd)) {}
+    , onEnd_(std::move(onEnd))
+    , freeing_(std::make_shared<ThreadFreeQueue>(wake)) {}
 
 OutputReader::~OutputReader() {
     if (output_ >= 0) {
@@ -84,6 +85,8 @@ void OutputReader::run() {
     pthread_setname_np(pthread_self(), "torvane.output");
     std::exception_ptr failure;
     const bool reportEnd = readLines(failure);
+    // Before the handle it writes to can close; what is let go from here on is freed where it is.
+    freeing_->stop();
     // The handle closes as soon as reading stops, so a host still writing sees that at once
     // instead of blocking on a pipe nobody reads.
     ::close(std::exchange(output_, -1));
@@ -105,6 +108,9 @@ bool OutputReader::readLines(std::exception_ptr& failure) {
         }
         try {
             auto message = decoder.decode(line);
+            if (message.event) {
+                message.event->freeThrough(freeing_);
+            }
             if (!onMessage_(std::move(message))) {
                 stopQuietly = true;
             }
@@ -128,6 +134,14 @@ bool OutputReader::readLines(std::exception_ptr& failure) {
         }
         if (cancelled_) {
             return false;
+        }
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] auto n = ::read(wake_, &count, sizeof count);
+            freeing_->freeQueued();
+            if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+                continue;
+            }
         }
         char* space = framer.reserve(readSize);
         const ssize_t n = ::read(output_, space, readSize);

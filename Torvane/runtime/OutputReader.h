@@ -2,6 +2,7 @@
 // Frames the host's standard output into lines and decodes each line, away from the GUI thread.
 
 #include "RuntimeProtocol.h"
+#include "ThreadFreeQueue.h"
 
 #include <atomic>
 #include <cstddef>
@@ -99,6 +100,8 @@ public:
 
     // Stops reading; the end is then not reported.
     void cancel();
+    // Where the events the reader decodes go to be freed: on its thread while it reads.
+    const std::shared_ptr<ThreadFreeQueue>& freeing() const { return freeing_; }
 
 private:
     OutputReader(int wake, OnMessage onMessage, OnEnd onEnd);
@@ -111,6 +114,7 @@ private:
     std::atomic<bool> cancelled_{false};
     OnMessage onMessage_;
     OnEnd onEnd_;
+    std::shared_ptr<ThreadFreeQueue> freeing_;
 };
 
 } // namespace torvane::runtime

@@ -1,5 +1,7 @@
 #include "RuntimeEvent.h"
 
+#include "ThreadFreeQueue.h"
+
 #include <array>
 #include <string_view>
 
@@ -115,6 +117,20 @@ const std::array<EventEntry, 20> events = {{
 }};
 
 } // namespace
+
+const RuntimeEvent::Payload& RuntimeEvent::none() {
+    static const Payload empty;
+    return empty;
+}
+
+void RuntimeEvent::freeThrough(const std::shared_ptr<ThreadFreeQueue>& queue) {
+    if (!payload_ || payload_.use_count() != 1) {
+        return; // handed on already: others read it
+    }
+    // Moved rather than copied: the payload's blocks stay the ones the decoding made.
+    auto* moved = new Payload(std::move(const_cast<Payload&>(*payload_)));
+    payload_ = std::shared_ptr<const Payload>(moved, [queue](const Payload* p) { queue->free(p); });
+}
 
 RuntimeEvent RuntimeEvent::decode(boost::json::value&& value, CodingPath& path) {
     const auto* object = value.if_object();

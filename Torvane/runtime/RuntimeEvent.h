@@ -18,11 +18,14 @@
 
 #include <boost/json/value.hpp>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 
 namespace torvane::runtime {
+
+class ThreadFreeQueue;
 
 // One event object of an "event" line: its "type" names one of twenty events and its payload
 // members stand beside "type". An event is only ever decoded; it owns its payload.
@@ -105,11 +108,17 @@ public:
                      MeetingsUpdated, PhoneUpdated, HomeFoldersUpdated, AgentActing>;
 
     // The event and its payload; consumers select on the alternative.
-    const Payload& payload() const { return payload_; }
+    // A moved-from event has no payload: it reads as the first kind, empty, and matches none.
+    const Payload& payload() const { return payload_ ? *payload_ : none(); }
     template <class E>
     const E* get() const {
-        return std::get_if<E>(&payload_);
+        return std::get_if<E>(payload_.get());
     }
+
+    // The payload, once the last copy of this event has gone, goes to `queue` to be freed: on
+    // the thread that decoded it, wherever the event was handled. Called once, before the event
+    // is handed on.
+    void freeThrough(const std::shared_ptr<ThreadFreeQueue>& queue);
 
     // Reads one event object. Fails with contracts::DecodingError when the value is not an
     // object, when "type" is missing or names no event the app knows (exactly, letter case
@@ -118,9 +127,14 @@ public:
 
 private:
     explicit RuntimeEvent(Payload payload)
-        : payload_(std::move(payload)) {}
+        : payload_(std::make_shared<Payload>(std::move(payload))) {}
 
-    Payload payload_;
+    static const Payload& none();
+
+    // Shared by copies: it never changes. A move hands it on, so that an event moved from (the
+    // value a wait for the next event gave, which may live on in the waiting coroutine) keeps no
+    // share of it.
+    std::shared_ptr<const Payload> payload_;
 };
 
 } // namespace torvane::runtime
