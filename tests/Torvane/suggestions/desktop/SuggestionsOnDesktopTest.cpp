@@ -178,7 +178,10 @@ TEST_F(SuggestionsOnDesktop, TheGenerationPageReadsOutTheFeedAndItsToolbarRunsTh
 TEST_F(SuggestionsOnDesktop, TheAccessNoticeUnderASuggestionChecksGrantsAndRuns) {
     open("main");
     const std::string t = "Torvane";
-    const auto card = need(t, "AXButton", "Book the room for Thursday");
+    // The card is on the bus before it shows, and a press then reaches nothing: it is pressed
+    // once it shows, as a user would.
+    const auto card = need(t, "AXButton", "Book the room for Thursday",
+                           [](const Heard& e) { return e.has("showing"); });
     press(card);
     // The press opens the card's thread, where the notice is; under load it has been seen to
     // reach no handler at all (no user action recorded), which this names.
