@@ -47,10 +47,15 @@ AppTask<DeviceIdentity> loadOrCreate(KeychainStore store, QString hostName) {
     if (!stored) {
         const std::string fresh =
             QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString();
-        co_await store.addIfAbsent(fresh, service, keychainAccount);
-        stored = co_await store.string(service, keychainAccount);
-        if (!stored) {
-            throw AuthenticationError::invalidDeviceID();
+        // The id written is the one kept, unless another start of the app wrote one first (or
+        // the keychain's answer did not come): then the stored one is read.
+        if (co_await store.addIfAbsent(fresh, service, keychainAccount)) {
+            stored = fresh;
+        } else {
+            stored = co_await store.string(service, keychainAccount);
+            if (!stored) {
+                throw AuthenticationError::invalidDeviceID();
+            }
         }
     }
     // A malformed id is not replaced: the host's per-device secrets and pairing are bound to it,

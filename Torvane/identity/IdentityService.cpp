@@ -489,12 +489,6 @@ AppTask<void> IdentityService::restore() {
     std::exception_ptr failure;
     try {
         auto& auth = configure();
-        // Each start makes sure that whoever holds the stand-in provider's address is the
-        // provider this run started, before anything of the user's goes to it.
-        co_await auth.proveProvider();
-        if (alive.expired()) {
-            throw TaskCancelled();
-        }
         if (const auto it = deps_.environment.find("TORVANE_FORCE_ONBOARDING");
             it != deps_.environment.end() && it->second == "1") {
             co_await auth.signOut();
@@ -505,6 +499,16 @@ AppTask<void> IdentityService::restore() {
         auto user = co_await auth.currentUser();
         if (alive.expired()) {
             throw TaskCancelled();
+        }
+        // A returning user's start makes sure that whoever holds the stand-in provider's
+        // address is the provider this run started, before anything of the user's goes to it.
+        // With no one signed in nothing goes to it until the first sign-in, which proves it
+        // then.
+        if (user) {
+            co_await auth.proveProvider();
+            if (alive.expired()) {
+                throw TaskCancelled();
+            }
         }
         co_await synchronize(std::move(user), G, stop);
         if (!alive.expired() && generation_ == G) {

@@ -95,14 +95,17 @@ AppTask<void> KeychainStore::confirm(KeychainBackend& backend, KeychainQuery que
     }
 }
 
-AppTask<void> KeychainStore::add(KeychainBackend& backend, KeychainQuery query, std::string value,
+AppTask<bool> KeychainStore::add(KeychainBackend& backend, KeychainQuery query, std::string value,
                                  Outcome wanted) {
     const auto status = co_await backend.add(query, utf8(value));
     if (status.code == KeychainStatus::noAnswer) {
         co_await confirm(backend, std::move(query), status, wanted, std::move(value));
-    } else if (!status.ok() && status.code != KeychainStatus::duplicateItem) {
+        co_return false;
+    }
+    if (!status.ok() && status.code != KeychainStatus::duplicateItem) {
         throw KeychainError::status(status.code, status.message);
     }
+    co_return status.ok();
 }
 
 AppTask<void> KeychainStore::write(KeychainBackend& backend, KeychainQuery query,
@@ -122,8 +125,8 @@ AppTask<std::optional<std::string>> KeychainStore::string(std::string service,
     return read(*backend_, baseQuery(service, account));
 }
 
-AppTask<void> KeychainStore::addIfAbsent(std::string value, std::string service,
-                                         std::string account) const {
+AppTask<bool> KeychainStore::addIfAbsent(std::string value, const std::string& service,
+                                         const std::string& account) const {
     // An item already there counts as success, so any item found after a time-out does too.
     return add(*backend_, baseQuery(service, account), std::move(value), Outcome::present);
 }

@@ -21,8 +21,10 @@ public:
     // The stored text, or none when there is no item. KeychainError::invalidData when the item
     // holds no data or bytes that are not UTF-8.
     AppTask<std::optional<std::string>> string(std::string service, std::string account) const;
-    // Adds the item unless one exists (which keeps its data and counts as success).
-    AppTask<void> addIfAbsent(std::string value, std::string service, std::string account) const;
+    // Adds the item unless one exists (which keeps its data and counts as success). True when
+    // the item now holds `value` for certain: the keychain added it as asked.
+    AppTask<bool> addIfAbsent(std::string value, const std::string& service,
+                              const std::string& account) const;
     // Stores `value` as the item's data: replaces an existing item's data in place (a failure
     // leaves the old data), else adds the item.
     AppTask<void> replace(std::string value, std::string service, std::string account) const;
@@ -49,7 +51,8 @@ private:
     static AppTask<void> confirm(KeychainBackend& backend, KeychainQuery query,
                                  KeychainStatus unanswered, Outcome wanted,
                                  std::optional<std::string> value);
-    static AppTask<void> add(KeychainBackend& backend, KeychainQuery query, std::string value,
+    // True when the keychain added the item as asked.
+    static AppTask<bool> add(KeychainBackend& backend, KeychainQuery query, std::string value,
                              Outcome wanted);
     static AppTask<void> write(KeychainBackend& backend, KeychainQuery query, std::string value);
     static AppTask<void> erase(KeychainBackend& backend, KeychainQuery query);

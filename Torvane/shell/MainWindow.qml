@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
-import Torvane.Home
 import Torvane.Kit
 
 // The main window: the root view of the session's phase, with the app's menu commands.
@@ -43,28 +42,26 @@ AppWindow {
                 }
             ]
         }
-        // The Home's commands; all but "New Chat" act on the Home while it is the window's
-        // screen and the window is active. Their items are made once the Home first shows or
-        // one of these menus first opens: before that (setup, sign-in) nothing uses them, and
-        // the four menus' items and shortcuts held over a megabyte.
-        HomeMenu {
+        // The Home's menus: only their titles until the Home first shows or one of them first
+        // opens (see HomeMenus.qml); before that (setup, sign-in) nothing uses them.
+        AppMenu {
+            id: fileMenu
             title: "File"
-            commands: window.homeMenusFilled ? homeCommands : null
             onAboutToShow: window.homeMenusFilled = true
         }
-        HomeMenu {
+        AppMenu {
+            id: editMenu
             title: "Edit"
-            commands: window.homeMenusFilled ? homeCommands : null
             onAboutToShow: window.homeMenusFilled = true
         }
-        HomeMenu {
+        AppMenu {
+            id: viewMenu
             title: "View"
-            commands: window.homeMenusFilled ? homeCommands : null
             onAboutToShow: window.homeMenusFilled = true
         }
-        HomeMenu {
+        AppMenu {
+            id: chatMenu
             title: "Chat"
-            commands: window.homeMenusFilled ? homeCommands : null
             onAboutToShow: window.homeMenusFilled = true
         }
         AppMenu {
@@ -89,16 +86,14 @@ AppWindow {
     onShowsHomeChanged: if (showsHome) homeMenusFilled = true
     Component.onCompleted: if (showsHome) homeMenusFilled = true
 
-    HomeMenuCommands {
-        id: homeCommands
-        model: App.session.home
-        home: window.active && App.shell.screenName === "home" ? App.session.home : null
-        zoom: HomeZoom
-        onOpenHomeRequested: {
-            window.show()
-            window.raise()
-            window.requestActivate()
-        }
+    // The Home's commands in its four menus, made by their file when first needed, so that the
+    // Home's module is not loaded for them at setup and sign-in.
+    property QtObject homeMenus: null
+    onHomeMenusFilledChanged: if (homeMenusFilled && !homeMenus) {
+        homeMenus = Qt.createComponent("HomeMenus.qml").createObject(window, {
+            "window": window,
+            "menus": [fileMenu, editMenu, viewMenu, chatMenu]
+        })
     }
 
     // Each screen its own size: the signed-out screen after a sign-out does not keep the size

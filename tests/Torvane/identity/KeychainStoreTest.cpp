@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 using namespace torvane::identity;
 using torvane::identity::test::ended;
@@ -100,22 +102,15 @@ TEST(KeychainStore, AWriteLeftUnansweredCountsOnlyWhenTheItemShowsIt) {
         Item after;
         bool fails;
     };
+    // Whether the value is known to be stored is the device id's concern, below.
+    const auto addV = [](KeychainStore& s) -> AppTask<void> {
+        co_await s.addIfAbsent("v", service, "k");
+    };
     const Case cases[] = {
-        {"add that landed",
-         {},
-         [](auto& s) { return s.addIfAbsent("v", service, "k"); },
-         true,
-         "v",
-         false},
-        {"add that did not land",
-         {},
-         [](auto& s) { return s.addIfAbsent("v", service, "k"); },
-         false,
-         {},
-         true},
+        {"add that landed", {}, addV, true, "v", false},
+        {"add that did not land", {}, addV, false, {}, true},
         // Adding where an item is counts as success, whatever it holds.
-        {"add over an item", "old", [](auto& s) { return s.addIfAbsent("v", service, "k"); }, false,
-         "old", false},
+        {"add over an item", "old", addV, false, "old", false},
         {"replace that landed", "old", [](auto& s) { return s.replace("new", service, "k"); }, true,
          "new", false},
         {"replace that did not land", "old", [](auto& s) { return s.replace("new", service, "k"); },
@@ -232,6 +227,69 @@ TEST(DeviceIdentity, CreatesOnceAndReadsAfterwards) {
     EXPECT_EQ(ended(DeviceIdentityStore::loadOrCreate(store, "studio")), first);
     EXPECT_EQ(keychain.item(service, "device-id"),
               std::optional<QByteArray>(QByteArray::fromStdString(first.id)));
+}
+
+// The in-memory keychain, listing the calls it is asked in order; another start of the app may
+// write its id just before the first add.
+class ListedKeychain final : public KeychainBackend {
+public:
+    AppTask<Item> copyMatching(KeychainQuery query) override {
+        calls.push_back("read");
+        return keychain.copyMatching(std::move(query));
+    }
+    AppTask<KeychainStatus> add(KeychainQuery query, QByteArray data) override {
+        calls.push_back("add");
+        if (auto id = std::exchange(writtenBeforeAdd, std::nullopt)) {
+            keychain.put(query.service, query.account, QByteArray::fromStdString(*id));
+        }
+        return keychain.add(std::move(query), std::move(data));
+    }
+    AppTask<KeychainStatus> update(KeychainQuery query, QByteArray data) override {
+        calls.push_back("update");
+        return keychain.update(std::move(query), std::move(data));
+    }
+    AppTask<KeychainStatus> remove(KeychainQuery query) override {
+        calls.push_back("remove");
+        return keychain.remove(std::move(query));
+    }
+
+    InMemoryKeychain keychain;
+    std::optional<std::string> writtenBeforeAdd;
+    std::vector<std::string> calls;
+};
+
+TEST(DeviceIdentity, ANewIdIsKeptAsWrittenUnlessTheKeychainMayHoldAnother) {
+    const std::string other = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    struct Case {
+        const char* name;
+        std::optional<std::string> writtenBeforeAdd;
+        bool addUnanswered;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a first launch", {}, false, {"read", "add"}},
+        {"another start wrote first", other, false, {"read", "add", "read"}},
+        // The add's answer never came, and the item it left is read to confirm it, then read.
+        {"an add left unanswered", {}, true, {"read", "add", "read", "read"}},
+    };
+    for (const auto& c : cases) {
+        ListedKeychain listed;
+        listed.writtenBeforeAdd = c.writtenBeforeAdd;
+        if (c.addUnanswered) {
+            listed.keychain.givenUpWrite = KeychainStatus{KeychainStatus::noAnswer, std::nullopt};
+            listed.keychain.givenUpWriteLands = true;
+        }
+        KeychainStore store(listed, bundleWithService());
+        const auto device = ended(DeviceIdentityStore::loadOrCreate(store, "studio"));
+        EXPECT_TRUE(DeviceIdentityStore::isUUIDv4(device.id)) << c.name;
+        EXPECT_EQ(listed.keychain.item(service, "device-id"),
+                  std::optional<QByteArray>(QByteArray::fromStdString(device.id)))
+            << c.name << ": the id in use is the stored one";
+        if (c.writtenBeforeAdd) {
+            EXPECT_EQ(device.id, *c.writtenBeforeAdd) << c.name;
+        }
+        EXPECT_EQ(listed.calls, c.calls) << c.name;
+    }
 }
 
 TEST(DeviceIdentity, AcceptsUpperCaseAndRefusesMalformedIdsOnEveryLaunch) {

@@ -629,19 +629,36 @@ TEST_F(LocalIdentity, TheAppSendsNothingToWhoeverHoldsTheProvidersAddressWithout
         QFile::setPermissions(settings, permissions);
     };
     writeSettings(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const std::string unproven = "The identity provider on this machine is not the one Torvane "
+                                 "was started with. Start Torvane again.";
     {
+        // No one signed in: nothing goes to the address until the sign-in, which is refused.
         auto service = makeService();
         auto restore = service->restore();
         ASSERT_TRUE(waitUntil([&] { return restore.isReady(); }));
-        EXPECT_EQ(service->errorMessage(),
-                  "The identity provider on this machine is not the one Torvane was started "
-                  "with. Start Torvane again.");
+        EXPECT_EQ(service->errorMessage(), std::nullopt);
+        EXPECT_EQ(service->state(), IdentityState::signedOut);
+        EXPECT_TRUE(impostor.requests.empty()) << impostor.requests.front().target.toStdString();
         auto signIn = service->signIn();
         ASSERT_TRUE(waitUntil([&] { return signIn.isReady(); }));
         EXPECT_THROW(signIn.result(), AuthenticationError);
+        EXPECT_EQ(service->errorMessage(), unproven);
         EXPECT_EQ(service->state(), IdentityState::signedOut);
     }
-    ASSERT_FALSE(impostor.requests.empty());
+    const auto signInAsked = impostor.requests.size();
+    EXPECT_GT(signInAsked, 0u) << "the sign-in asked for the proof";
+    {
+        // A returning user: the start is refused before the stored sign-in is used.
+        keychain.put("svc", FirebaseAuthClient::keychainAccount,
+                     QByteArray(R"({"uid":"u1","refreshToken":"the-refresh-token"})"));
+        auto service = makeService();
+        auto restore = service->restore();
+        ASSERT_TRUE(waitUntil([&] { return restore.isReady(); }));
+        EXPECT_EQ(service->errorMessage(), unproven);
+        EXPECT_EQ(service->state(), IdentityState::signedOut);
+        EXPECT_FALSE(service->session());
+    }
+    EXPECT_GT(impostor.requests.size(), signInAsked) << "the start asked for the proof";
     for (const auto& r : impostor.requests) {
         EXPECT_TRUE(r.target.startsWith("/identity?challenge=")) << r.target.toStdString();
         EXPECT_FALSE(r.head.contains(secret)) << "the secret went to " << r.target.toStdString();

@@ -3,6 +3,7 @@
 // what screen readers learn of the unlock screen's code field.
 
 #include "Torvane/capture/RecordingModel.h"
+#include "Torvane/home/window/HomeMenuCommands.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/kit/Theme.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QQmlExtensionPlugin>
+#include <QQmlListReference>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -454,6 +456,67 @@ TEST(App, TheHomeGivesBackWhatTheSignInLeftOnceItIsMadeEachTimeItShows) {
     EXPECT_EQ(released, 3) << "not inside the call";
     EXPECT_TRUE(spinUntil([&] { return released == 4; }));
     a.app->shell()->releaseAfterHomeShown = release;
+}
+
+TEST(App, TheHomeMenusShowTheirTitlesAtSignInAndTheirCommandsOnceOneOpensOrTheHomeShows) {
+    const auto entries = [](QObject* menu) { return QQmlListReference(menu, "entries").count(); };
+    std::map<std::string, qsizetype> commands;
+    for (const auto& item : home::HomeMenuCommands::items()) {
+        ++commands[item.menu];
+    }
+    struct Case {
+        const char* name;
+        bool setUp;
+        std::function<void(AppHarness&, QObject* edit)> fill;
+    };
+    const Case cases[] = {
+        {"a menu opens at sign-in", false,
+         [](AppHarness&, QObject* edit) { QMetaObject::invokeMethod(edit, "open"); }},
+        {"the Home shows", true,
+         [](AppHarness& a, QObject*) { a.probe().setPhase(AppPhase::ready); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::function<void(AppDelegate::Dependencies&)> adjust;
+        if (c.setUp) {
+            adjust = completeSetup;
+        }
+        AppHarness a(adjust);
+        if (c.setUp) {
+            a.app->show("main");
+            a.probe().setPhase(AppPhase::signedOut);
+        } else {
+            launch(a, AppPhase::signedOut);
+        }
+        ASSERT_TRUE(a.item("main", "signInView"));
+        auto* window = a.app->window("main");
+        ASSERT_TRUE(window);
+        auto* bar = window->property("menuBar").value<QObject*>();
+        ASSERT_TRUE(bar);
+        QQmlListReference menus(bar, "menus");
+        std::vector<std::string> titles;
+        std::map<std::string, QObject*> byTitle;
+        for (qsizetype i = 0; i < menus.count(); ++i) {
+            const auto title = menus.at(i)->property("title").toString().toStdString();
+            titles.push_back(title);
+            byTitle[title] = menus.at(i);
+        }
+        EXPECT_EQ(titles,
+                  (std::vector<std::string>{"Torvane", "File", "Edit", "View", "Chat", "Help"}));
+        for (const auto& [menu, count] : commands) {
+            ASSERT_TRUE(byTitle.count(menu)) << menu;
+            EXPECT_EQ(entries(byTitle[menu]), 0) << menu << " holds nothing at sign-in";
+        }
+        c.fill(a, byTitle["Edit"]);
+        for (const auto& command : commands) {
+            auto* menu = byTitle[command.first];
+            const auto count = command.second;
+            EXPECT_TRUE(spinUntil([&] { return entries(menu) == count; }))
+                << command.first << " holds " << entries(menu) << " of its " << count;
+        }
+        a.app->quit();
+        ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+    }
 }
 
 TEST(App, TheUnlockFieldFiltersItsCodeAndScreenReadersNeverHearIt) {

@@ -36,6 +36,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Home
+import Torvane.Kit
 import HomeHost
 
 ApplicationWindow {
@@ -46,9 +47,11 @@ ApplicationWindow {
     visible: true
 
     menuBar: MenuBar {
-        HomeMenu { title: "Edit"; commands: commands }
-        HomeMenu { title: "Chat"; commands: commands }
+        AppMenu { id: editMenu; title: "Edit" }
+        AppMenu { id: chatMenu; title: "Chat" }
     }
+    HomeMenuItems { menu: editMenu; commands: commands }
+    HomeMenuItems { menu: chatMenu; commands: commands }
     HomeMenuCommands {
         id: commands
         model: Host.home
