@@ -10,7 +10,10 @@
 // screen reader presses the buttons. Each figure is read once the process's memory has settled
 // (unchanged for a second), and the median of the runs is reported. The sign-in screen is read
 // twice: as it first settles, which is before the tour over it has opened its first card, and
-// again once the tour has played a whole pass, when all of it has been made.
+// again once the tour has played a whole pass, when all of it has been made. The same run then
+// signs in and opens the terms from the setup's first step, the web engine starting with that
+// page: the app is read with the page shown and again once "Done" has closed it, each beside
+// the web engine's helper processes (the app's descendants, their resident memory summed).
 
 #include "bench/ResidentMemory.h"
 #include "platform/accessibility/AtspiAccessibility.h"
@@ -98,6 +101,43 @@ void keepMappings(pid_t pid, const char* what) {
     }
 }
 
+// The web engine's helper processes under `app` (its descendants running that program) and, of
+// them, the ones rendering a page.
+struct Helpers {
+    double mb = 0;
+    int count = 0;
+    int renderers = 0;
+};
+Helpers webHelpers(pid_t app) {
+    Helpers helpers;
+    std::vector<pid_t> pending{app};
+    while (!pending.empty()) {
+        const pid_t pid = pending.back();
+        pending.pop_back();
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+        for (const auto& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            std::istringstream ids(
+                torvane::testing::readText(tasks.filePath(task + QStringLiteral("/children"))));
+            for (pid_t child; ids >> child;) {
+                pending.push_back(child);
+                const auto exe =
+                    QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).canonicalFilePath();
+                if (!exe.endsWith(QStringLiteral("/QtWebEngineProcess"))) {
+                    continue;
+                }
+                helpers.mb += torvane::bench::residentMB(child);
+                ++helpers.count;
+                const auto arguments =
+                    torvane::testing::readText(QStringLiteral("/proc/%1/cmdline").arg(child));
+                if (arguments.find("--type=renderer") != std::string::npos) {
+                    ++helpers.renderers;
+                }
+            }
+        }
+    }
+    return helpers;
+}
+
 class Desktop {
 public:
     bool start() {
@@ -161,6 +201,8 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
         return;
     }
     std::vector<double> floors, partsFloors, signIns, loopedSignIns, homes;
+    std::vector<double> termsOpen, termsOpenHelpers, termsClosed, termsClosedHelpers;
+    std::vector<double> closedHelperCounts, closedRenderers;
     for (auto _ : state) {
         const auto floor = floorMB(TORVANE_BARE_WINDOW, "floor");
         const auto partsFloor = floorMB(TORVANE_BARE_WINDOW_WITH_PARTS, "floor-with-parts");
@@ -188,6 +230,32 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
             if (!loopedSignIn) {
                 std::fprintf(stderr, "%s\n", run.log().c_str());
             }
+            // The terms from the setup's first step: shown once a page renders them, closed
+            // once its renderer has gone (or, if the web engine keeps one, after 20 s).
+            const pid_t app = run.app().value_or(0);
+            if (loopedSignIn && run.signIn() && run.press("Terms of Service", 60s) &&
+                run.showsButton("Done", 30s) &&
+                waitUntil([&] { return webHelpers(app).renderers > 0; }, 60s)) {
+                if (const auto open = settledMB(app)) {
+                    keepMappings(app, "terms-open");
+                    termsOpen.push_back(*open);
+                    termsOpenHelpers.push_back(webHelpers(app).mb);
+                }
+            }
+            if (termsOpen.size() == signIns.size() + 1 && run.press("Done")) {
+                waitUntil([&] { return webHelpers(app).renderers == 0; }, 20s);
+                if (const auto closed = settledMB(app)) {
+                    keepMappings(app, "terms-closed");
+                    const auto helpers = webHelpers(app);
+                    termsClosed.push_back(*closed);
+                    termsClosedHelpers.push_back(helpers.mb);
+                    closedHelperCounts.push_back(helpers.count);
+                    closedRenderers.push_back(helpers.renderers);
+                }
+            }
+            if (loopedSignIn && termsClosed.size() != signIns.size() + 1) {
+                std::fprintf(stderr, "%s\n", run.log().c_str());
+            }
         }
         if (!signIn) {
             state.SkipWithError("the app never showed its sign-in screen");
@@ -195,6 +263,10 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
         }
         if (!loopedSignIn) {
             state.SkipWithError("the sign-in tour never finished a pass");
+            return;
+        }
+        if (termsClosed.size() != signIns.size() + 1) {
+            state.SkipWithError("the terms never showed in the setup, or never closed");
             return;
         }
         signIns.push_back(*signIn);
@@ -236,6 +308,13 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
     state.counters["home_parts_ratio"] = median(homes) / partsFloor;
     state.counters["home_goal"] = homeGoal;
     state.counters["chats"] = chatCount;
+    state.counters["terms_open_mb"] = median(termsOpen);
+    state.counters["terms_open_helpers_mb"] = median(termsOpenHelpers);
+    state.counters["terms_closed_mb"] = median(termsClosed);
+    state.counters["terms_closed_helpers_mb"] = median(termsClosedHelpers);
+    state.counters["terms_closed_helpers"] = median(closedHelperCounts);
+    state.counters["terms_closed_renderers"] = median(closedRenderers);
+    state.counters["terms_closed_home_ratio"] = median(termsClosed) / median(homes);
 }
 BENCHMARK(BM_ResidentMemoryBesideABareWindow)->Iterations(3)->Unit(benchmark::kSecond);
 
