@@ -1,6 +1,7 @@
 #pragma once
 // The resident memory of a process (a host, an app, this one), read from /proc, in MiB; 0 when
-// the process is gone.
+// the process is gone. Beside it, the process's share of its resident anonymous pages: what the
+// kernel can only swap, unlike the pages of its files, which it drops and reads again.
 
 #include <fstream>
 #include <string>
@@ -14,6 +15,16 @@ inline double residentMB(pid_t pid) {
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("VmRSS:", 0) == 0) {
             return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+inline double anonymousShareMB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Pss_Anon:", 0) == 0) {
+            return std::stod(line.substr(9)) / 1024.0;
         }
     }
     return 0;

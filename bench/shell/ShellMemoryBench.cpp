@@ -14,6 +14,8 @@
 // signs in and opens the terms from the setup's first step, the web engine starting with that
 // page: the app is read with the page shown and again once "Done" has closed it, each beside
 // the web engine's helper processes (the app's descendants, their resident memory summed).
+// Each of these readings also gives the share of anonymous pages (of the app, of the helpers
+// summed), which the kernel cannot drop as it does the pages of the web engine's library.
 
 #include "bench/ResidentMemory.h"
 #include "platform/accessibility/AtspiAccessibility.h"
@@ -105,6 +107,7 @@ void keepMappings(pid_t pid, const char* what) {
 // them, the ones rendering a page.
 struct Helpers {
     double mb = 0;
+    double anonymousMB = 0;
     int count = 0;
     int renderers = 0;
 };
@@ -126,6 +129,7 @@ Helpers webHelpers(pid_t app) {
                     continue;
                 }
                 helpers.mb += torvane::bench::residentMB(child);
+                helpers.anonymousMB += torvane::bench::anonymousShareMB(child);
                 ++helpers.count;
                 const auto arguments =
                     torvane::testing::readText(QStringLiteral("/proc/%1/cmdline").arg(child));
@@ -203,6 +207,7 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
     std::vector<double> floors, partsFloors, signIns, loopedSignIns, homes;
     std::vector<double> termsOpen, termsOpenHelpers, termsClosed, termsClosedHelpers;
     std::vector<double> closedHelperCounts, closedRenderers;
+    std::vector<double> loopedSignInAnon, homeAnon, termsClosedAnon, termsClosedHelpersAnon;
     for (auto _ : state) {
         const auto floor = floorMB(TORVANE_BARE_WINDOW, "floor");
         const auto partsFloor = floorMB(TORVANE_BARE_WINDOW_WITH_PARTS, "floor-with-parts");
@@ -226,6 +231,7 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
                 run.logged("[onboarding] the sign-in tour finished its first pass", 60s)) {
                 loopedSignIn = settledMB(*run.app());
                 keepMappings(*run.app(), "sign-in-looped");
+                loopedSignInAnon.push_back(torvane::bench::anonymousShareMB(*run.app()));
             }
             if (!loopedSignIn) {
                 std::fprintf(stderr, "%s\n", run.log().c_str());
@@ -251,6 +257,8 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
                     termsClosedHelpers.push_back(helpers.mb);
                     closedHelperCounts.push_back(helpers.count);
                     closedRenderers.push_back(helpers.renderers);
+                    termsClosedAnon.push_back(torvane::bench::anonymousShareMB(app));
+                    termsClosedHelpersAnon.push_back(helpers.anonymousMB);
                 }
             }
             if (loopedSignIn && termsClosed.size() != signIns.size() + 1) {
@@ -281,6 +289,7 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
                 run.logged("[home] finished loading", 60s) && run.press("All chats") &&
                 run.showsButton("A chat about topic 0", 60s)) {
                 home = settledMB(*run.app());
+                homeAnon.push_back(torvane::bench::anonymousShareMB(*run.app()));
                 keepMappings(*run.app(), "home");
             }
             if (!home) {
@@ -315,6 +324,10 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
     state.counters["terms_closed_helpers"] = median(closedHelperCounts);
     state.counters["terms_closed_renderers"] = median(closedRenderers);
     state.counters["terms_closed_home_ratio"] = median(termsClosed) / median(homes);
+    state.counters["sign_in_looped_anon_mb"] = median(loopedSignInAnon);
+    state.counters["home_anon_mb"] = median(homeAnon);
+    state.counters["terms_closed_anon_mb"] = median(termsClosedAnon);
+    state.counters["terms_closed_helpers_anon_mb"] = median(termsClosedHelpersAnon);
 }
 BENCHMARK(BM_ResidentMemoryBesideABareWindow)->Iterations(3)->Unit(benchmark::kSecond);
 
