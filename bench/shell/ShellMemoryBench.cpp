@@ -23,6 +23,7 @@
 #include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/RunCommandApp.h"
+#include "tests/desktop/WebEngineHelpers.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -103,8 +104,8 @@ void keepMappings(pid_t pid, const char* what) {
     }
 }
 
-// The web engine's helper processes under `app` (its descendants running that program) and, of
-// them, the ones rendering a page.
+// The web engine's helper processes under `app`: their resident memory, and their anonymous
+// share, summed; how many there are, and how many render a page.
 struct Helpers {
     double mb = 0;
     double anonymousMB = 0;
@@ -113,31 +114,11 @@ struct Helpers {
 };
 Helpers webHelpers(pid_t app) {
     Helpers helpers;
-    std::vector<pid_t> pending{app};
-    while (!pending.empty()) {
-        const pid_t pid = pending.back();
-        pending.pop_back();
-        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-        for (const auto& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            std::istringstream ids(
-                torvane::testing::readText(tasks.filePath(task + QStringLiteral("/children"))));
-            for (pid_t child; ids >> child;) {
-                pending.push_back(child);
-                const auto exe =
-                    QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).canonicalFilePath();
-                if (!exe.endsWith(QStringLiteral("/QtWebEngineProcess"))) {
-                    continue;
-                }
-                helpers.mb += torvane::bench::residentMB(child);
-                helpers.anonymousMB += torvane::bench::anonymousShareMB(child);
-                ++helpers.count;
-                const auto arguments =
-                    torvane::testing::readText(QStringLiteral("/proc/%1/cmdline").arg(child));
-                if (arguments.find("--type=renderer") != std::string::npos) {
-                    ++helpers.renderers;
-                }
-            }
-        }
+    for (const auto& helper : torvane::testing::webEngineHelpers(app)) {
+        helpers.mb += torvane::bench::residentMB(helper.pid);
+        helpers.anonymousMB += torvane::bench::anonymousShareMB(helper.pid);
+        ++helpers.count;
+        helpers.renderers += helper.renderer ? 1 : 0;
     }
     return helpers;
 }
