@@ -10,7 +10,12 @@
 // screen reader presses the buttons. Each figure is read once the process's memory has settled
 // (unchanged for a second), and the median of the runs is reported. The sign-in screen is read
 // twice: as it first settles, which is before the tour over it has opened its first card, and
-// again once the tour has played a whole pass, when all of it has been made.
+// again once the tour has played a whole pass, when all of it has been made. The same run then
+// signs in and opens the terms from the setup's first step, the web engine starting with that
+// page: the app is read with the page shown and again once "Done" has closed it, each beside
+// the web engine's helper processes (the app's descendants, their resident memory summed).
+// Each of these readings also gives the share of anonymous pages (of the app, of the helpers
+// summed), which the kernel cannot drop as it does the pages of the web engine's library.
 
 #include "bench/ResidentMemory.h"
 #include "platform/accessibility/AtspiAccessibility.h"
@@ -18,6 +23,7 @@
 #include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/RunCommandApp.h"
+#include "tests/desktop/WebEngineHelpers.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -98,6 +104,25 @@ void keepMappings(pid_t pid, const char* what) {
     }
 }
 
+// The web engine's helper processes under `app`: their resident memory, and their anonymous
+// share, summed; how many there are, and how many render a page.
+struct Helpers {
+    double mb = 0;
+    double anonymousMB = 0;
+    int count = 0;
+    int renderers = 0;
+};
+Helpers webHelpers(pid_t app) {
+    Helpers helpers;
+    for (const auto& helper : torvane::testing::webEngineHelpers(app)) {
+        helpers.mb += torvane::bench::residentMB(helper.pid);
+        helpers.anonymousMB += torvane::bench::anonymousShareMB(helper.pid);
+        ++helpers.count;
+        helpers.renderers += helper.renderer ? 1 : 0;
+    }
+    return helpers;
+}
+
 class Desktop {
 public:
     bool start() {
@@ -161,6 +186,9 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
         return;
     }
     std::vector<double> floors, partsFloors, signIns, loopedSignIns, homes;
+    std::vector<double> termsOpen, termsOpenHelpers, termsClosed, termsClosedHelpers;
+    std::vector<double> closedHelperCounts, closedRenderers;
+    std::vector<double> loopedSignInAnon, homeAnon, termsClosedAnon, termsClosedHelpersAnon;
     for (auto _ : state) {
         const auto floor = floorMB(TORVANE_BARE_WINDOW, "floor");
         const auto partsFloor = floorMB(TORVANE_BARE_WINDOW_WITH_PARTS, "floor-with-parts");
@@ -184,8 +212,37 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
                 run.logged("[onboarding] the sign-in tour finished its first pass", 60s)) {
                 loopedSignIn = settledMB(*run.app());
                 keepMappings(*run.app(), "sign-in-looped");
+                loopedSignInAnon.push_back(torvane::bench::anonymousShareMB(*run.app()));
             }
             if (!loopedSignIn) {
+                std::fprintf(stderr, "%s\n", run.log().c_str());
+            }
+            // The terms from the setup's first step: shown once a page renders them, closed
+            // once its renderer has gone (or, if the web engine keeps one, after 20 s).
+            const pid_t app = run.app().value_or(0);
+            if (loopedSignIn && run.signIn() && run.press("Terms of Service", 60s) &&
+                run.showsButton("Done", 30s) &&
+                waitUntil([&] { return webHelpers(app).renderers > 0; }, 60s)) {
+                if (const auto open = settledMB(app)) {
+                    keepMappings(app, "terms-open");
+                    termsOpen.push_back(*open);
+                    termsOpenHelpers.push_back(webHelpers(app).mb);
+                }
+            }
+            if (termsOpen.size() == signIns.size() + 1 && run.press("Done")) {
+                waitUntil([&] { return webHelpers(app).renderers == 0; }, 20s);
+                if (const auto closed = settledMB(app)) {
+                    keepMappings(app, "terms-closed");
+                    const auto helpers = webHelpers(app);
+                    termsClosed.push_back(*closed);
+                    termsClosedHelpers.push_back(helpers.mb);
+                    closedHelperCounts.push_back(helpers.count);
+                    closedRenderers.push_back(helpers.renderers);
+                    termsClosedAnon.push_back(torvane::bench::anonymousShareMB(app));
+                    termsClosedHelpersAnon.push_back(helpers.anonymousMB);
+                }
+            }
+            if (loopedSignIn && termsClosed.size() != signIns.size() + 1) {
                 std::fprintf(stderr, "%s\n", run.log().c_str());
             }
         }
@@ -195,6 +252,10 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
         }
         if (!loopedSignIn) {
             state.SkipWithError("the sign-in tour never finished a pass");
+            return;
+        }
+        if (termsClosed.size() != signIns.size() + 1) {
+            state.SkipWithError("the terms never showed in the setup, or never closed");
             return;
         }
         signIns.push_back(*signIn);
@@ -209,6 +270,7 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
                 run.logged("[home] finished loading", 60s) && run.press("All chats") &&
                 run.showsButton("A chat about topic 0", 60s)) {
                 home = settledMB(*run.app());
+                homeAnon.push_back(torvane::bench::anonymousShareMB(*run.app()));
                 keepMappings(*run.app(), "home");
             }
             if (!home) {
@@ -236,6 +298,17 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
     state.counters["home_parts_ratio"] = median(homes) / partsFloor;
     state.counters["home_goal"] = homeGoal;
     state.counters["chats"] = chatCount;
+    state.counters["terms_open_mb"] = median(termsOpen);
+    state.counters["terms_open_helpers_mb"] = median(termsOpenHelpers);
+    state.counters["terms_closed_mb"] = median(termsClosed);
+    state.counters["terms_closed_helpers_mb"] = median(termsClosedHelpers);
+    state.counters["terms_closed_helpers"] = median(closedHelperCounts);
+    state.counters["terms_closed_renderers"] = median(closedRenderers);
+    state.counters["terms_closed_home_ratio"] = median(termsClosed) / median(homes);
+    state.counters["sign_in_looped_anon_mb"] = median(loopedSignInAnon);
+    state.counters["home_anon_mb"] = median(homeAnon);
+    state.counters["terms_closed_anon_mb"] = median(termsClosedAnon);
+    state.counters["terms_closed_helpers_anon_mb"] = median(termsClosedHelpersAnon);
 }
 BENCHMARK(BM_ResidentMemoryBesideABareWindow)->Iterations(3)->Unit(benchmark::kSecond);
 

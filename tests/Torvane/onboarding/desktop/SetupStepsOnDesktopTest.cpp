@@ -30,6 +30,7 @@
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/desktop/ScreenReader.h"
 #include "tests/desktop/ScreenTree.h"
+#include "tests/desktop/WebEngineHelpers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,6 +54,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_DemosPlugin)
@@ -901,7 +903,18 @@ TEST_F(SetupStepsOnDesktop, EveryScreenOfTheFlowShowsAndTheLegalPageOpensInItsSh
         std::chrono::seconds(30)))
         << "the page never showed on the display";
     picture("legal-sheet", true);
+    const auto renderers = [] {
+        const auto helpers = torvane::testing::webEngineHelpers(getpid());
+        return std::count_if(helpers.begin(), helpers.end(),
+                             [](const auto& helper) { return helper.renderer; });
+    };
+    EXPECT_GT(renderers(), 0) << "no process of the web engine renders the page";
     press(need("AXButton", "Done"));
+    // Closing the sheet lets the page go, and with it the process that rendered it.
+    EXPECT_TRUE(session::testing::spinUntil(
+        [&] { return item("legalWebEngine") == nullptr && renderers() == 0; },
+        std::chrono::seconds(30)))
+        << "the closed sheet still holds its page, or the page's render process";
     auto box =
         need("AXCheckBox", "I agree to the Terms of Service and acknowledge the Privacy Policy.");
     EXPECT_FALSE(box.has("checked"));
