@@ -1,7 +1,9 @@
 // What the app costs while nothing happens, beside a bare Qt Quick window of one Text at rest in
 // the same run: the share of one core and the wake-ups a second of all the app's threads, over
 // half a minute (TORVANE_REST_SECONDS) once each state has settled. The states at rest: the
-// Home of 200 chats, and the Home closed with only the dock and the tray left; goal: each within
+// Home of 200 chats, the Home closed with only the dock and the tray left, and the Home closed
+// with a live suggestion's icon waiting beside the still pointer (over the 5 s the icon is up
+// once it has settled: it fades 10 s after it shows); goal: each within
 // twice the bare window's wake-ups and under 0.1 % of a core. The signed-out screen, whose tour
 // plays for as long as it shows, is measured beside them, and once more with its frames counted
 // (the app's frame trace). Its tour never ends, so the screen is never at rest: its wake-ups
@@ -16,10 +18,12 @@
 // host and identity provider and fresh folders.
 
 #include "bench/ProcessUse.h"
+#include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/RunCommandApp.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -47,9 +51,10 @@ std::chrono::seconds window() {
 
 // The process's figures over the window; it runs on meanwhile (the bench only reads /proc).
 // The threads that ran most are named on the error output.
-RestFigures measure(pid_t pid, const char* what = "") {
+RestFigures measure(pid_t pid, const char* what = "",
+                    std::chrono::seconds span = std::chrono::seconds(0)) {
     const auto from = torvane::bench::processUse(pid);
-    std::this_thread::sleep_for(window());
+    std::this_thread::sleep_for(span.count() > 0 ? span : window());
     const auto to = torvane::bench::processUse(pid);
     std::fprintf(stderr, "rest bench: %s: the threads that ran most: %s\n", what,
                  torvane::bench::busiestThreads(from, to).c_str());
@@ -83,6 +88,24 @@ bool showsAnyWindow(pid_t pid) {
         }
     }
     return false;
+}
+
+// Whether `pid` shows a window named `name` that bypasses the window manager, as the pointer's
+// icon does: the window list, of the managed windows, leaves it out.
+bool showsUnmanagedWindow(pid_t pid, const std::string& name) {
+    const torvane::testing::DisplayLooker x;
+    auto* tree = xcb_query_tree_reply(x.conn, xcb_query_tree(x.conn, x.root), nullptr);
+    if (!tree) {
+        return false;
+    }
+    const auto* children = xcb_query_tree_children(tree);
+    const bool shown =
+        std::any_of(children, children + xcb_query_tree_children_length(tree), [&](xcb_window_t w) {
+            return x.overrideRedirect(w) && x.mapped(w) && x.pidOf(w) == std::uint32_t(pid) &&
+                   x.nameOf(w) == name;
+        });
+    std::free(tree);
+    return shown;
 }
 
 std::size_t countOf(const std::string& text, const std::string& what) {
@@ -230,6 +253,48 @@ void BM_AtRestBesideABareWindow(benchmark::State& state) {
             }
             settle();
             report(state, "home_closed", measure(*run.app(), "Home closed"), floor);
+        }
+        {
+            // The Home closed and a live suggestion waiting beside the pointer, which nothing
+            // moves. The stand-in host offers it some seconds after sign-in, once the Home has
+            // had time to close; the user has seen the icon's reminder its three times, so the
+            // icon shows only its caption (the reminder takes turns with it, an animation). The
+            // icon fades 10 s after it shows: its figures cover the seconds after it settled.
+            const QString offer = dir.filePath("pointer.json");
+            QFile file(offer);
+            const QByteArray liveOffer =
+                R"({"suggestions":{"firstSuggestion":"live","firstSuggestionMs":15000}})";
+            if (!file.open(QIODevice::WriteOnly) || file.write(liveOffer) != liveOffer.size()) {
+                state.SkipWithError("the pointer's scenario could not be written");
+                return;
+            }
+            file.close();
+            RunCommandApp run(paths(), {true, offer, {}, "cursor.hintOpens=3\n"});
+            if (!run.app() || !run.signIn() || !run.logged("[shell] phase ready", 60s) ||
+                !run.logged("[home] finished loading", 60s) ||
+                !torvane::testing::closeWindowOf(*run.app(), "Torvane") ||
+                !torvane::testing::waitUntil(
+                    [&] { return !torvane::testing::showsWindow(*run.app(), "Torvane"); })) {
+                std::fprintf(stderr, "%s\n%s\n", run.error().c_str(), run.log().c_str());
+                state.SkipWithError("the Home did not show and close");
+                return;
+            }
+            // The caption of the stand-in host's first suggestion names the icon's window.
+            const std::string caption = "WEEKLY UPDATE";
+            if (!torvane::testing::waitUntil(
+                    [&] { return showsUnmanagedWindow(*run.app(), caption); }, 60s)) {
+                std::fprintf(stderr, "%s\n", run.log().c_str());
+                state.SkipWithError("no icon came up beside the pointer");
+                return;
+            }
+            settle();
+            const auto figures =
+                measure(*run.app(), "pointer icon", std::min(window(), std::chrono::seconds(5)));
+            if (!showsUnmanagedWindow(*run.app(), caption)) {
+                state.SkipWithError("the pointer's icon faded while it was measured");
+                return;
+            }
+            report(state, "pointer_icon", figures, floor);
         }
     }
     state.counters["wakeup_goal_ratio"] = wakeupGoal;

@@ -150,6 +150,8 @@ public:
         QString scenario;
         // More of the app's environment, e.g. a log switch.
         std::map<std::string, std::string> environment;
+        // More lines of the settings of a user who has finished setup, e.g. "key=value\n".
+        std::string settings = {};
     };
 
     RunCommandApp(const Paths& paths, const Options& options)
@@ -167,6 +169,7 @@ public:
                 // Past the walkthrough too: nothing of it holds the presses back.
                 settings.write("[General]\nhasCompletedOnboarding=true\n"
                                "onboarding.firstSuggestionV2Completed=true\n");
+                settings.write(options.settings.c_str());
             }
         }
         if (options.scenario.isEmpty()) {

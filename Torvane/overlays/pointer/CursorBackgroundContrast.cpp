@@ -36,10 +36,12 @@ std::shared_ptr<platform::screenshot::ScreenCapture> desktopCapture() {
 
 // One thread that runs its jobs in order. A plain thread woken through a condition variable:
 // the pass waits for it at every turn, and an event loop's wake-up costs more than the read.
+// Its name fits the 15 characters a thread's name may have; a longer one is refused, and the
+// thread would go by the process's name.
 struct CursorBackgroundContrast::Worker {
     Worker()
         : thread([this] { run(); }) {
-        pthread_setname_np(thread.native_handle(), "torvane.contrast");
+        pthread_setname_np(thread.native_handle(), "icon-contrast");
     }
     ~Worker() {
         {

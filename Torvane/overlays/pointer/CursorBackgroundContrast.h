@@ -3,7 +3,7 @@
 // its plate grows darker over bright or busy backgrounds (CursorContrastSample).
 //
 // Each pass reads, from the root window, the strips just above and below the label (see
-// CursorContrastSample.h for why not the label itself) on a worker thread ("torvane.contrast"),
+// CursorContrastSample.h for why not the label itself) on a worker thread ("icon-contrast"),
 // which hands back only the two numbers of the sample. Results come back under a generation
 // counter: a pass that finishes after `stop()` or a new start changes nothing. A pass whose
 // label moved 20 points or more meanwhile (the panel follows the pointer) is dropped; the
@@ -107,7 +107,7 @@ private:
     std::uint64_t generation_ = 0;
     std::optional<runtime::TimerSource::TimerId> timer_;
     int passes_ = 0;
-    // The serial worker "torvane.contrast", made at the first read.
+    // The serial worker "icon-contrast", made at the first read.
     struct Worker;
     std::unique_ptr<Worker> worker_;
 };

@@ -9,7 +9,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <array>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <pthread.h>
 #include <string>
 
 using namespace torvane;
@@ -59,12 +62,25 @@ public:
     // Both strips in one read, as the desktop's screen reads them.
     std::optional<std::vector<QImage>> captureRegion(const std::vector<QRect>& areas) override {
         auto images = ScreenCapture::captureRegion(areas);
+        std::array<char, 16> name{};
+        pthread_getname_np(pthread_self(), name.data(), name.size());
+        std::lock_guard lock(mutex);
+        readBy = name.data();
         ++reads;
         return images;
+    }
+    std::string reader() const {
+        std::lock_guard lock(mutex);
+        return readBy;
     }
     QImage picture;
     std::atomic<bool> fails{false};
     std::atomic<int> reads{0};
+
+private:
+    mutable std::mutex mutex;
+    // The name of the thread that read last.
+    std::string readBy;
 };
 
 } // namespace
@@ -172,6 +188,8 @@ TEST(CursorBackgroundContrast, SamplesTheStripsAroundTheLabelFiveTimesASecond) {
     EXPECT_NEAR(contrast.variation(), 0.5, 1e-3);
     EXPECT_NEAR(contrast.plateOpacity(), 0.653, 1e-3);
     EXPECT_EQ(changes, 1);
+    // Read on the sampler's own thread, by its name (what a list of the app's threads shows).
+    EXPECT_EQ(screen->reader(), "icon-contrast");
 
     // The next pass waits 0.2 s; a second start only changes the rectangle.
     EXPECT_EQ(timers->untilNext(), std::chrono::milliseconds(200));
