@@ -125,6 +125,21 @@ double reportPerFrame(benchmark::State& state, const std::string& name, const Re
     return wakeups;
 }
 
+// The floor: a bare Qt Quick window of one Text at rest, as the counters "bare_…"; none when it
+// never drew (the benchmark is then skipped).
+std::optional<RestFigures> bareWindowAtRest(benchmark::State& state) {
+    auto bare = PeerApp::start(TORVANE_BARE_WINDOW);
+    if (!bare.waitForLine("first frame")) {
+        state.SkipWithError("the bare window never drew");
+        return std::nullopt;
+    }
+    settle();
+    const auto floor = measure(bare.pid(), "bare window");
+    state.counters["bare_core_pct"] = floor.coreShare * 100;
+    state.counters["bare_wakeups"] = floor.wakeupsPerSecond;
+    return floor;
+}
+
 void BM_AtRestBesideABareWindow(benchmark::State& state) {
     QTemporaryDir dir;
     const QString scenario = dir.filePath("home.json");
@@ -133,19 +148,12 @@ void BM_AtRestBesideABareWindow(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        RestFigures floor;
-        double bareWakeupsPerFrame = 0;
-        {
-            auto bare = PeerApp::start(TORVANE_BARE_WINDOW);
-            if (!bare.waitForLine("first frame")) {
-                state.SkipWithError("the bare window never drew");
-                return;
-            }
-            settle();
-            floor = measure(bare.pid(), "bare window");
+        const auto bare = bareWindowAtRest(state);
+        if (!bare) {
+            return;
         }
-        state.counters["bare_core_pct"] = floor.coreShare * 100;
-        state.counters["bare_wakeups"] = floor.wakeupsPerSecond;
+        const RestFigures floor = *bare;
+        double bareWakeupsPerFrame = 0;
         {
             auto moving = PeerApp::start(TORVANE_BARE_WINDOW, {"--moving"});
             if (!moving.waitForLine("first frame")) {
@@ -280,28 +288,20 @@ void BM_RecordingBesideRest(benchmark::State& state) {
         state.SkipWithError("the desktop has no system tray: run with TORVANE_TEST_DESKTOP_TRAY=1");
         return;
     }
-    // A Home of a few chats, too few for the offer of folders; a scenario of its own also keeps
-    // the stand-in host from announcing a first suggestion at the pointer.
-    QTemporaryDir dir;
-    const QString scenario = dir.filePath("home.json");
-    if (!torvane::testing::writeHomeScenario(scenario, 3)) {
-        state.SkipWithError("the Home's scenario could not be written");
-        return;
-    }
     for (auto _ : state) {
-        RestFigures floor;
-        {
-            auto bare = PeerApp::start(TORVANE_BARE_WINDOW);
-            if (!bare.waitForLine("first frame")) {
-                state.SkipWithError("the bare window never drew");
-                return;
-            }
-            settle();
-            floor = measure(bare.pid(), "bare window");
+        const auto bare = bareWindowAtRest(state);
+        if (!bare) {
+            return;
         }
-        state.counters["bare_core_pct"] = floor.coreShare * 100;
-        state.counters["bare_wakeups"] = floor.wakeupsPerSecond;
-
+        const RestFigures floor = *bare;
+        // A Home of a few chats, too few for the offer of folders; a scenario of its own also
+        // keeps the stand-in host from announcing a first suggestion at the pointer.
+        QTemporaryDir dir;
+        const QString scenario = dir.filePath("home.json");
+        if (!torvane::testing::writeHomeScenario(scenario, 3)) {
+            state.SkipWithError("the Home's scenario could not be written");
+            return;
+        }
         RunCommandApp run(paths(),
                           {true, scenario, {{"QT_LOGGING_RULES", "torvane.meetings.info=true"}}});
         if (!run.app() || !run.signIn() || !run.logged("[meeting] watching for calls", 60s)) {
