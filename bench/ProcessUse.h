@@ -141,7 +141,9 @@ inline std::string busiestThreads(const ProcessUse& from, const ProcessUse& to,
     return out;
 }
 
-inline RestFigures between(const ProcessUse& from, const ProcessUse& to) {
+// The figures of the threads `counted` takes by their name (all of them without it).
+inline RestFigures between(const ProcessUse& from, const ProcessUse& to,
+                           const std::function<bool(const std::string&)>& counted = {}) {
     const double seconds = std::chrono::duration<double>(to.at - from.at).count();
     if (seconds <= 0) {
         return {};
@@ -150,6 +152,9 @@ inline RestFigures between(const ProcessUse& from, const ProcessUse& to) {
     std::uint64_t runs = 0;
     std::uint64_t sleeps = 0;
     for (const auto& [id, d] : sinceThen(from, to)) {
+        if (counted && !counted(d.name)) {
+            continue;
+        }
         cpu += d.cpuSeconds;
         runs += d.runs;
         sleeps += d.sleeps;

@@ -21,6 +21,7 @@
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/RunCommandApp.h"
+#include "tests/desktop/TrayMenuReader.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -32,10 +33,12 @@
 #include <cstdio>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
 using namespace std::chrono_literals;
+using torvane::bench::ProcessUse;
 using torvane::bench::RestFigures;
 using torvane::testing::PeerApp;
 using torvane::testing::RunCommandApp;
@@ -49,15 +52,22 @@ std::chrono::seconds window() {
     return std::chrono::seconds(seconds > 0 ? seconds : 30);
 }
 
-// The process's figures over the window; it runs on meanwhile (the bench only reads /proc).
+// The process's readings a window apart; it runs on meanwhile (the bench only reads /proc).
 // The threads that ran most are named on the error output.
-RestFigures measure(pid_t pid, const char* what = "",
-                    std::chrono::seconds span = std::chrono::seconds(0)) {
-    const auto from = torvane::bench::processUse(pid);
+std::pair<ProcessUse, ProcessUse> readOverWindow(pid_t pid, const char* what,
+                                                 std::chrono::seconds span = std::chrono::seconds(0)) {
+    auto from = torvane::bench::processUse(pid);
     std::this_thread::sleep_for(span.count() > 0 ? span : window());
-    const auto to = torvane::bench::processUse(pid);
+    auto to = torvane::bench::processUse(pid);
     std::fprintf(stderr, "rest bench: %s: the threads that ran most: %s\n", what,
                  torvane::bench::busiestThreads(from, to).c_str());
+    return {std::move(from), std::move(to)};
+}
+
+// The process's figures over the window.
+RestFigures measure(pid_t pid, const char* what = "",
+                    std::chrono::seconds span = std::chrono::seconds(0)) {
+    const auto [from, to] = readOverWindow(pid, what, span);
     return torvane::bench::between(from, to);
 }
 
@@ -139,6 +149,21 @@ double reportPerFrame(benchmark::State& state, const std::string& name, const Re
     return wakeups;
 }
 
+// The floor: a bare Qt Quick window of one Text at rest, as the counters "bare_…"; none when it
+// never drew (the benchmark is then skipped).
+std::optional<RestFigures> bareWindowAtRest(benchmark::State& state) {
+    auto bare = PeerApp::start(TORVANE_BARE_WINDOW);
+    if (!bare.waitForLine("first frame")) {
+        state.SkipWithError("the bare window never drew");
+        return std::nullopt;
+    }
+    settle();
+    const auto floor = measure(bare.pid(), "bare window");
+    state.counters["bare_core_pct"] = floor.coreShare * 100;
+    state.counters["bare_wakeups"] = floor.wakeupsPerSecond;
+    return floor;
+}
+
 void BM_AtRestBesideABareWindow(benchmark::State& state) {
     QTemporaryDir dir;
     const QString scenario = dir.filePath("home.json");
@@ -147,19 +172,12 @@ void BM_AtRestBesideABareWindow(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        RestFigures floor;
-        double bareWakeupsPerFrame = 0;
-        {
-            auto bare = PeerApp::start(TORVANE_BARE_WINDOW);
-            if (!bare.waitForLine("first frame")) {
-                state.SkipWithError("the bare window never drew");
-                return;
-            }
-            settle();
-            floor = measure(bare.pid(), "bare window");
+        const auto bare = bareWindowAtRest(state);
+        if (!bare) {
+            return;
         }
-        state.counters["bare_core_pct"] = floor.coreShare * 100;
-        state.counters["bare_wakeups"] = floor.wakeupsPerSecond;
+        const RestFigures floor = *bare;
+        double bareWakeupsPerFrame = 0;
         {
             auto moving = PeerApp::start(TORVANE_BARE_WINDOW, {"--moving"});
             if (!moving.waitForLine("first frame")) {
@@ -303,6 +321,93 @@ void BM_AtRestBesideABareWindow(benchmark::State& state) {
     state.counters["core_goal_pct"] = coreGoal * 100;
 }
 BENCHMARK(BM_AtRestBesideABareWindow)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A meeting recorded in person, started from the tray's "Record Meeting" as a user starts one, on
+// the test desktop's own sound server (its microphone silent): the recorder's threads, the sound
+// server's and the capture's control queue, beside the rest of the app, with the Home open after
+// sign-in and then closed. Goal: the recorder's threads under 3 % of a core, the rest at its
+// rest figures (within twice the bare window's wake-ups and under 0.1 % of a core). The tray
+// is the test desktop's only on request: run with TORVANE_TEST_DESKTOP_TRAY=1.
+constexpr double recorderCoreGoal = 0.03; // of one core
+
+// The recorder's threads go by names cut to the kernel's 15 characters.
+bool recorderThread(const std::string& name) {
+    return name.rfind("torvane.meeting", 0) == 0;
+}
+
+// The recorder's threads and the rest of `pid` over the window, as `name`'s counters; false when
+// no recorder's thread ran, so the split measured nothing of the recording.
+bool reportRecording(benchmark::State& state, const std::string& name, pid_t pid,
+                     const RestFigures& floor) {
+    const auto [from, to] = readOverWindow(pid, name.c_str());
+    const auto recorder = torvane::bench::between(from, to, recorderThread);
+    const auto rest = torvane::bench::between(
+        from, to, [](const std::string& thread) { return !recorderThread(thread); });
+    state.counters[name + "_recorder_core_pct"] = recorder.coreShare * 100;
+    state.counters[name + "_recorder_wakeups"] = recorder.wakeupsPerSecond;
+    report(state, (name + "_rest").c_str(), rest, floor);
+    return recorder.wakeupsPerSecond > 0;
+}
+
+void BM_RecordingBesideRest(benchmark::State& state) {
+    if (qEnvironmentVariable("TORVANE_TEST_DESKTOP_TRAY") != QLatin1String("1")) {
+        state.SkipWithError("the desktop has no system tray: run with TORVANE_TEST_DESKTOP_TRAY=1");
+        return;
+    }
+    for (auto _ : state) {
+        const auto bare = bareWindowAtRest(state);
+        if (!bare) {
+            return;
+        }
+        const RestFigures floor = *bare;
+        // A Home of a few chats, too few for the offer of folders; a scenario of its own also
+        // keeps the stand-in host from announcing a first suggestion at the pointer.
+        QTemporaryDir dir;
+        const QString scenario = dir.filePath("home.json");
+        if (!torvane::testing::writeHomeScenario(scenario, 3)) {
+            state.SkipWithError("the Home's scenario could not be written");
+            return;
+        }
+        RunCommandApp run(paths(),
+                          {true, scenario, {{"QT_LOGGING_RULES", "torvane.meetings.info=true"}}});
+        if (!run.app() || !run.signIn() || !run.logged("[meeting] watching for calls", 60s)) {
+            std::fprintf(stderr, "%s\n%s\n", run.error().c_str(), run.log().c_str());
+            state.SkipWithError("the app's session never became ready");
+            return;
+        }
+        torvane::testing::PopupWatcher popups;
+        if (!torvane::testing::pressTrayItem(popups, *run.app(), "Record Meeting") ||
+            !run.logged("[meeting] recording in person", 30s)) {
+            std::fprintf(stderr, "%s\n", run.log().c_str());
+            state.SkipWithError("the tray's \"Record Meeting\" started no recording");
+            return;
+        }
+        settle();
+        if (!reportRecording(state, "recording", *run.app(), floor)) {
+            state.SkipWithError("no thread of the recorder ran while it recorded");
+            return;
+        }
+        if (!torvane::testing::closeWindowOf(*run.app(), "Torvane") ||
+            !torvane::testing::waitUntil(
+                [&] { return !torvane::testing::showsWindow(*run.app(), "Torvane"); })) {
+            state.SkipWithError("the Home did not close");
+            return;
+        }
+        settle();
+        reportRecording(state, "recording_home_closed", *run.app(), floor);
+        // The app's quit, as the run command ends it, stops the recording and sends its last
+        // chunk.
+        run.stop();
+        if (!run.logged("[meeting] recording stopped", 10s)) {
+            state.SkipWithError("the recording did not stop with the app");
+            return;
+        }
+    }
+    state.counters["recorder_core_goal_pct"] = recorderCoreGoal * 100;
+    state.counters["wakeup_goal_ratio"] = wakeupGoal;
+    state.counters["core_goal_pct"] = coreGoal * 100;
+}
+BENCHMARK(BM_RecordingBesideRest)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -187,6 +187,30 @@ TEST_F(Detecting, NothingRecordingPollsNothingUntilTheServerTellsOfARecording) {
     EXPECT_EQ(detector->polls(), ended);
 }
 
+TEST_F(Detecting, ThisAppsOwnRecordingPollsNothingAndACallBesideItPollsAtOnce) {
+    // This app records a meeting in person (its own process, under a name of its own).
+    const Use own{4, "torvane.recorder", true, false, 1};
+    set({own});
+    detector->start();
+    const auto polls = detector->polls();
+    pass(60.0);
+    EXPECT_EQ(detector->polls(), polls) << "our own recording alone, no poll";
+    // A call app opens the microphone beside it: the server's event polls at once.
+    set({own, {5, "us.zoom.xos"}});
+    EXPECT_EQ(detector->polls(), polls + 1) << "the call's recording polls at once";
+    pass(0.6);
+    ASSERT_TRUE(detector->isActive());
+    EXPECT_EQ(detector->callers(), std::vector<std::string>{"us.zoom.xos"});
+    // The call ends while our recording goes on: the call ends, then the polls stop again.
+    set({own});
+    pass(10.0);
+    EXPECT_FALSE(detector->isActive());
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    const auto ended = detector->polls();
+    pass(60.0);
+    EXPECT_EQ(detector->polls(), ended);
+}
+
 TEST_F(Detecting, ACallEndsAfterSixQuietSecondsAndNotBefore) {
     detector->start();
     set({{5, "us.zoom.xos", true, true}});
