@@ -54,8 +54,8 @@ std::chrono::seconds window() {
 
 // The process's readings a window apart; it runs on meanwhile (the bench only reads /proc).
 // The threads that ran most are named on the error output.
-std::pair<ProcessUse, ProcessUse> readOverWindow(pid_t pid, const char* what,
-                                                 std::chrono::seconds span = std::chrono::seconds(0)) {
+std::pair<ProcessUse, ProcessUse>
+readOverWindow(pid_t pid, const char* what, std::chrono::seconds span = std::chrono::seconds(0)) {
     auto from = torvane::bench::processUse(pid);
     std::this_thread::sleep_for(span.count() > 0 ? span : window());
     auto to = torvane::bench::processUse(pid);
