@@ -15,6 +15,9 @@ for b in "$build"/bench/*; do
   if [ $# -gt 0 ] && [[ ! " $* " == *" $name "* ]]; then continue; fi
   echo "== $name"
   case "$name" in
+    # The rest benchmark records a meeting from the tray, so its desktop has one.
+    desktop_shell_rest_bench)
+      TORVANE_TEST_DESKTOP_TRAY=1 bash "$root/scripts/test-desktop.sh" "$b" --benchmark_counters_tabular=true ;;
     # Benchmarks of real windows run on a test desktop of their own.
     desktop_*) bash "$root/scripts/test-desktop.sh" "$b" --benchmark_counters_tabular=true ;;
     # The others draw off screen unless the caller chose a display.
