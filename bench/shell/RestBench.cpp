@@ -164,13 +164,24 @@ std::optional<RestFigures> bareWindowAtRest(benchmark::State& state) {
     return floor;
 }
 
+// A Home of `chats` chats written into `dir`; none when it could not be (the benchmark is then
+// skipped).
+std::optional<QString> homeScenario(benchmark::State& state, const QTemporaryDir& dir, int chats) {
+    const QString scenario = dir.filePath("home.json");
+    if (!torvane::testing::writeHomeScenario(scenario, chats)) {
+        state.SkipWithError("the Home's scenario could not be written");
+        return std::nullopt;
+    }
+    return scenario;
+}
+
 void BM_AtRestBesideABareWindow(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString scenario = dir.filePath("home.json");
-    if (!torvane::testing::writeHomeScenario(scenario, 200)) {
-        state.SkipWithError("the Home's scenario could not be written");
+    const auto written = homeScenario(state, dir, 200);
+    if (!written) {
         return;
     }
+    const QString& scenario = *written;
     for (auto _ : state) {
         const auto bare = bareWindowAtRest(state);
         if (!bare) {
@@ -363,11 +374,11 @@ void BM_RecordingBesideRest(benchmark::State& state) {
         // A Home of a few chats, too few for the offer of folders; a scenario of its own also
         // keeps the stand-in host from announcing a first suggestion at the pointer.
         QTemporaryDir dir;
-        const QString scenario = dir.filePath("home.json");
-        if (!torvane::testing::writeHomeScenario(scenario, 3)) {
-            state.SkipWithError("the Home's scenario could not be written");
+        const auto written = homeScenario(state, dir, 3);
+        if (!written) {
             return;
         }
+        const QString& scenario = *written;
         RunCommandApp run(paths(),
                           {true, scenario, {{"QT_LOGGING_RULES", "torvane.meetings.info=true"}}});
         if (!run.app() || !run.signIn() || !run.logged("[meeting] watching for calls", 60s)) {
