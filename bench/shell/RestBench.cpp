@@ -164,6 +164,13 @@ std::optional<RestFigures> bareWindowAtRest(benchmark::State& state) {
     return floor;
 }
 
+// Closes the Home's window as the user does and waits until it has gone; false when it stays.
+bool closesHome(pid_t app) {
+    return torvane::testing::closeWindowOf(app, "Torvane") && torvane::testing::waitUntil([&] {
+               return !torvane::testing::showsWindow(app, "Torvane");
+           });
+}
+
 // A Home of `chats` chats written into `dir`; none when it could not be (the benchmark is then
 // skipped).
 std::optional<QString> homeScenario(benchmark::State& state, const QTemporaryDir& dir, int chats) {
@@ -274,9 +281,7 @@ void BM_AtRestBesideABareWindow(benchmark::State& state) {
             }
             settle();
             report(state, "home", measure(*run.app(), "Home"), floor);
-            if (!torvane::testing::closeWindowOf(*run.app(), "Torvane") ||
-                !torvane::testing::waitUntil(
-                    [&] { return !torvane::testing::showsWindow(*run.app(), "Torvane"); })) {
+            if (!closesHome(*run.app())) {
                 state.SkipWithError("the Home did not close");
                 return;
             }
@@ -300,10 +305,7 @@ void BM_AtRestBesideABareWindow(benchmark::State& state) {
             file.close();
             RunCommandApp run(paths(), {true, offer, {}, "cursor.hintOpens=3\n"});
             if (!run.app() || !run.signIn() || !run.logged("[shell] phase ready", 60s) ||
-                !run.logged("[home] finished loading", 60s) ||
-                !torvane::testing::closeWindowOf(*run.app(), "Torvane") ||
-                !torvane::testing::waitUntil(
-                    [&] { return !torvane::testing::showsWindow(*run.app(), "Torvane"); })) {
+                !run.logged("[home] finished loading", 60s) || !closesHome(*run.app())) {
                 std::fprintf(stderr, "%s\n%s\n", run.error().c_str(), run.log().c_str());
                 state.SkipWithError("the Home did not show and close");
                 return;
@@ -398,9 +400,7 @@ void BM_RecordingBesideRest(benchmark::State& state) {
             state.SkipWithError("no thread of the recorder ran while it recorded");
             return;
         }
-        if (!torvane::testing::closeWindowOf(*run.app(), "Torvane") ||
-            !torvane::testing::waitUntil(
-                [&] { return !torvane::testing::showsWindow(*run.app(), "Torvane"); })) {
+        if (!closesHome(*run.app())) {
             state.SkipWithError("the Home did not close");
             return;
         }
