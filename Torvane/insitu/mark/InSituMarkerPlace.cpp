@@ -325,7 +325,7 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window, std::
         }
         a.bounds = *unionOf(a.lines);
         auto& anchored = *m.anchored;
-        a.anchor = anchored.anchor;
+        a.anchor = std::move(anchored.anchor);
         std::vector<QRectF> drawn;
         for (const auto& l : a.lines) {
             drawn.push_back(toQt(l));

@@ -256,11 +256,14 @@ void InSituOverlay::update() {
         it = places_.erase(it);
         ++placesRevision_;
     }
-    std::set<ID> marked;
-    for (const auto& m : justInTime_.marked()) {
-        marked.insert(m.suggestion.id);
+    // Only the page's marks have notes kept here: a pass over the bus lists no ids for none.
+    if (!pageNotes_.empty()) {
+        std::set<ID> marked;
+        for (const auto& m : justInTime_.marked()) {
+            marked.insert(m.suggestion.id);
+        }
+        std::erase_if(pageNotes_, [&](const auto& entry) { return !marked.count(entry.first); });
     }
-    std::erase_if(pageNotes_, [&](const auto& entry) { return !marked.count(entry.first); });
     layout();
 }
 

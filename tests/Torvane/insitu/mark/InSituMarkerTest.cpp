@@ -49,7 +49,11 @@ TEST_F(MarkerTest, APassSendsTheWindowAndDrawsTheMarkOnTheQuotedWords) {
     ASSERT_EQ(placed.count("s1"), 1u);
     ASSERT_EQ(placed.at("s1").size(), 1u);
     EXPECT_EQ(placed.at("s1")[0], QRectF(20 + 16 * 8, 40, 16 * 8, 16));
-    EXPECT_EQ(follower->anchors().count("s1"), 1u);
+    // The follower is handed the whole anchor made for the words: the words it checks are still
+    // there and the element's ancestry it finds them again by.
+    ASSERT_EQ(follower->anchors().count("s1"), 1u);
+    EXPECT_EQ(follower->anchors().at("s1").words(), InSituAnchor::flat("quarterly report"));
+    EXPECT_FALSE(follower->anchors().at("s1").ancestry().empty());
     EXPECT_EQ(justInTime.diagnostics().screen, "Editor \u00b7 1 mark");
     EXPECT_EQ(justInTime.diagnostics().text,
               "[0] Meeting moved to Thursday\n[1] Please send the quarterly report");

@@ -367,3 +367,24 @@ TEST_F(PageTest, ThePagesPointerEventsReachTheOverlay) {
     push(event(R"("kind":"moved","note":{"x":200,"y":100,"width":50,"height":20})"));
     EXPECT_EQ(m->overlay->pageNotes().count("s1"), 0U);
 }
+
+TEST_F(PageTest, APageNoteGoesWhenItsMarkIsNoLongerMarked) {
+    start(R"({"texts":[{"tabId":5,"viewport":{"width":1000,"height":500},"items":[]}]})");
+    done(page().read(window()));
+    const auto s1 = suggestion("s1", 0, "numbers");
+    const auto s2 = suggestion("s2", 0, "plans");
+    using Marked = suggestions::JustInTimeModel::Marked;
+    m->justInTime.mark({Marked{s1, "Quarterly", true}, Marked{s2, "Quarterly", true}}, 9);
+    for (const std::string id : {"s1", "s2"}) {
+        push(
+            R"({"type":"browser.page","event":{"id":")" + id +
+            R"(","tabId":5,"kind":"hover","on":"mark","note":{"x":100,"y":100,"width":50,"height":20},"viewport":{"width":1000,"height":500}}})");
+    }
+    ASSERT_EQ(m->overlay->pageNotes().size(), 2U);
+    // Each list the marks change to keeps the notes of the marks still in it, and only those.
+    m->justInTime.mark({Marked{s2, "Quarterly", true}}, 9);
+    EXPECT_EQ(m->overlay->pageNotes().count("s1"), 0U);
+    EXPECT_EQ(m->overlay->pageNotes().count("s2"), 1U);
+    m->justInTime.mark({}, 9);
+    EXPECT_TRUE(m->overlay->pageNotes().empty());
+}
