@@ -3,6 +3,7 @@
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "platform/screenshot/ScreenCapture.h"
+#include "platform/screenshot/ScreenChanges.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -150,8 +151,29 @@ void CursorBackgroundContrast::stop() {
         deps_.timers->cancel(*timer_);
         timer_.reset();
     }
+    stopWatching();
+    reading_ = false;
     origin_ = nullptr;
     setSample(std::nullopt);
+}
+
+platform::screenshot::ScreenChanges* CursorBackgroundContrast::screenChanges() {
+    if (!deps_.changes && !deps_.capture && !triedDesktopChanges_) {
+        // Only the desktop's own screen is followed by the desktop's changes.
+        triedDesktopChanges_ = true;
+        if (qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")) {
+            deps_.changes = platform::connectScreenChanges();
+        }
+    }
+    return deps_.changes.get();
+}
+
+void CursorBackgroundContrast::stopWatching() {
+    awaitingChange_ = false;
+    changedWhileReading_ = false;
+    if (deps_.changes) {
+        deps_.changes->stop();
+    }
 }
 
 std::optional<QRectF> CursorBackgroundContrast::labelOnScreen() const {
@@ -180,28 +202,45 @@ void CursorBackgroundContrast::pass() {
     const auto label = labelOnScreen();
     if (!running_ || !label) {
         // The window went away or hid: the loop ends; `stop()` clears it.
+        stopWatching();
         return;
     }
     if (!deps_.permitted()) {
         setSample(std::nullopt);
+        stopWatching();
         scheduleNext();
         return;
     }
     const auto strips = contrastStrips(*label, deps_.screens(), deps_.scale());
     if (!strips) {
         setSample(std::nullopt);
+        stopWatching();
         scheduleNext();
         return;
     }
     auto capture = deps_.capture ? deps_.capture : desktopCapture();
     if (!capture) {
         setSample(std::nullopt);
+        stopWatching();
         scheduleNext();
         return;
     }
     if (!worker_) {
         worker_ = std::make_unique<Worker>();
     }
+    if (auto* changes = screenChanges()) {
+        // Watched from before the read, so that no drawing falls between the read and the wait.
+        QPointer<CursorBackgroundContrast> self(this);
+        changes->watch([self](const QRect& area) {
+            if (self) {
+                self->changed(area);
+            }
+        });
+    }
+    read_ = *strips;
+    reading_ = true;
+    changedWhileReading_ = false;
+    awaitingChange_ = false;
     const auto generation = generation_;
     const auto centre = label->center();
     QPointer<CursorBackgroundContrast> self(this);
@@ -228,19 +267,66 @@ void CursorBackgroundContrast::passed(std::uint64_t generation, QPointF startCen
         return;
     }
     ++passes_;
+    reading_ = false;
     const auto label = labelOnScreen();
     if (!label) {
         // Hidden meanwhile: the picture is not taken, and the loop ends.
+        stopWatching();
         return;
     }
     if (failed) {
         setSample(std::nullopt);
-    } else {
-        const auto moved = label->center() - startCentre;
-        if (std::hypot(moved.x(), moved.y()) < largestMove && result) {
-            setSample(result);
-        }
+        stopWatching();
+        scheduleNext();
+        return;
     }
+    const auto moved = label->center() - startCentre;
+    if (std::hypot(moved.x(), moved.y()) >= largestMove || !result) {
+        scheduleNext();
+        return;
+    }
+    setSample(result);
+    awaitChange();
+}
+
+void CursorBackgroundContrast::awaitChange() {
+    auto* changes = deps_.changes.get();
+    if (!changes || !changes->watching() || changedWhileReading_) {
+        scheduleNext();
+        return;
+    }
+    awaitingChange_ = true;
+}
+
+void CursorBackgroundContrast::changed(const QRect& area) {
+    if (!running_) {
+        return;
+    }
+    const auto touches = [&](const std::vector<QRect>& strips) {
+        for (const auto& strip : strips) {
+            if (strip.intersects(area)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (reading_) {
+        changedWhileReading_ = changedWhileReading_ || touches(read_);
+        return;
+    }
+    if (!awaitingChange_) {
+        // The clock runs, or a pass is due already.
+        return;
+    }
+    const auto label = labelOnScreen();
+    const auto strips =
+        label ? contrastStrips(*label, deps_.screens(), deps_.scale()) : std::nullopt;
+    // A hidden label, a label moved or cut by the screen's edge, or a change over its strips:
+    // the next pass tells.
+    if (label && strips && *strips == read_ && !touches(read_)) {
+        return;
+    }
+    awaitingChange_ = false;
     scheduleNext();
 }
 
