@@ -56,9 +56,7 @@ public:
         changed_ = nullptr;
     }
 
-    bool watching() const override {
-        return notifier_ && !xcb_connection_has_error(connection_);
-    }
+    bool watching() const override { return notifier_ && !xcb_connection_has_error(connection_); }
 
 private:
     void read() {
@@ -67,8 +65,8 @@ private:
             Reply<xcb_generic_event_t> owned(event);
             if ((event->response_type & 0x7f) == eventBase_ + XCB_DAMAGE_NOTIFY) {
                 const auto* notify = reinterpret_cast<xcb_damage_notify_event_t*>(event);
-                bounds |= QRect(notify->area.x, notify->area.y, notify->area.width,
-                                notify->area.height);
+                bounds |=
+                    QRect(notify->area.x, notify->area.y, notify->area.width, notify->area.height);
             }
         }
         if (xcb_connection_has_error(connection_)) {
