@@ -61,26 +61,50 @@ public:
 private:
     void read() {
         QRect bounds;
-        while (auto* event = xcb_poll_for_event(connection_)) {
-            Reply<xcb_generic_event_t> owned(event);
-            if ((event->response_type & 0x7f) == eventBase_ + XCB_DAMAGE_NOTIFY) {
-                const auto* notify = reinterpret_cast<xcb_damage_notify_event_t*>(event);
-                bounds |=
-                    QRect(notify->area.x, notify->area.y, notify->area.width, notify->area.height);
+        // Writing may read what the display sent meanwhile into the connection's queue, where
+        // the socket no longer wakes the notifier: what came in during the subtraction's flush
+        // is taken, and subtracted, here too.
+        auto next = xcb_poll_for_event;
+        for (;;) {
+            QRect more;
+            while (auto* event = next(connection_)) {
+                Reply<xcb_generic_event_t> owned(event);
+                if ((event->response_type & 0x7f) == eventBase_ + XCB_DAMAGE_NOTIFY) {
+                    const auto* notify = reinterpret_cast<xcb_damage_notify_event_t*>(event);
+                    // Those of a watch stopped before are old news.
+                    if (notify->damage == damage_) {
+                        more |= QRect(notify->area.x, notify->area.y, notify->area.width,
+                                      notify->area.height);
+                    }
+                }
             }
+            if (xcb_connection_has_error(connection_)) {
+                lost();
+                return;
+            }
+            if (more.isEmpty()) {
+                break;
+            }
+            bounds |= more;
+            // Clears what was reported, so that the next drawing anywhere is reported again.
+            xcb_damage_subtract(connection_, damage_, XCB_NONE, XCB_NONE);
+            xcb_flush(connection_);
+            next = xcb_poll_for_queued_event;
         }
-        if (xcb_connection_has_error(connection_)) {
-            notifier_.reset();
-            return;
-        }
-        if (bounds.isEmpty()) {
-            return;
-        }
-        // Clears what was reported, so that the next drawing anywhere is reported again.
-        xcb_damage_subtract(connection_, damage_, XCB_NONE, XCB_NONE);
-        xcb_flush(connection_);
-        if (changed_) {
+        if (!bounds.isEmpty() && changed_) {
             changed_(bounds);
+        }
+    }
+
+    // No more changes will come: the watcher is told once, and stops.
+    void lost() {
+        notifier_->setEnabled(false);
+        notifier_.release()->deleteLater();
+        damage_ = 0;
+        auto changed = std::move(changed_);
+        changed_ = nullptr;
+        if (changed) {
+            changed(QRect());
         }
     }
 

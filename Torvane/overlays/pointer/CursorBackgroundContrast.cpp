@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -126,6 +127,11 @@ void CursorBackgroundContrast::start(Origin window, const QRectF& labelRect) {
     origin_ = std::move(window);
     labelRect_ = labelRect;
     if (running_) {
+        // Another label, or the same one elsewhere, while no change is awaited over the old one.
+        if (awaitingChange_ && stripsMoved()) {
+            awaitingChange_ = false;
+            scheduleNext();
+        }
         return;
     }
     running_ = true;
@@ -182,6 +188,13 @@ std::optional<QRectF> CursorBackgroundContrast::labelOnScreen() const {
         return std::nullopt;
     }
     return labelRect_.translated(*origin);
+}
+
+bool CursorBackgroundContrast::stripsMoved() const {
+    const auto label = labelOnScreen();
+    const auto strips =
+        label ? contrastStrips(*label, deps_.screens(), deps_.scale()) : std::nullopt;
+    return !strips || *strips != read_;
 }
 
 std::optional<CursorContrastSample>
@@ -291,7 +304,9 @@ void CursorBackgroundContrast::passed(std::uint64_t generation, QPointF startCen
 
 void CursorBackgroundContrast::awaitChange() {
     auto* changes = deps_.changes.get();
-    if (!changes || !changes->watching() || changedWhileReading_) {
+    // A change over the strips during the read, or a label that moved a little meanwhile: the
+    // sample may be out of date already, and no change may come to say so.
+    if (!changes || !changes->watching() || changedWhileReading_ || stripsMoved()) {
         scheduleNext();
         return;
     }
@@ -302,28 +317,20 @@ void CursorBackgroundContrast::changed(const QRect& area) {
     if (!running_) {
         return;
     }
-    const auto touches = [&](const std::vector<QRect>& strips) {
-        for (const auto& strip : strips) {
-            if (strip.intersects(area)) {
-                return true;
-            }
-        }
-        return false;
-    };
+    const auto touched = std::any_of(read_.begin(), read_.end(),
+                                     [&](const QRect& strip) { return strip.intersects(area); });
     if (reading_) {
-        changedWhileReading_ = changedWhileReading_ || touches(read_);
+        // Lost changes are seen when the pass ends.
+        changedWhileReading_ = changedWhileReading_ || touched;
         return;
     }
     if (!awaitingChange_) {
         // The clock runs, or a pass is due already.
         return;
     }
-    const auto label = labelOnScreen();
-    const auto strips =
-        label ? contrastStrips(*label, deps_.screens(), deps_.scale()) : std::nullopt;
-    // A hidden label, a label moved or cut by the screen's edge, or a change over its strips:
-    // the next pass tells.
-    if (label && strips && *strips == read_ && !touches(read_)) {
+    // Changes lost with the display, a hidden label, a label moved or cut by the screen's edge,
+    // or a change over its strips: the next pass tells, and falls back to the clock if need be.
+    if (deps_.changes && deps_.changes->watching() && !touched && !stripsMoved()) {
         return;
     }
     awaitingChange_ = false;

@@ -8,8 +8,8 @@
 // the screen is drawn on (ScreenChanges), a pass is made when the icon shows and then only
 // after a change that touches the strips last read, or once the label has moved: 0.2 s after the
 // first such change, so that a burst of drawing costs one pass, and never more than five a
-// second. A still screen under a still icon costs nothing. Where changes cannot be had, passes
-// follow a clock instead, 0.2 s apart.
+// second. A still screen under a still icon costs nothing. Where changes cannot be had, or stop
+// coming (the display's connection lost), passes follow a clock instead, 0.2 s apart.
 //
 // Results come back under a generation counter: a pass that finishes after `stop()` or a new
 // start changes nothing. A pass whose label moved 20 points or more meanwhile (the panel follows
@@ -112,6 +112,8 @@ private:
     void awaitChange();
     void changed(const QRect& area);
     void stopWatching();
+    // Whether the label's strips now differ from those last read (or there are none).
+    bool stripsMoved() const;
     platform::screenshot::ScreenChanges* screenChanges();
     void setSample(std::optional<CursorContrastSample> sample);
     std::optional<QRectF> labelOnScreen() const;

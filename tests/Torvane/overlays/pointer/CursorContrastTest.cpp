@@ -98,6 +98,15 @@ public:
             receiver(area);
         }
     }
+    // The display gone: the receiver hears once more, with nothing drawn, and then never.
+    void lose() {
+        lost = true;
+        auto told = std::move(receiver);
+        receiver = nullptr;
+        if (told) {
+            told(QRect());
+        }
+    }
     std::function<void(const QRect&)> receiver;
     bool lost = false;
 };
@@ -345,4 +354,57 @@ TEST(CursorBackgroundContrast, FollowsTheScreensChangesOverTheStripsInsteadOfThe
     // Hidden, or stopped: no longer watched, so drawing costs the app nothing.
     contrast.stop();
     EXPECT_FALSE(changes->watching());
+}
+
+TEST(CursorBackgroundContrast, APassIsDueWithoutAChangeOverTheStripsReadWhenNoneCanTellOfIt) {
+    // Each case happens once the sampler has a sample and waits for a change: on a screen that
+    // then stays still, a pass must still come, on the clock, or the sample stays out of date.
+    struct Case {
+        const char* what;
+        std::function<void(CursorBackgroundContrast&, std::optional<QPointF>&, FakeChanges&)>
+            happen;
+        // Whether it happens during the first read rather than after it.
+        bool duringTheRead;
+    };
+    const std::vector<Case> cases = {
+        {"the label moved less than a dropped pass's move during the read",
+         [](auto&, auto& origin, auto&) { origin = QPointF(110, 100); }, true},
+        {"another label started on the same window, no drawing yet",
+         [](auto& contrast, auto& origin, auto&) {
+             contrast.start([&origin] { return origin; }, {0, 0, 200, 26});
+         },
+         false},
+        {"the display's changes lost", [](auto&, auto&, auto& changes) { changes.lose(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto screen = std::make_shared<FakeScreen>(filled({1000, 800}, Qt::black));
+        auto timers = std::make_shared<runtime::ManualTimerSource>();
+        auto changes = std::make_shared<FakeChanges>();
+        CursorBackgroundContrast contrast({screen,
+                                           [] {
+                                               return std::vector<QRectF>{{0, 0, 1000, 800}};
+                                           },
+                                           [] { return 1.0; }, [] { return true; }, timers,
+                                           changes});
+        std::optional<QPointF> origin = QPointF(100, 100);
+        contrast.start([&] { return origin; }, {0, 0, 120, 26});
+        // The read's answer comes back only once this thread turns its event loop.
+        if (c.duringTheRead) {
+            c.happen(contrast, origin, *changes);
+        }
+        ASSERT_TRUE(waitFor([&] { return contrast.passes() == 1; }));
+        EXPECT_TRUE(contrast.hasSample());
+        if (!c.duringTheRead) {
+            ASSERT_EQ(timers->pendingCount(), 0u) << "a still screen: no clock";
+            c.happen(contrast, origin, *changes);
+        }
+        ASSERT_EQ(timers->pendingCount(), 1u);
+        EXPECT_EQ(timers->untilNext(), std::chrono::milliseconds(200));
+        timers->advance(std::chrono::milliseconds(200));
+        ASSERT_TRUE(waitFor([&] { return contrast.passes() == 2; }));
+        EXPECT_EQ(screen->reads, 2);
+        // Read where the label is now: no more passes, unless the changes are lost.
+        EXPECT_EQ(timers->pendingCount(), changes->lost ? 1u : 0u);
+    }
 }
