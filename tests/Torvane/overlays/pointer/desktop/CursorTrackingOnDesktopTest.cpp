@@ -23,6 +23,7 @@
 #include <QQuickWindow>
 #include <QRasterWindow>
 #include <QScreen>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -348,9 +349,11 @@ TEST(CursorTrackingOnDesktop, TheIconsOwnRepaintSettlesOnceTheSampleFollows) {
     // The sampler's clock is moved on by the test. While the background changes under the icon
     // it is moved on whenever it waits, as fast as the desktop answers: each change brings a
     // pass, one more for drawing that came during a read, one more for the icon's plate drawn
-    // again over the strips' edges, and no endless chain of them. Then, while only a window
-    // away from the icon is drawn on, the clock is left alone: a sampler at rest arms no timer
-    // (one pass is allowed for drawing of the icon's that came late).
+    // again (under a compositor it eases to its new shade; the display reports one box around
+    // all that was drawn since it last reported), and no endless chain of them. Then, once the
+    // plate's easing ended, while only a window away from the icon is drawn on, the clock is
+    // left alone: a sampler at rest arms no timer (one pass is allowed for the plate's last
+    // frame, reported late).
     auto screen = platform::screenshot::connectX11();
     ASSERT_TRUE(screen);
     for (const auto& desktop : desktops) {
@@ -413,6 +416,11 @@ TEST(CursorTrackingOnDesktop, TheIconsOwnRepaintSettlesOnceTheSampleFollows) {
             }
             return true;
         };
+        auto* plate = icon.overlay.content()->findChild<QQuickItem*>(QStringLiteral("plate"));
+        ASSERT_TRUE(plate);
+        ASSERT_TRUE(running([&] {
+            return std::abs(plate->property("shade").toDouble() - contrast->plateOpacity()) < 1e-9;
+        }));
         ASSERT_TRUE(drawnAside());
         if (clock->pendingCount() > 0) {
             const int late = contrast->passes();
