@@ -111,6 +111,12 @@ private:
     QColor colour_ = Qt::black;
 };
 
+// Whether the sampler's sample is that of plain white or plain black.
+bool sampled(const CursorBackgroundContrast& contrast, Qt::GlobalColor plain) {
+    return contrast.hasSample() &&
+           (plain == Qt::white ? contrast.luminance() > 0.99 : contrast.luminance() < 0.01);
+}
+
 // The desktops the icon meets: without a compositing manager, its window cut to the plate, and
 // under xcompmgr, translucent.
 struct Desktop {
@@ -324,20 +330,14 @@ TEST(CursorTrackingOnDesktop, TheSampleFollowsWhatIsDrawnUnderAStillIcon) {
         ASSERT_TRUE(icon.pointTo(400, 350));
         EXPECT_EQ(icon.overlay.translucent(), desktop.composited);
         auto* contrast = icon.overlay.contrast();
-        ASSERT_TRUE(spin([&] { return contrast->hasSample() && contrast->luminance() < 0.01; }));
+        ASSERT_TRUE(spin([&] { return sampled(*contrast, Qt::black); }));
         const auto at = icon.frame();
 
         // The window under the icon drawn again, the pointer untouched.
-        for (const auto& [colour, matches] :
-             std::vector<std::pair<QColor, std::function<bool(double)>>>{
-                 {Qt::white, [](double l) { return l > 0.99; }},
-                 {Qt::black, [](double l) { return l < 0.01; }},
-                 {Qt::white, [](double l) { return l > 0.99; }}}) {
+        for (const auto colour : {Qt::white, Qt::black, Qt::white}) {
             under.paint(colour);
-            ASSERT_TRUE(spin([&] {
-                return contrast->hasSample() && matches(contrast->luminance());
-            })) << "the sample did not follow "
-                << colour.name().toStdString();
+            ASSERT_TRUE(spin([&] { return sampled(*contrast, colour); }))
+                << "the sample did not follow " << QColor(colour).name().toStdString();
         }
         EXPECT_EQ(icon.frame(), at);
         EXPECT_EQ(QCursor::pos(), QPoint(400, 350));
@@ -383,7 +383,7 @@ TEST(CursorTrackingOnDesktop, TheIconsOwnRepaintSettlesOnceTheSampleFollows) {
         icon.show("Open notes");
         ASSERT_TRUE(running([&] { return icon.overlay.iconWindow()->isExposed(); }));
         ASSERT_TRUE(icon.pointTo(400, 350));
-        ASSERT_TRUE(running([&] { return contrast->hasSample() && contrast->luminance() < 0.01; }));
+        ASSERT_TRUE(running([&] { return sampled(*contrast, Qt::black); }));
 
         const auto showsDarkPlate = [&] {
             const auto image = screen->captureArea(icon.frame());
@@ -392,12 +392,10 @@ TEST(CursorTrackingOnDesktop, TheIconsOwnRepaintSettlesOnceTheSampleFollows) {
             return desktop.composited ? l > 70 && l < 100 : l >= 0 && l < 30;
         };
         const int before = contrast->passes();
-        for (const auto& colour : {Qt::white, Qt::black, Qt::white}) {
+        for (const auto colour : {Qt::white, Qt::black, Qt::white}) {
             under.paint(colour);
             ASSERT_TRUE(running([&] {
-                return contrast->hasSample() &&
-                       (colour == Qt::white ? contrast->luminance() > 0.99 && showsDarkPlate()
-                                            : contrast->luminance() < 0.01);
+                return sampled(*contrast, colour) && (colour == Qt::black || showsDarkPlate());
             })) << "the sample did not follow "
                 << QColor(colour).name().toStdString();
         }
