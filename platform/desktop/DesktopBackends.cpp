@@ -22,6 +22,7 @@
 #include "platform/input/XInputEventSource.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "platform/screenshot/X11ScreenCapture.h"
+#include "platform/screenshot/X11ScreenChanges.h"
 #include "platform/windows/ActiveWindowMonitor.h"
 #include "platform/windows/FollowingWindow.h"
 #include "platform/windows/FrontWindows.h"
@@ -340,6 +341,10 @@ ax::Element onConnection(const ax::Element& element, const ax::Accessibility& co
 
 std::unique_ptr<screenshot::ScreenCapture> connectScreenCapture() {
     return onX11() ? screenshot::connectX11() : nullptr;
+}
+
+std::unique_ptr<screenshot::ScreenChanges> connectScreenChanges() {
+    return onX11() ? screenshot::connectX11Changes() : nullptr;
 }
 
 windows::DisplayScreens& applicationScreens() {

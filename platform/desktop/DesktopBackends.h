@@ -83,6 +83,7 @@ class FocusDesktop;
 }
 namespace screenshot {
 class ScreenCapture;
+class ScreenChanges;
 }
 
 struct DesktopBackends {
@@ -202,6 +203,9 @@ ax::Element onConnection(const ax::Element& element, const ax::Accessibility& co
 // The whole screen's picture, read from the X11 display's root window on a connection of its
 // own; none on the simulated desktop or when the display refuses.
 std::unique_ptr<screenshot::ScreenCapture> connectScreenCapture();
+// Where the X11 display's screen is drawn on, from its root window's damage on a connection of
+// its own; none on the simulated desktop or without the Damage extension.
+std::unique_ptr<screenshot::ScreenChanges> connectScreenChanges();
 
 // The running GUI application's screens, made on first use (GUI thread, after the GUI
 // application object) and owned by the application object: on the X11 desktop its RandR

@@ -3,11 +3,13 @@
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "platform/screenshot/ScreenCapture.h"
+#include "platform/screenshot/ScreenChanges.h"
 
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -125,6 +127,11 @@ void CursorBackgroundContrast::start(Origin window, const QRectF& labelRect) {
     origin_ = std::move(window);
     labelRect_ = labelRect;
     if (running_) {
+        // Another label, or the same one elsewhere, while no change is awaited over the old one.
+        if (awaitingChange_ && stripsMoved()) {
+            awaitingChange_ = false;
+            scheduleNext();
+        }
         return;
     }
     running_ = true;
@@ -150,8 +157,29 @@ void CursorBackgroundContrast::stop() {
         deps_.timers->cancel(*timer_);
         timer_.reset();
     }
+    stopWatching();
+    reading_ = false;
     origin_ = nullptr;
     setSample(std::nullopt);
+}
+
+platform::screenshot::ScreenChanges* CursorBackgroundContrast::screenChanges() {
+    if (!deps_.changes && !deps_.capture && !triedDesktopChanges_) {
+        // Only the desktop's own screen is followed by the desktop's changes.
+        triedDesktopChanges_ = true;
+        if (qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")) {
+            deps_.changes = platform::connectScreenChanges();
+        }
+    }
+    return deps_.changes.get();
+}
+
+void CursorBackgroundContrast::stopWatching() {
+    awaitingChange_ = false;
+    changedWhileReading_ = false;
+    if (deps_.changes) {
+        deps_.changes->stop();
+    }
 }
 
 std::optional<QRectF> CursorBackgroundContrast::labelOnScreen() const {
@@ -160,6 +188,13 @@ std::optional<QRectF> CursorBackgroundContrast::labelOnScreen() const {
         return std::nullopt;
     }
     return labelRect_.translated(*origin);
+}
+
+bool CursorBackgroundContrast::stripsMoved() const {
+    const auto label = labelOnScreen();
+    const auto strips =
+        label ? contrastStrips(*label, deps_.screens(), deps_.scale()) : std::nullopt;
+    return !strips || *strips != read_;
 }
 
 std::optional<CursorContrastSample>
@@ -180,28 +215,45 @@ void CursorBackgroundContrast::pass() {
     const auto label = labelOnScreen();
     if (!running_ || !label) {
         // The window went away or hid: the loop ends; `stop()` clears it.
+        stopWatching();
         return;
     }
     if (!deps_.permitted()) {
         setSample(std::nullopt);
+        stopWatching();
         scheduleNext();
         return;
     }
     const auto strips = contrastStrips(*label, deps_.screens(), deps_.scale());
     if (!strips) {
         setSample(std::nullopt);
+        stopWatching();
         scheduleNext();
         return;
     }
     auto capture = deps_.capture ? deps_.capture : desktopCapture();
     if (!capture) {
         setSample(std::nullopt);
+        stopWatching();
         scheduleNext();
         return;
     }
     if (!worker_) {
         worker_ = std::make_unique<Worker>();
     }
+    if (auto* changes = screenChanges()) {
+        // Watched from before the read, so that no drawing falls between the read and the wait.
+        QPointer<CursorBackgroundContrast> self(this);
+        changes->watch([self](const QRect& area) {
+            if (self) {
+                self->changed(area);
+            }
+        });
+    }
+    read_ = *strips;
+    reading_ = true;
+    changedWhileReading_ = false;
+    awaitingChange_ = false;
     const auto generation = generation_;
     const auto centre = label->center();
     QPointer<CursorBackgroundContrast> self(this);
@@ -228,19 +280,60 @@ void CursorBackgroundContrast::passed(std::uint64_t generation, QPointF startCen
         return;
     }
     ++passes_;
+    reading_ = false;
     const auto label = labelOnScreen();
     if (!label) {
         // Hidden meanwhile: the picture is not taken, and the loop ends.
+        stopWatching();
         return;
     }
     if (failed) {
         setSample(std::nullopt);
-    } else {
-        const auto moved = label->center() - startCentre;
-        if (std::hypot(moved.x(), moved.y()) < largestMove && result) {
-            setSample(result);
-        }
+        stopWatching();
+        scheduleNext();
+        return;
     }
+    const auto moved = label->center() - startCentre;
+    if (std::hypot(moved.x(), moved.y()) >= largestMove || !result) {
+        scheduleNext();
+        return;
+    }
+    setSample(result);
+    awaitChange();
+}
+
+void CursorBackgroundContrast::awaitChange() {
+    auto* changes = deps_.changes.get();
+    // A change over the strips during the read, or a label that moved a little meanwhile: the
+    // sample may be out of date already, and no change may come to say so.
+    if (!changes || !changes->watching() || changedWhileReading_ || stripsMoved()) {
+        scheduleNext();
+        return;
+    }
+    awaitingChange_ = true;
+}
+
+void CursorBackgroundContrast::changed(const QRect& area) {
+    if (!running_) {
+        return;
+    }
+    const auto touched = std::any_of(read_.begin(), read_.end(),
+                                     [&](const QRect& strip) { return strip.intersects(area); });
+    if (reading_) {
+        // Lost changes are seen when the pass ends.
+        changedWhileReading_ = changedWhileReading_ || touched;
+        return;
+    }
+    if (!awaitingChange_) {
+        // The clock runs, or a pass is due already.
+        return;
+    }
+    // Changes lost with the display, a hidden label, a label moved or cut by the screen's edge,
+    // or a change over its strips: the next pass tells, and falls back to the clock if need be.
+    if (deps_.changes && deps_.changes->watching() && !touched && !stripsMoved()) {
+        return;
+    }
+    awaitingChange_ = false;
     scheduleNext();
 }
 

@@ -1,14 +1,21 @@
 #pragma once
-// Samples the screen around the pointer icon five times a second while the icon shows, so that
-// its plate grows darker over bright or busy backgrounds (CursorContrastSample).
+// Samples the screen around the pointer icon while it shows, so that its plate grows darker over
+// bright or busy backgrounds (CursorContrastSample).
 //
 // Each pass reads, from the root window, the strips just above and below the label (see
 // CursorContrastSample.h for why not the label itself) on a worker thread ("icon-contrast"),
-// which hands back only the two numbers of the sample. Results come back under a generation
-// counter: a pass that finishes after `stop()` or a new start changes nothing. A pass whose
-// label moved 20 points or more meanwhile (the panel follows the pointer) is dropped; the
-// previous sample stays. Without the screen-capture permission no read is made and there is no
-// sample; a failed read clears the sample; the loop goes on after its 0.2 s pause either way.
+// which hands back only the two numbers of the sample. Where the display server reports where
+// the screen is drawn on (ScreenChanges), a pass is made when the icon shows and then only
+// after a change that touches the strips last read, or once the label has moved: 0.2 s after the
+// first such change, so that a burst of drawing costs one pass, and never more than five a
+// second. A still screen under a still icon costs nothing. Where changes cannot be had, or stop
+// coming (the display's connection lost), passes follow a clock instead, 0.2 s apart.
+//
+// Results come back under a generation counter: a pass that finishes after `stop()` or a new
+// start changes nothing. A pass whose label moved 20 points or more meanwhile (the panel follows
+// the pointer) is dropped; the previous sample stays. Without the screen-capture permission no
+// read is made and there is no sample; a failed read clears the sample; after either, and after
+// a dropped pass, the next pass comes 0.2 s later whatever the screen does.
 //
 // GUI thread only (the worker touches only the capture).
 
@@ -28,6 +35,7 @@ class QWindow;
 
 namespace torvane::platform::screenshot {
 class ScreenCapture;
+class ScreenChanges;
 }
 
 namespace torvane::overlays {
@@ -58,6 +66,10 @@ public:
         std::function<bool()> permitted;
         // The pause between passes; Qt timers when none is given.
         std::shared_ptr<runtime::TimerSource> timers;
+        // Where the screen is drawn on. When none is given: the desktop's root window's damage
+        // if the desktop's own screen is read (no `capture` given), else none, and passes follow
+        // the clock.
+        std::shared_ptr<platform::screenshot::ScreenChanges> changes;
     };
 
     explicit CursorBackgroundContrast(QObject* parent = nullptr);
@@ -96,6 +108,13 @@ private:
     void passed(std::uint64_t generation, QPointF startCentre, bool failed,
                 std::optional<CursorContrastSample> result);
     void scheduleNext();
+    // Waits for a change to the strips just read; the clock where changes cannot be had.
+    void awaitChange();
+    void changed(const QRect& area);
+    void stopWatching();
+    // Whether the label's strips now differ from those last read (or there are none).
+    bool stripsMoved() const;
+    platform::screenshot::ScreenChanges* screenChanges();
     void setSample(std::optional<CursorContrastSample> sample);
     std::optional<QRectF> labelOnScreen() const;
 
@@ -107,6 +126,14 @@ private:
     std::uint64_t generation_ = 0;
     std::optional<runtime::TimerSource::TimerId> timer_;
     int passes_ = 0;
+    // The strips the pass under way or the last pass read (device pixels).
+    std::vector<QRect> read_;
+    bool reading_ = false;
+    // A change touched the strips while they were being read: the answer may predate it.
+    bool changedWhileReading_ = false;
+    // Whether the sampler waits for a change rather than for its clock.
+    bool awaitingChange_ = false;
+    bool triedDesktopChanges_ = false;
     // The serial worker "icon-contrast", made at the first read.
     struct Worker;
     std::unique_ptr<Worker> worker_;

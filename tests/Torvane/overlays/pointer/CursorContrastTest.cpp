@@ -5,6 +5,7 @@
 #include "Torvane/overlays/pointer/CursorBackgroundContrast.h"
 #include "Torvane/overlays/pointer/CursorContrastSample.h"
 #include "platform/screenshot/ScreenCapture.h"
+#include "platform/screenshot/ScreenChanges.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -81,6 +82,33 @@ private:
     mutable std::mutex mutex;
     // The name of the thread that read last.
     std::string readBy;
+};
+
+// Changes of the screen that a test reports itself.
+class FakeChanges final : public platform::screenshot::ScreenChanges {
+public:
+    bool watch(std::function<void(const QRect&)> changed) override {
+        receiver = std::move(changed);
+        return true;
+    }
+    void stop() override { receiver = nullptr; }
+    bool watching() const override { return receiver != nullptr && !lost; }
+    void draw(const QRect& area) const {
+        if (receiver) {
+            receiver(area);
+        }
+    }
+    // The display gone: the receiver hears once more, with nothing drawn, and then never.
+    void lose() {
+        lost = true;
+        auto told = std::move(receiver);
+        receiver = nullptr;
+        if (told) {
+            told(QRect());
+        }
+    }
+    std::function<void(const QRect&)> receiver;
+    bool lost = false;
 };
 
 } // namespace
@@ -258,4 +286,125 @@ TEST(CursorBackgroundContrast, APassThatEndsAfterStopChangesNothing) {
     EXPECT_FALSE(contrast.sample());
     EXPECT_EQ(contrast.passes(), 0);
     EXPECT_EQ(timers->pendingCount(), 0u);
+}
+
+TEST(CursorBackgroundContrast, FollowsTheScreensChangesOverTheStripsInsteadOfTheClock) {
+    // The label at (100, 100), 120 x 26: strips (100, 87, 120, 13) and (100, 126, 120, 13).
+    auto screen = std::make_shared<FakeScreen>(filled({1000, 800}, Qt::black));
+    auto timers = std::make_shared<runtime::ManualTimerSource>();
+    auto changes = std::make_shared<FakeChanges>();
+    CursorBackgroundContrast contrast({screen,
+                                       [] {
+                                           return std::vector<QRectF>{{0, 0, 1000, 800}};
+                                       },
+                                       [] { return 1.0; }, [] { return true; }, timers, changes});
+    std::optional<QPointF> origin = QPointF(100, 100);
+    contrast.start([&] { return origin; }, {0, 0, 120, 26});
+    ASSERT_TRUE(waitFor([&] { return contrast.passes() == 1; }));
+    EXPECT_NEAR(contrast.luminance(), 0, 1e-3);
+
+    // A still screen: no clock runs, nothing more is read however long the icon stays.
+    EXPECT_EQ(timers->pendingCount(), 0u);
+    EXPECT_TRUE(changes->watching());
+
+    // Drawing away from the strips, and on the label itself between them, reads nothing.
+    for (const QRect& away : {QRect(500, 500, 50, 50), QRect(100, 100, 120, 26)}) {
+        changes->draw(away);
+        EXPECT_EQ(timers->pendingCount(), 0u);
+    }
+
+    // A burst over the upper strip: one pass, 0.2 s after the first change.
+    screen->picture = filled({1000, 800}, Qt::white);
+    changes->draw({150, 90, 10, 10});
+    changes->draw({160, 95, 10, 10});
+    EXPECT_EQ(timers->pendingCount(), 1u);
+    EXPECT_EQ(timers->untilNext(), std::chrono::milliseconds(200));
+    timers->advance(std::chrono::milliseconds(200));
+    ASSERT_TRUE(waitFor([&] { return contrast.passes() == 2; }));
+    EXPECT_NEAR(contrast.luminance(), 1, 1e-3);
+    EXPECT_EQ(timers->pendingCount(), 0u);
+    EXPECT_EQ(screen->reads, 2);
+
+    // A change over a strip while it is read: that read may predate it, so one more follows.
+    changes->draw({150, 130, 5, 5});
+    timers->advance(std::chrono::milliseconds(200));
+    changes->draw({150, 130, 5, 5});
+    ASSERT_TRUE(waitFor([&] { return contrast.passes() == 3; }));
+    EXPECT_EQ(timers->pendingCount(), 1u);
+    timers->advance(std::chrono::milliseconds(200));
+    ASSERT_TRUE(waitFor([&] { return contrast.passes() == 4; }));
+    EXPECT_EQ(timers->pendingCount(), 0u);
+
+    // The label moved: drawing anywhere (its window drawn at its new place) brings a pass.
+    origin = QPointF(300, 300);
+    changes->draw({700, 700, 5, 5});
+    EXPECT_EQ(timers->pendingCount(), 1u);
+    timers->advance(std::chrono::milliseconds(200));
+    ASSERT_TRUE(waitFor([&] { return contrast.passes() == 5; }));
+    EXPECT_EQ(timers->pendingCount(), 0u);
+
+    // Changes lost (the display went): back to the clock.
+    changes->lost = true;
+    changes->draw({300, 290, 5, 5});
+    timers->advance(std::chrono::milliseconds(200));
+    ASSERT_TRUE(waitFor([&] { return contrast.passes() == 6; }));
+    EXPECT_EQ(timers->pendingCount(), 1u);
+    changes->lost = false;
+
+    // Hidden, or stopped: no longer watched, so drawing costs the app nothing.
+    contrast.stop();
+    EXPECT_FALSE(changes->watching());
+}
+
+TEST(CursorBackgroundContrast, APassIsDueWithoutAChangeOverTheStripsReadWhenNoneCanTellOfIt) {
+    // Each case happens once the sampler has a sample and waits for a change: on a screen that
+    // then stays still, a pass must still come, on the clock, or the sample stays out of date.
+    struct Case {
+        const char* what;
+        std::function<void(CursorBackgroundContrast&, std::optional<QPointF>&, FakeChanges&)>
+            happen;
+        // Whether it happens during the first read rather than after it.
+        bool duringTheRead;
+    };
+    const std::vector<Case> cases = {
+        {"the label moved less than a dropped pass's move during the read",
+         [](auto&, auto& origin, auto&) { origin = QPointF(110, 100); }, true},
+        {"another label started on the same window, no drawing yet",
+         [](auto& contrast, auto& origin, auto&) {
+             contrast.start([&origin] { return origin; }, {0, 0, 200, 26});
+         },
+         false},
+        {"the display's changes lost", [](auto&, auto&, auto& changes) { changes.lose(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto screen = std::make_shared<FakeScreen>(filled({1000, 800}, Qt::black));
+        auto timers = std::make_shared<runtime::ManualTimerSource>();
+        auto changes = std::make_shared<FakeChanges>();
+        CursorBackgroundContrast contrast({screen,
+                                           [] {
+                                               return std::vector<QRectF>{{0, 0, 1000, 800}};
+                                           },
+                                           [] { return 1.0; }, [] { return true; }, timers,
+                                           changes});
+        std::optional<QPointF> origin = QPointF(100, 100);
+        contrast.start([&] { return origin; }, {0, 0, 120, 26});
+        // The read's answer comes back only once this thread turns its event loop.
+        if (c.duringTheRead) {
+            c.happen(contrast, origin, *changes);
+        }
+        ASSERT_TRUE(waitFor([&] { return contrast.passes() == 1; }));
+        EXPECT_TRUE(contrast.hasSample());
+        if (!c.duringTheRead) {
+            ASSERT_EQ(timers->pendingCount(), 0u) << "a still screen: no clock";
+            c.happen(contrast, origin, *changes);
+        }
+        ASSERT_EQ(timers->pendingCount(), 1u);
+        EXPECT_EQ(timers->untilNext(), std::chrono::milliseconds(200));
+        timers->advance(std::chrono::milliseconds(200));
+        ASSERT_TRUE(waitFor([&] { return contrast.passes() == 2; }));
+        EXPECT_EQ(screen->reads, 2);
+        // Read where the label is now: no more passes, unless the changes are lost.
+        EXPECT_EQ(timers->pendingCount(), changes->lost ? 1u : 0u);
+    }
 }

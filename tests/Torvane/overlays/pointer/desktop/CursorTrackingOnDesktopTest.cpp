@@ -23,9 +23,12 @@
 #include <QQuickWindow>
 #include <QRasterWindow>
 #include <QScreen>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -86,12 +89,74 @@ QImage keep(platform::screenshot::ScreenCapture& screen, const QRect& around, co
     return *image;
 }
 
+// One colour over a part of the screen, drawn again on demand.
+class Plain final : public QRasterWindow {
+public:
+    explicit Plain(const QRect& where) {
+        setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                 Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+        setGeometry(where);
+    }
+    void paint(QColor colour) {
+        colour_ = colour;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(QRect(QPoint(), size()), colour_);
+    }
+
+private:
+    QColor colour_ = Qt::black;
+};
+
+// Whether the sampler's sample is that of plain white or plain black.
+bool sampled(const CursorBackgroundContrast& contrast, Qt::GlobalColor plain) {
+    return contrast.hasSample() &&
+           (plain == Qt::white ? contrast.luminance() > 0.99 : contrast.luminance() < 0.01);
+}
+
+// The desktops the icon meets: without a compositing manager, its window cut to the plate, and
+// under xcompmgr, translucent.
+struct Desktop {
+    const char* name;
+    bool composited;
+};
+constexpr Desktop desktops[] = {{"no compositor", false}, {"xcompmgr", true}};
+
+// The compositing manager of a case, running until the case ends.
+class CompositorOf {
+public:
+    explicit CompositorOf(const Desktop& desktop) {
+        EXPECT_FALSE(x_.compositorRuns()) << "a compositor runs already";
+        if (desktop.composited) {
+            compositor_.emplace(PeerApp::start("xcompmgr"));
+            EXPECT_TRUE(spin([&] { return x_.compositorRuns(); }))
+                << "the compositor did not start";
+        }
+    }
+    ~CompositorOf() {
+        if (compositor_) {
+            compositor_->stop();
+            EXPECT_TRUE(spin([&] { return !x_.compositorRuns(); }));
+        }
+    }
+
+private:
+    Looker x_;
+    std::optional<PeerApp> compositor_;
+};
+
 struct IconOnDesktop {
     QQmlEngine engine;
     CursorTrackingOverlay overlay;
     Looker x;
 
-    IconOnDesktop() { engine.addImportPath(QStringLiteral(":/qt/qml")); }
+    explicit IconOnDesktop(CursorTrackingOverlay::Dependencies dependencies = {})
+        : overlay(std::move(dependencies)) {
+        engine.addImportPath(QStringLiteral(":/qt/qml"));
+    }
 
     QSizeF show(const std::string& caption, std::optional<RightClickGesture> reminder = {}) {
         const CursorIconParameters icon{"sparkles", caption, false};
@@ -248,4 +313,120 @@ TEST(CursorTrackingOnDesktop, TheIconFollowsThePointerOverAnAppThatKeepsTheFocus
     icon.overlay.hide();
     compositor.stop();
     app.stop();
+}
+
+TEST(CursorTrackingOnDesktop, TheSampleFollowsWhatIsDrawnUnderAStillIcon) {
+    for (const auto& desktop : desktops) {
+        SCOPED_TRACE(desktop.name);
+        CompositorOf compositor(desktop);
+        Plain under({200, 200, 600, 400});
+        under.show();
+        ASSERT_TRUE(spin([&] { return under.isExposed(); }));
+        IconOnDesktop icon;
+        icon.x.movePointer(400, 350);
+        ASSERT_TRUE(spin([&] { return QCursor::pos() == QPoint(400, 350); }));
+        icon.show("Open notes");
+        ASSERT_TRUE(spin([&] { return icon.overlay.iconWindow()->isExposed(); }));
+        ASSERT_TRUE(icon.pointTo(400, 350));
+        EXPECT_EQ(icon.overlay.translucent(), desktop.composited);
+        auto* contrast = icon.overlay.contrast();
+        ASSERT_TRUE(spin([&] { return sampled(*contrast, Qt::black); }));
+        const auto at = icon.frame();
+
+        // The window under the icon drawn again, the pointer untouched.
+        for (const auto colour : {Qt::white, Qt::black, Qt::white}) {
+            under.paint(colour);
+            ASSERT_TRUE(spin([&] { return sampled(*contrast, colour); }))
+                << "the sample did not follow " << QColor(colour).name().toStdString();
+        }
+        EXPECT_EQ(icon.frame(), at);
+        EXPECT_EQ(QCursor::pos(), QPoint(400, 350));
+        icon.overlay.hide();
+    }
+}
+
+TEST(CursorTrackingOnDesktop, TheIconsOwnRepaintSettlesOnceTheSampleFollows) {
+    // The sampler's clock is moved on by the test. While the background changes under the icon
+    // it is moved on whenever it waits, as fast as the desktop answers: each change brings a
+    // pass, one more for drawing that came during a read, one more for the icon's plate drawn
+    // again (under a compositor it eases to its new shade; the display reports one box around
+    // all that was drawn since it last reported), and no endless chain of them. Then, once the
+    // plate's easing ended, while only a window away from the icon is drawn on, the clock is
+    // left alone: a sampler at rest arms no timer (one pass is allowed for the plate's last
+    // frame, reported late).
+    auto screen = platform::screenshot::connectX11();
+    ASSERT_TRUE(screen);
+    for (const auto& desktop : desktops) {
+        SCOPED_TRACE(desktop.name);
+        CompositorOf compositor(desktop);
+        Plain under({200, 200, 600, 400});
+        Plain aside({1600, 200, 200, 200});
+        for (auto* plain : {&under, &aside}) {
+            plain->show();
+            ASSERT_TRUE(spin([&] { return plain->isExposed(); }));
+        }
+        auto clock = std::make_shared<runtime::ManualTimerSource>();
+        CursorTrackingOverlay::Dependencies dependencies;
+        dependencies.contrast.timers = clock;
+        IconOnDesktop icon(std::move(dependencies));
+        auto* contrast = icon.overlay.contrast();
+        const auto running = [&](const std::function<bool()>& condition) {
+            return spin([&] {
+                if (clock->pendingCount() > 0) {
+                    clock->advance(CursorBackgroundContrast::period);
+                }
+                return condition();
+            });
+        };
+        icon.x.movePointer(400, 350);
+        ASSERT_TRUE(spin([&] { return QCursor::pos() == QPoint(400, 350); }));
+        icon.show("Open notes");
+        ASSERT_TRUE(running([&] { return icon.overlay.iconWindow()->isExposed(); }));
+        ASSERT_TRUE(icon.pointTo(400, 350));
+        ASSERT_TRUE(running([&] { return sampled(*contrast, Qt::black); }));
+
+        const auto showsDarkPlate = [&] {
+            const auto image = screen->captureArea(icon.frame());
+            const int l = image ? image->pixelColor(20, 13).lightness() : -1;
+            // 0.668 black over white where the window is translucent; solid otherwise.
+            return desktop.composited ? l > 70 && l < 100 : l >= 0 && l < 30;
+        };
+        const int before = contrast->passes();
+        for (const auto colour : {Qt::white, Qt::black, Qt::white}) {
+            under.paint(colour);
+            ASSERT_TRUE(running([&] {
+                return sampled(*contrast, colour) && (colour == Qt::black || showsDarkPlate());
+            })) << "the sample did not follow "
+                << QColor(colour).name().toStdString();
+        }
+        EXPECT_LE(contrast->passes() - before, 3 * 3);
+
+        // Drawing away from the icon, each time waited for on the screen.
+        const auto drawnAside = [&] {
+            for (const auto& colour : {Qt::red, Qt::blue, Qt::red, Qt::blue, Qt::red}) {
+                aside.paint(colour);
+                if (!spin([&] {
+                        const auto image = screen->captureArea({1650, 250, 4, 4});
+                        return image && image->pixelColor(1, 1) == QColor(colour);
+                    })) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        auto* plate = icon.overlay.content()->findChild<QQuickItem*>(QStringLiteral("plate"));
+        ASSERT_TRUE(plate);
+        ASSERT_TRUE(running([&] {
+            return std::abs(plate->property("shade").toDouble() - contrast->plateOpacity()) < 1e-9;
+        }));
+        ASSERT_TRUE(drawnAside());
+        if (clock->pendingCount() > 0) {
+            const int late = contrast->passes();
+            clock->advance(CursorBackgroundContrast::period);
+            ASSERT_TRUE(spin([&] { return contrast->passes() > late; }));
+            ASSERT_TRUE(drawnAside());
+        }
+        EXPECT_EQ(clock->pendingCount(), 0u) << "the sampler does not rest";
+        icon.overlay.hide();
+    }
 }
