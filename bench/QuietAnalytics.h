@@ -36,7 +36,9 @@ struct SteadyClock final : identity::Clock {
 
 struct NoScheduler final : identity::Scheduler {
     void every(std::chrono::seconds, std::function<void()>) override {}
-    void after(std::chrono::milliseconds, std::function<void()>) override {}
+    identity::Scheduled after(std::chrono::milliseconds, std::function<void()>) override {
+        return {};
+    }
 };
 
 } // namespace torvane::bench

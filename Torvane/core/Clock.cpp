@@ -2,8 +2,11 @@
 
 #include <QObject>
 #include <QTimer>
+#include <QTimerEvent>
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
+#include <unordered_map>
 
 namespace torvane::identity {
 
@@ -49,12 +52,57 @@ public:
         timer->start();
     }
 
-    void after(std::chrono::milliseconds delay, std::function<void()> work) override {
-        QTimer::singleShot(delay, &owner_, std::move(work));
+    Scheduled after(std::chrono::milliseconds delay, std::function<void()> work) override {
+        return once_.add(delay, std::move(work));
     }
 
 private:
+    // One-off work by the timer that runs it, on timers of their own that can be stopped. Each
+    // piece has a number never given again: calling off work that ran already cannot reach later
+    // work whose timer took the same id.
+    class OnceTimers final : public QObject {
+    public:
+        Scheduled add(std::chrono::milliseconds delay, std::function<void()> work) {
+            // The precision QTimer::singleShot gives such a delay.
+            const int timer = startTimer(
+                delay, delay >= std::chrono::seconds(2) ? Qt::CoarseTimer : Qt::PreciseTimer);
+            if (timer == 0) {
+                return {};
+            }
+            const auto number = ++made_;
+            waiting_.emplace(timer, Waiting{number, std::move(work)});
+            return Scheduled([this, timer, number] {
+                const auto found = waiting_.find(timer);
+                if (found != waiting_.end() && found->second.number == number) {
+                    killTimer(timer);
+                    waiting_.erase(found);
+                }
+            });
+        }
+
+    protected:
+        void timerEvent(QTimerEvent* event) override {
+            const auto found = waiting_.find(event->timerId());
+            if (found == waiting_.end()) {
+                return;
+            }
+            killTimer(event->timerId());
+            auto work = std::move(found->second.work);
+            waiting_.erase(found);
+            work();
+        }
+
+    private:
+        struct Waiting {
+            std::uint64_t number;
+            std::function<void()> work;
+        };
+        std::unordered_map<int, Waiting> waiting_;
+        std::uint64_t made_ = 0;
+    };
+
     QObject owner_;
+    OnceTimers once_;
 };
 
 std::string format(TimePoint t, bool millis) {

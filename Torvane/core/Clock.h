@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace torvane::identity {
@@ -23,13 +24,31 @@ public:
     static const Clock& system();
 };
 
+// Work a scheduler runs once later. Calling it off before then drops the work (and what it holds)
+// and its timer, so nothing wakes for it; calling off work that ran already, or an empty handle,
+// does nothing. Dropping the handle leaves the work to run.
+class Scheduled {
+public:
+    Scheduled() = default;
+    explicit Scheduled(std::function<void()> callOff)
+        : callOff_(std::move(callOff)) {}
+    void cancel() {
+        if (auto callOff = std::exchange(callOff_, nullptr)) {
+            callOff();
+        }
+    }
+
+private:
+    std::function<void()> callOff_;
+};
+
 // Runs work later on the thread that owns it: again and again, or once.
 class Scheduler {
 public:
     virtual ~Scheduler() = default;
     virtual void every(std::chrono::seconds interval, std::function<void()> work) = 0;
-    // Runs `work` once, when `delay` has passed.
-    virtual void after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
+    // Runs `work` once, when `delay` has passed, unless it is called off first.
+    virtual Scheduled after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
 
     // Qt timers on the event loop of the thread that first asks for it (the GUI thread).
     static Scheduler& qt();

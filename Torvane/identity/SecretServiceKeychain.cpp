@@ -75,12 +75,15 @@ struct CallEnd {
     bool givenUp = false;
     // Set while the work waits for the user's answer to a prompt: wakes that wait.
     std::function<void()> stopWaitingForPrompt;
+    // The answer limit, called off by the answer.
+    Scheduled limit;
 
     void settle(KeychainBackend::Item answer) {
         if (item) {
             return; // the other way ended it first
         }
         item = std::move(answer);
+        limit.cancel();
         if (auto h = std::exchange(waiter, nullptr)) {
             h.resume();
         }
@@ -113,12 +116,15 @@ std::shared_ptr<CallEnd>& activeCall() {
 struct StepEnd {
     std::optional<QDBusMessage> reply;
     std::coroutine_handle<> waiter;
+    // The step limit, called off by the reply.
+    Scheduled limit;
 
     void settle(QDBusMessage answer) {
         if (reply) {
             return;
         }
         reply = std::move(answer);
+        limit.cancel();
         if (auto h = std::exchange(waiter, nullptr)) {
             h.resume();
         }
@@ -175,7 +181,7 @@ AppTask<QDBusMessage> send(QDBusMessage call) {
                          finished->deleteLater();
                      });
     if (active && active->timers) {
-        active->timers->after(step, [end, call] {
+        end->limit = active->timers->after(step, [end, call] {
             end->settle(call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
                                               QStringLiteral("no answer in time")));
         });
@@ -564,7 +570,7 @@ AppTask<KeychainBackend::Item> run(Work work, Scheduler& timers, std::chrono::mi
     auto end = std::make_shared<CallEnd>();
     end->timers = &timers;
     end->step = step;
-    timers.after(limit, [end] { end->timeUp(); });
+    end->limit = timers.after(limit, [end] { end->timeUp(); });
     callQueue().enter([work = std::move(work), end] {
         activeCall() = end;
         settleWhenDone(work(), end);

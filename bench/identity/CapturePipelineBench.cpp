@@ -26,7 +26,7 @@ public:
 class IdleScheduler final : public Scheduler {
 public:
     void every(std::chrono::seconds, std::function<void()>) override {}
-    void after(std::chrono::milliseconds, std::function<void()>) override {}
+    Scheduled after(std::chrono::milliseconds, std::function<void()>) override { return {}; }
 };
 
 struct Pipeline {

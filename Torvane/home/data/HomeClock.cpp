@@ -19,7 +19,6 @@ HomeClock::HomeClock(const identity::Clock& clock, std::shared_ptr<runtime::Time
     , timers_(std::move(timers)) {
     now_ = std::chrono::time_point_cast<std::chrono::microseconds>(clock_.now());
     today_ = startOfDay(now_);
-    arm();
 }
 
 HomeClock::~HomeClock() {
@@ -43,6 +42,23 @@ void HomeClock::tick() {
     if (const auto today = startOfDay(now); today != today_) {
         today_ = today;
         emit todayChanged();
+    }
+}
+
+void HomeClock::hold() {
+    if (holds_++ == 0) {
+        tick();
+        arm();
+    }
+}
+
+void HomeClock::letGo() {
+    if (holds_ == 0 || --holds_ > 0) {
+        return;
+    }
+    if (timer_) {
+        timers_->cancel(*timer_);
+        timer_.reset();
     }
 }
 

@@ -2,6 +2,10 @@
 // The clock that time-relative texts of the Home read: `now`, refreshed every 10 seconds, and
 // `today`, the start of the current local day, which changes only when the day does, so its
 // readers are woken once a day.
+//
+// It ticks only while something holds it (the Home on screen), so that a closed Home wakes
+// nothing: the first hold reads the time at once, so a day that changed meanwhile moves `today`
+// before the Home shows it, and the last let-go stops the timer.
 
 #include "Torvane/core/Clock.h"
 #include "Torvane/home/data/HomeItem.h"
@@ -35,6 +39,9 @@ public:
     Instant today() const { return today_; }
     // Reads the time; `today` moves only when the day changed.
     void tick();
+    // Holds and lets go of the ticks; each hold is let go once.
+    void hold();
+    void letGo();
 
 signals:
     void nowChanged();
@@ -51,6 +58,7 @@ private:
     std::optional<runtime::TimerSource::TimerId> timer_;
     Instant now_{};
     Instant today_{};
+    int holds_ = 0;
 };
 
 } // namespace torvane::home

@@ -89,7 +89,7 @@ class HomeModel : public QObject {
     Q_PROPERTY(
         torvane::chat::ComposerAttachmentList* draftAttachments READ draftAttachmentList CONSTANT)
     // The clock of the Home's time-relative texts: "now" every 10 seconds, and today's start,
-    // which moves when the day does.
+    // which moves when the day does; it ticks while the Home is on screen.
     Q_PROPERTY(torvane::home::HomeClock* clock READ homeClock CONSTANT)
     Q_PROPERTY(QString unsentReason READ unsentReasonQ NOTIFY unsentReasonChanged)
     Q_PROPERTY(QString undoText READ undoTextQ NOTIFY undoChanged)

@@ -14,6 +14,9 @@ HomeWindowState::~HomeWindowState() {
     if (bannerTimer_) {
         timers_->cancel(*bannerTimer_);
     }
+    if (model_ && onScreen_) {
+        model_->homeClock()->letGo();
+    }
 }
 
 void HomeWindowState::setModel(HomeModel* model) {
@@ -24,7 +27,14 @@ void HomeWindowState::setModel(HomeModel* model) {
         disconnect(watch);
     }
     watches_.clear();
+    // The Home's clock ticks while the Home it times is on screen.
+    if (model_ && onScreen_) {
+        model_->homeClock()->letGo();
+    }
     model_ = model;
+    if (model && onScreen_) {
+        model->homeClock()->hold();
+    }
     if (model) {
         watches_
             << connect(model, &HomeModel::selectedIDChanged, this, &HomeWindowState::updateThread)
@@ -189,6 +199,13 @@ void HomeWindowState::setOnScreen(bool onScreen) {
         return;
     }
     onScreen_ = onScreen;
+    if (model_) {
+        if (onScreen) {
+            model_->homeClock()->hold();
+        } else {
+            model_->homeClock()->letGo();
+        }
+    }
     emit onScreenChanged();
     if (onScreen) {
         appeared();

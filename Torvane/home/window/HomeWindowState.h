@@ -53,7 +53,7 @@ class HomeWindowState : public QObject {
     Q_PROPERTY(torvane::home::HomeAnnouncements* announcements READ announcements WRITE
                    setAnnouncements NOTIFY announcementsChanged)
     // Whether the window shows the Home now; each time it comes on screen the Home loads and a
-    // due intro may open.
+    // due intro may open. The Home's clock ticks only while it is.
     Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
 
 public:

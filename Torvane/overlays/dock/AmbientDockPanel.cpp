@@ -244,16 +244,16 @@ void AmbientDockPanel::render() {
     // The rail window keeps the largest size it had until a moment after the rail last changed
     // size, so that the folding rail animates inside it.
     if (railOriginOverride_ || model_.isRepositioning()) {
-        ++releaseGeneration_;
+        heldRelease_.cancel();
         heldWindowSize_.reset();
     } else if (rail_->isShown() && !old.isNull() && old.size() != size) {
         const QSizeF held = heldWindowSize_.value_or(old.size());
         heldWindowSize_ =
             QSizeF(std::max(size.width(), held.width()), std::max(size.height(), held.height()));
-        const auto generation = ++releaseGeneration_;
+        heldRelease_.cancel();
         const std::weak_ptr<bool> alive = alive_;
-        deps_.scheduler->after(openAnimationHold, [this, alive, generation] {
-            if (alive.expired() || generation != releaseGeneration_) {
+        heldRelease_ = deps_.scheduler->after(openAnimationHold, [this, alive] {
+            if (alive.expired()) {
                 return;
             }
             heldWindowSize_.reset();
@@ -381,7 +381,7 @@ void AmbientDockPanel::hide() {
     ++renderGeneration_;
     renderPending_ = false;
     presentedItemID_.reset();
-    ++releaseGeneration_;
+    heldRelease_.cancel();
     heldWindowSize_.reset();
     if (deps_.setKeys) {
         deps_.setKeys(false);

@@ -19,6 +19,8 @@
 //
 // GUI thread only.
 
+#include "Torvane/core/Clock.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -33,7 +35,6 @@
 
 namespace torvane::identity {
 class NativeAnalytics;
-class Scheduler;
 } // namespace torvane::identity
 
 namespace torvane::overlays {
@@ -223,8 +224,8 @@ private:
     std::optional<QPointF> railOriginOverride_;
     QRectF dockFrame_;
     std::optional<QSizeF> heldWindowSize_;
-    // Raised whenever the held size's pending release is cancelled.
-    std::uint64_t releaseGeneration_ = 0;
+    // The held size's release, until it runs; a change that holds again or lets go calls it off.
+    identity::Scheduled heldRelease_;
     bool removed_ = false;
     // A question of where the pointer is is out; the keys and these wait for its answer.
     bool pointerAsked_ = false;

@@ -704,6 +704,7 @@ TEST(HomeClockTest, TicksEveryTenSecondsAndTodayMovesOncePerDay) {
     identity::test::ManualClock wall(1'780'000'000);
     auto timers = std::make_shared<runtime::ManualTimerSource>();
     HomeClock clock(wall, timers);
+    clock.hold();
     int nows = 0;
     int todays = 0;
     QObject::connect(&clock, &HomeClock::nowChanged, [&] { ++nows; });
@@ -717,4 +718,41 @@ TEST(HomeClockTest, TicksEveryTenSecondsAndTodayMovesOncePerDay) {
     EXPECT_EQ(nows, 2);
     EXPECT_EQ(todays, 1);
     EXPECT_LE(clock.today(), clock.now());
+}
+
+TEST(HomeClockTest, TicksOnlyWhileHeldAndReadsTheDayAtOnceWhenHeldAgain) {
+    identity::test::ManualClock wall(1'780'000'000);
+    auto timers = std::make_shared<runtime::ManualTimerSource>();
+    HomeClock clock(wall, timers);
+    int nows = 0;
+    int todays = 0;
+    QObject::connect(&clock, &HomeClock::nowChanged, [&] { ++nows; });
+    QObject::connect(&clock, &HomeClock::todayChanged, [&] { ++todays; });
+    EXPECT_EQ(timers->pendingCount(), 0u) << "ticks that nothing holds";
+
+    // Two holders: it ticks until both let go.
+    clock.hold();
+    clock.hold();
+    clock.letGo();
+    wall.advance(10);
+    timers->advance(HomeClock::interval);
+    EXPECT_EQ(nows, 1);
+    clock.letGo();
+    EXPECT_EQ(timers->pendingCount(), 0u);
+    clock.letGo(); // one let-go too many holds nothing back
+    EXPECT_EQ(timers->pendingCount(), 0u);
+
+    // A day passes while nothing holds it: no tick.
+    wall.advance(86400);
+    timers->advance(std::chrono::hours(24));
+    EXPECT_EQ(nows, 1);
+    EXPECT_EQ(todays, 0);
+    // Held again, it reads the new day at once, then ticks on.
+    clock.hold();
+    EXPECT_EQ(todays, 1);
+    EXPECT_EQ(nows, 2);
+    EXPECT_EQ(timers->pendingCount(), 1u);
+    wall.advance(10);
+    timers->advance(HomeClock::interval);
+    EXPECT_EQ(nows, 3);
 }

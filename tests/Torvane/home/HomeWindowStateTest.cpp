@@ -4,6 +4,8 @@
 
 #include "Torvane/home/window/HomeWindowState.h"
 
+#include "Torvane/home/log/HomeLog.h"
+#include "Torvane/home/log/HomeLogListModel.h"
 #include "tests/Torvane/home/HomeHarness.h"
 
 #include <QSignalSpy>
@@ -35,6 +37,52 @@ TEST(HomeWindowStateTest, ThePaneHoldsTheOpenThread) {
     model.openThread(h.itemOf("a"));
     model.closeThread();
     EXPECT_FALSE(state.showsChat());
+}
+
+// The Home's clock ticks only while the Home is on screen; a day that passed while it was off
+// screen moves the log's headings on as soon as it shows again.
+TEST(HomeWindowStateTest, TheClockTicksOnScreenOnlyAndTheHeadingsCatchUpWhenTheHomeShows) {
+    HomeHarness h;
+    auto& model = *h.model;
+    // Noon of the day the chat was written in.
+    h.chat.clock.set(identity::TimePoint(std::chrono::seconds(1'779'969'600)));
+    auto chat = chatSummary("a", "2026-05-28T11:00:00Z");
+    chat.createdAt = chat.updatedAt;
+    h.chat.pushSnapshot(stateOf({chat}));
+    HomeLog log;
+    log.setModel(&model);
+    const auto headings = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : log.entries()->entries()) {
+            if (const auto* heading = e.entry.heading()) {
+                out.push_back(heading->title);
+            }
+        }
+        return out;
+    };
+    ASSERT_EQ(headings(), std::vector<std::string>{"Today"});
+    HomeWindowState state(h.chat.continuous);
+    state.setModel(&model);
+    QSignalSpy nows(model.homeClock(), &HomeClock::nowChanged);
+    QSignalSpy todays(model.homeClock(), &HomeClock::todayChanged);
+
+    state.setOnScreen(true);
+    h.chat.clock.advance(10);
+    h.chat.continuous->advance(HomeClock::interval);
+    EXPECT_EQ(nows.count(), 2) << "read on coming on screen, then ticked";
+
+    // Off screen over midnight: nothing ticks.
+    state.setOnScreen(false);
+    h.chat.clock.advance(86400);
+    h.chat.continuous->advance(HomeClock::interval * 10);
+    EXPECT_EQ(nows.count(), 2);
+    EXPECT_EQ(todays.count(), 0);
+
+    state.setOnScreen(true);
+    EXPECT_EQ(todays.count(), 1);
+    EXPECT_TRUE(spinUntil([&] {
+        return headings() == std::vector<std::string>{"Yesterday", "Today"};
+    })) << "the headings stayed on the old day";
 }
 
 TEST(HomeWindowStateTest, TheConnectionBannerWaitsTwoSeconds) {

@@ -114,7 +114,35 @@ TEST_F(KeyringDeadlines, ADismissedPromptEndsTheCallAtOnce) {
     auto read = store.string(store.service(), "item");
     ASSERT_TRUE(answered(read));
     EXPECT_EQ(failureOf(read), "Keyring access failed: The keyring's prompt was dismissed.");
-    EXPECT_EQ(timers.waiting(60s), 1u) << "ended before its time was up";
+    EXPECT_TRUE(timers.once.empty()) << "ended before its time was up, which waits no more";
+}
+
+TEST_F(KeyringDeadlines, AnAnsweredCallLeavesNoLimitWaitingAndAnUnansweredOneEndsAtItsLimit) {
+    struct Case {
+        const char* what;
+        bool answers;
+    };
+    for (const auto& c : {Case{"answered", true}, Case{"left unanswered", false}}) {
+        SCOPED_TRACE(c.what);
+        service.holdCalls = !c.answers;
+        const auto searches = service.count("SearchItems");
+        auto read = store.string(store.service(), "item");
+        if (c.answers) {
+            ASSERT_TRUE(answered(read));
+            EXPECT_EQ(read.result(), "old");
+            EXPECT_TRUE(timers.once.empty()) << "a limit of an answered call or message waits";
+            continue;
+        }
+        ASSERT_TRUE(settleUntil([&] { return service.count("SearchItems") == searches + 1; }));
+        EXPECT_EQ(timers.waiting(60s), 1u) << "the call's limit";
+        EXPECT_EQ(timers.waiting(25s), 1u) << "the unanswered message's limit";
+        timers.fireAfter(60s);
+        ASSERT_TRUE(answered(read));
+        EXPECT_EQ(failureOf(read), noAnswerText);
+        // The message's own limit ends the work that still waited for it; then nothing waits.
+        timers.fireAfter(25s);
+        EXPECT_TRUE(settleUntil([&] { return timers.once.empty(); }));
+    }
 }
 
 TEST_F(KeyringDeadlines, APromptAnsweredAfterTheCallsTimeWritesNothingAndARetryDoes) {

@@ -262,6 +262,8 @@ TEST(SecretServiceKeychain, ACallLeftUnansweredFailsWhenItsTimeIsUp) {
     EXPECT_EQ(finish(next), std::nullopt);
     EXPECT_EQ(test::failureText<KeychainError>([&] { read.result(); }),
               "Keyring access failed: The keyring did not answer in time.");
+    // The answer called off the next call's limit and the step limits of both calls' messages.
+    EXPECT_TRUE(timers.once.empty());
     // Nor does a time limit that passes after the answer.
     timers.fireAfter(std::chrono::seconds(60));
     EXPECT_EQ(next.result(), std::nullopt);
@@ -276,13 +278,27 @@ TEST(SecretServiceKeychain, AWriteWhoseTimeIsUpCountsOnceTheItemShowsIt) {
     timers.once.clear();
     auto replaced = store.replace("new", svc, "late-write");
     // The existing item is found, then its new bytes go out: the service has not answered the
-    // write when its time is up.
-    QElapsedTimer waited;
-    waited.start();
-    while (timers.waiting(std::chrono::seconds(60)) < 2 && waited.elapsed() < 30000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    ASSERT_EQ(timers.waiting(std::chrono::seconds(60)), 2u);
+    // write when its time is up. The find's answer called off its own limit.
+    const auto limit = [&] {
+        for (const auto& t : timers.once) {
+            if (t.delay == std::chrono::seconds(60)) {
+                return t.number;
+            }
+        }
+        return std::uint64_t(0);
+    };
+    const auto spinUntil = [](const std::function<bool()>& done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        return done();
+    };
+    ASSERT_TRUE(spinUntil([&] { return limit() != 0; }));
+    const auto find = limit();
+    ASSERT_TRUE(spinUntil([&] { return limit() != 0 && limit() != find; }));
+    ASSERT_EQ(timers.waiting(std::chrono::seconds(60)), 1u);
     timers.fireAfter(std::chrono::seconds(60));
     // The write landed all the same, and reading the item back shows it.
     EXPECT_NO_THROW(finish(replaced));

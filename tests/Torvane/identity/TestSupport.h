@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <gtest/gtest.h>
@@ -104,11 +105,29 @@ private:
 
 class ManualScheduler final : public Scheduler {
 public:
+    struct Once {
+        std::chrono::milliseconds delay;
+        std::function<void()> work;
+        std::uint64_t number;
+    };
+
+    ManualScheduler() = default;
+    // Its handles call off work in this one.
+    ManualScheduler(const ManualScheduler&) = delete;
+    ManualScheduler& operator=(const ManualScheduler&) = delete;
+
     void every(std::chrono::seconds interval, std::function<void()> work) override {
         tasks.push_back({interval, std::move(work)});
     }
-    void after(std::chrono::milliseconds delay, std::function<void()> work) override {
-        once.push_back({delay, std::move(work)});
+    Scheduled after(std::chrono::milliseconds delay, std::function<void()> work) override {
+        const auto number = ++made;
+        once.push_back({delay, std::move(work), number});
+        return Scheduled([self = std::weak_ptr<ManualScheduler*>(self_), number] {
+            if (const auto scheduler = self.lock()) {
+                std::erase_if((*scheduler)->once,
+                              [&](const Once& t) { return t.number == number; });
+            }
+        });
     }
     // Runs every repeating task once.
     void fire() {
@@ -116,34 +135,49 @@ public:
             t.second();
         }
     }
-    // Runs the one-off tasks due so far, as if their delays had passed.
+    // Runs the one-off tasks due so far, as if their delays had passed; one that an earlier one
+    // called off does not run.
     void fireOnce() {
-        for (auto& t : std::exchange(once, {})) {
-            t.second();
-        }
+        run([](const Once&) { return true; });
     }
     // Runs the one-off tasks of `delay` made so far, as if that delay had passed since each was
     // made; the others wait on.
     void fireAfter(std::chrono::milliseconds delay) {
-        std::vector<std::function<void()>> due;
-        std::erase_if(once, [&](auto& t) {
-            if (t.first != delay) {
-                return false;
-            }
-            due.push_back(std::move(t.second));
-            return true;
-        });
-        for (auto& work : due) {
-            work();
-        }
+        run([&](const Once& t) { return t.delay == delay; });
     }
     // How many one-off tasks of `delay` wait.
     std::size_t waiting(std::chrono::milliseconds delay) const {
         return std::size_t(std::count_if(once.begin(), once.end(),
-                                         [&](const auto& t) { return t.first == delay; }));
+                                         [&](const auto& t) { return t.delay == delay; }));
     }
     std::vector<std::pair<std::chrono::seconds, std::function<void()>>> tasks;
-    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> once;
+    // The one-off tasks that wait: neither run nor called off.
+    std::vector<Once> once;
+    // How many one-off tasks were asked for so far.
+    std::uint64_t made = 0;
+
+private:
+    template <class Due>
+    void run(Due due) {
+        std::vector<std::uint64_t> numbers;
+        for (const auto& t : once) {
+            if (due(t)) {
+                numbers.push_back(t.number);
+            }
+        }
+        for (const auto number : numbers) {
+            const auto at = std::find_if(once.begin(), once.end(),
+                                         [&](const Once& t) { return t.number == number; });
+            if (at == once.end()) {
+                continue;
+            }
+            auto work = std::move(at->work);
+            once.erase(at);
+            work();
+        }
+    }
+
+    std::shared_ptr<ManualScheduler*> self_ = std::make_shared<ManualScheduler*>(this);
 };
 
 // Records what it is asked; passes captures through the configured outgoing hook like a client.

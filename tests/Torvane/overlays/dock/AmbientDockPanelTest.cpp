@@ -166,17 +166,15 @@ TEST(AmbientDockPanel, TheRailRestsAtItsCornerAndHoldsItsSizeAMomentAfterShrinki
         EXPECT_EQ(p.panel->dockFrame(), c.dockFrame);
         EXPECT_EQ(p.rail->at, c.heldWindow);
 
-        // A change within the hold restarts it: the first release does nothing.
+        // A change within the hold restarts it: the first release is called off, and the window
+        // keeps the held size until the second.
         d.height = 190;
         p.panel->render();
-        ASSERT_EQ(p.scheduler.once.size(), 2u);
-        EXPECT_EQ(p.scheduler.once[0].first, AmbientDockPanel::openAnimationHold);
-        auto first = std::move(p.scheduler.once[0].second);
-        auto second = std::move(p.scheduler.once[1].second);
-        p.scheduler.once.clear();
-        first();
+        EXPECT_EQ(p.scheduler.made, 2u);
+        ASSERT_EQ(p.scheduler.once.size(), 1u);
+        EXPECT_EQ(p.scheduler.once[0].delay, AmbientDockPanel::openAnimationHold);
         EXPECT_EQ(p.rail->at.size(), QSizeF(300, 250));
-        second();
+        p.scheduler.fireAfter(AmbientDockPanel::openAnimationHold);
         EXPECT_EQ(p.rail->at, p.panel->dockFrame());
         EXPECT_FALSE(p.panel->heldWindowSize());
         // The content keeps the open size, aligned to the window's corner.
@@ -202,12 +200,14 @@ TEST(AmbientDockPanel, NothingIsHeldWhileTheRailIsDraggedOrRepositioned) {
     d.labels = true;
     d.height = 250;
     p.panel->render();
+    ASSERT_EQ(p.scheduler.once.size(), 1u) << "the grown window's release waits";
     d.repositioning = true;
     d.labels = false;
     d.height = 200;
     p.panel->render();
     EXPECT_FALSE(p.panel->heldWindowSize());
     EXPECT_EQ(p.rail->at, p.panel->dockFrame());
+    EXPECT_TRUE(p.scheduler.once.empty()) << "the release that waited is called off";
 }
 
 TEST(AmbientDockPanel, TheCardOpensBesideItsRowAtMost346TimesTheZoomWide) {
