@@ -36,6 +36,13 @@ void LineFramer::giveBackRoom() {
     if (capacity_ <= keptRoom || filled_ > keptRoom / 2) {
         return;
     }
+    if (filled_ == 0) {
+        // Nothing waits: the next read takes the room it needs, as the first one did, rather than
+        // the kept room being held (twice a read's worth) until the next long line.
+        buffer_.reset();
+        capacity_ = 0;
+        return;
+    }
     auto kept = std::unique_ptr<char[]>(new char[keptRoom]);
     if (filled_ > 0) {
         std::memcpy(kept.get(), buffer_.get(), filled_);

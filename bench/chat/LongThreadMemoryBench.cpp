@@ -47,7 +47,8 @@ namespace {
 
 // TORVANE_LONG_THREAD_MESSAGES sets a shorter run (a multiple of 100) for profiling, and
 // TORVANE_LONG_THREAD_EXIT_OPEN ends the process at the last reading, the thread still open, so
-// that a heap profiler's blocks left at the exit are those the open thread holds.
+// that a heap profiler's blocks left at the exit are those the open thread holds;
+// TORVANE_LONG_THREAD_EXIT_CLOSED ends it at the reading after the close, for what stays then.
 int messageCountFromEnvironment() {
     const int asked = qEnvironmentVariableIntValue("TORVANE_LONG_THREAD_MESSAGES");
     return asked >= 100 ? asked : 1000;
@@ -293,6 +294,10 @@ void BM_LongThread(benchmark::State& state) {
         eventsMB = testEventsMB - eventsAtOpen;
         std::fprintf(stderr, "closed: +%.1f MB, live heap +%.1f MB, %d rows made\n", closedMB,
                      closedHeapMB, loadedRows(*home));
+        if (qEnvironmentVariableIsSet("TORVANE_LONG_THREAD_EXIT_CLOSED")) {
+            std::fflush(stderr);
+            std::exit(0);
+        }
 
         // The floor: the same texts in a plain list model.
         const double before = settledMB(nullptr);

@@ -31,16 +31,17 @@ TEST(LineFramer, ThreeLinesAndTheStartOfAFourth) {
 }
 
 // A line far longer than the room kept between lines grows the buffer; once it has gone the
-// buffer is back to that room, whether the line ended a chunk or the next line had begun in it,
-// and the next line comes out whole.
+// buffer holds no room at all when nothing waits, and is back to that room when the next line had
+// begun in the same chunk; either way the next line comes out whole.
 TEST(LineFramer, GivesBackTheRoomOfALongLineOnceItHasGone) {
     const std::string longLine(3 * LineFramer::keptRoom + 17, 'x');
     struct Case {
         const char* what;
         std::string after; // what follows the long line's feed in its last chunk
+        std::size_t room;  // the buffer's size once the long line has gone
     };
-    for (const Case& c :
-         {Case{"the line ends its chunk", ""}, Case{"the next line has begun", "{\"next\":"}}) {
+    for (const Case& c : {Case{"the line ends its chunk", "", 0},
+                          Case{"the next line has begun", "{\"next\":", LineFramer::keptRoom}}) {
         SCOPED_TRACE(c.what);
         LineFramer f;
         Collect collect;
@@ -51,7 +52,7 @@ TEST(LineFramer, GivesBackTheRoomOfALongLineOnceItHasGone) {
         }
         ASSERT_EQ(collect.lines.size(), 1u);
         EXPECT_EQ(collect.lines[0], longLine);
-        EXPECT_LE(f.room(), LineFramer::keptRoom);
+        EXPECT_EQ(f.room(), c.room);
         EXPECT_EQ(f.waiting(), c.after.size());
         EXPECT_TRUE(collect.feed(f, c.after.empty() ? "{\"next\":1}\n" : "1}\n"));
         ASSERT_EQ(collect.lines.size(), 2u);
