@@ -77,35 +77,44 @@ Rectangle {
         id: column
         width: parent.width
 
+        // The refusal, the tiles and the typed examples are made only while they show, and
+        // loaded by their files, so that a composer that shows none of them (the Home's, most of
+        // the time) does not compile them.
         Item {
-            visible: state.refused !== ""
+            visible: refusal.active
             width: parent.width
-            height: refusal.implicitHeight + 10
+            height: refusal.item ? refusal.item.implicitHeight + 10 : 0
 
-            InlineError {
+            Loader {
                 id: refusal
-                objectName: "composerRefusal"
                 x: 14
                 y: 10
                 width: parent.width - 28
-                text: state.refused
-                style: Theme.caption
-                fileID: "Chat/ChatComposer.qml"
-                line: 58
+                active: state.refused !== ""
+                source: active ? "qrc:/qt/qml/Torvane/Kit/InlineError.qml" : ""
+                onLoaded: {
+                    item.objectName = "composerRefusal"
+                    item.text = Qt.binding(() => state.refused)
+                    item.style = Theme.caption
+                    item.fileID = "Chat/ChatComposer.qml"
+                    item.line = 58
+                }
             }
         }
 
-        ComposerAttachmentStrip {
-            objectName: "composerStrip"
-            visible: root.attachments !== null && root.attachments.count > 0
+        Loader {
             x: 8 * root.zoom
-            y: 8 * root.zoom
             width: parent.width - 16 * root.zoom
-            topPadding: 8 * root.zoom
-            attachments: root.attachments
-            tileSize: 56 * root.zoom
-            zoom: root.zoom
-            editable: true
+            active: root.attachments !== null && root.attachments.count > 0
+            source: active ? "ComposerAttachmentStrip.qml" : ""
+            onLoaded: {
+                item.objectName = "composerStrip"
+                item.topPadding = Qt.binding(() => 8 * root.zoom)
+                item.attachments = Qt.binding(() => root.attachments)
+                item.tileSize = Qt.binding(() => 56 * root.zoom)
+                item.zoom = Qt.binding(() => root.zoom)
+                item.editable = true
+            }
         }
 
         Row {
@@ -227,14 +236,19 @@ Rectangle {
                         font: editor.font
                         Accessible.ignored: true
                     }
-                    TypedExamples {
-                        objectName: "composerExamples"
-                        visible: editor.text === "" && root.examples.length > 0
+                    // Kept while there are examples, so that each time the text is emptied they
+                    // start over from the first.
+                    Loader {
+                        visible: editor.text === ""
                         x: editor.leftPadding
                         width: editor.width - editor.leftPadding - editor.rightPadding
-                        examples: root.examples
-                        font: editor.font
-                        Accessible.ignored: true
+                        active: root.examples.length > 0
+                        source: active ? "TypedExamples.qml" : ""
+                        onLoaded: {
+                            item.objectName = "composerExamples"
+                            item.examples = Qt.binding(() => root.examples)
+                            item.font = Qt.binding(() => editor.font)
+                        }
                     }
                 }
             }

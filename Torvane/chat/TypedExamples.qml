@@ -11,6 +11,9 @@ Row {
     readonly property alias typed: typing.typed
     property font font
 
+    // What it types is no text of the user's: screen readers hear the text box's own name.
+    Accessible.ignored: true
+
     TypedExamplesModel {
         id: typing
         running: root.visible

@@ -187,12 +187,19 @@ Item {
                 pointSize: Theme.body * card.zoom
                 color: Theme.foreground
             }
-            MorningBriefMark {
-                visible: card.isMorningBrief && !card.isRunning
+            // Made only on the morning brief's card, from its file, so that a log without one
+            // does not compile the mark.
+            Loader {
+                active: card.isMorningBrief
+                visible: !card.isRunning
                 x: 12 + (20 * card.zoom - width) / 2
                 y: 2 + title.y + (title.height - height) / 2
-                size: 15
-                rises: card.active
+                source: active ? "qrc:/qt/qml/Torvane/Kit/MorningBriefMark.qml" : ""
+                onLoaded: {
+                    item.objectName = "homeLogCardBriefMark"
+                    item.size = 15
+                    item.rises = Qt.binding(() => card.active)
+                }
             }
             Column {
                 id: column

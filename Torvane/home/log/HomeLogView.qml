@@ -80,15 +80,17 @@ Item {
         height: 24
     }
 
-    // Made while it shows: a log with rows holds none of it.
+    // Made while it shows, from its file: a log with rows holds none of it and does not compile
+    // it.
     Loader {
         anchors.fill: parent
         active: !log.hasRows && !log.showsSpinner
-        sourceComponent: HomeEmptyState {
-            objectName: "homeLogEmpty"
-            title: log.emptyTitle
-            detail: log.emptyDetail
-            zoom: view.zoom
+        source: active ? "HomeEmptyState.qml" : ""
+        onLoaded: {
+            item.objectName = "homeLogEmpty"
+            item.title = Qt.binding(() => log.emptyTitle)
+            item.detail = Qt.binding(() => log.emptyDetail)
+            item.zoom = Qt.binding(() => view.zoom)
         }
     }
 }

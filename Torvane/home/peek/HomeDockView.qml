@@ -102,15 +102,19 @@ Item {
         Accessible.name: "Loading"
     }
 
-    HomeEmptyState {
-        objectName: "homeDockEmpty"
+    // Made while it shows, from its file: a page with rows does not compile it.
+    Loader {
         anchors.fill: parent
-        visible: page.showsEmpty
-        title: page.emptyTitle
-        detail: page.emptyDetail
-        zoom: view.zoom
+        active: page.showsEmpty
+        source: active ? "qrc:/qt/qml/Torvane/Home/HomeEmptyState.qml" : ""
         // Its one link, "All chats", is handled by the page and never opened outside.
         readonly property QtObject linkRouter: page
+        onLoaded: {
+            item.objectName = "homeDockEmpty"
+            item.title = Qt.binding(() => page.emptyTitle)
+            item.detail = Qt.binding(() => page.emptyDetail)
+            item.zoom = Qt.binding(() => view.zoom)
+        }
     }
 
     HomeNotices {

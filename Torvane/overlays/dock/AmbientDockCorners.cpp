@@ -35,10 +35,9 @@ AmbientDockCorners::AmbientDockCorners(AmbientDockModel& model, Dependencies dep
     , memory_(*deps_.defaults) {
     Q_ASSERT(deps_.panel && deps_.screens && deps_.defaults && deps_.timers);
     applyLock();
-    rebuildGuides();
     settle(false);
     connect(deps_.screens, &platform::windows::DisplayScreens::screensChanged, this, [this] {
-        rebuildGuides();
+        dropGuides();
         settle(false);
     });
     // After the change that locks or unlocks has completed, on a later turn.
@@ -235,19 +234,23 @@ std::optional<AmbientDockSlot> AmbientDockCorners::aimAt(const QRectF& frame,
                   [this](const platform::windows::DisplayScreen& s) { return slotsOn({s}); });
 }
 
-void AmbientDockCorners::rebuildGuides() {
+void AmbientDockCorners::dropGuides() {
     for (auto& panel : guidePanels_) {
         panel->orderOut();
     }
     guidePanels_.clear();
-    for (const auto& screen : screens()) {
-        const auto& f = screen.frame;
-        guidePanels_.push_back(
-            deps_.panel->makeGuidePanel(*guideModel_, QRectF(f.x, f.y, f.width, f.height)));
-    }
 }
 
 void AmbientDockCorners::showGuides() {
+    // The windows, each the size of its screen, are made at the first drag and kept for the
+    // next, so that a Home whose rail is never dragged holds none.
+    if (guidePanels_.empty()) {
+        for (const auto& screen : screens()) {
+            const auto& f = screen.frame;
+            guidePanels_.push_back(
+                deps_.panel->makeGuidePanel(*guideModel_, QRectF(f.x, f.y, f.width, f.height)));
+        }
+    }
     // Taken again at every drag, so the outlines have the rail's present size.
     guideModel_->setSlotList(slotsOn(screens()));
     guideModel_->setTarget(std::nullopt);

@@ -9,9 +9,10 @@
 // and the model's placement lock (a change animates to the placement that applies, on a later
 // turn). Locking while a drag runs ends the drag as a release where the pointer last was.
 //
-// While a drag runs it shows the corner guides: one window per screen (made again whenever the
-// screens change) over one guide model, whose slots are taken at the drag's start and whose
-// target follows every move. The rail floats above them until they have gone.
+// While a drag runs it shows the corner guides: one window per screen (made at the first drag,
+// and again at the next drag after the screens change) over one guide model, whose slots are
+// taken at the drag's start and whose target follows every move. The rail floats above them
+// until they have gone.
 //
 // Media time is the timer source's clock; the spring and the grip step 120 times a second on
 // its timers. GUI thread only.
@@ -137,8 +138,8 @@ private:
     void endDrag(QPointF pointer, double time);
     // The slot a release of a rail at `frame` moving at `velocity` goes to.
     std::optional<AmbientDockSlot> aimAt(const QRectF& frame, platform::ax::Point velocity) const;
-    // One hidden guides window per connected screen, in place of the present ones.
-    void rebuildGuides();
+    // The guides windows go; the next drag makes them again for the screens there are then.
+    void dropGuides();
     // At a drag's start: the slots as they are now, no target yet, the windows in front.
     void showGuides();
     // At a drag's end: the guides fade; their windows go and the rail is lowered a moment

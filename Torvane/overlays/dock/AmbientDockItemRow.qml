@@ -13,7 +13,8 @@ import Torvane.Onboarding.Anchors
 Item {
     id: itemRow
 
-    property Item rail: null
+    // The rail whose list made the row.
+    property Item rail: ListView.view ? ListView.view.railView : null
 
     required property string itemID
     required property string title
@@ -47,6 +48,7 @@ Item {
     readonly property bool dismissible: dismissal.label !== ""
 
     objectName: "dockItem-" + itemID
+    x: rail ? rail.itemReach.left : 0
     width: row.width
     height: row.height
 

@@ -187,12 +187,19 @@ Item {
                     interactive: contentHeight > height
                     boundsBehavior: Flickable.StopAtBounds
                     model: rail.model ? rail.model.items : null
-                    // Inside a delegate its own `rail` comes before the view's id.
+                    // What the rows read of the rail (a row's own `rail` comes before the view's
+                    // id).
                     readonly property Item railView: rail
-                    delegate: AmbientDockItemRow {
-                        rail: list.railView
-                        x: list.railView.itemReach.left
+                    // The rows come from their file with the dock's first item, so that an empty
+                    // dock does not compile a row, its icons nor its dismiss control. Once made,
+                    // the same delegate serves every later item.
+                    readonly property bool holdsItems: rail.itemCount > 0
+                    function takeRows() {
+                        if (holdsItems && delegate === null)
+                            delegate = Qt.createComponent("AmbientDockItemRow.qml")
                     }
+                    onHoldsItemsChanged: takeRows()
+                    Component.onCompleted: takeRows()
                     // The walkthrough's row is brought to the middle, once it is listed.
                     readonly property string pointedAt: rail.model ? rail.model.walkthroughItemID
                                                                    : ""

@@ -132,6 +132,8 @@ Item {
 
         function test_filesOverTheLimitAreRefusedWithTheirText() {
             const limit = 41943040
+            compare(find("composerRefusal"), null, "no refusal is made before a file is refused")
+            const bare = composer.implicitHeight
             composer.add([Probe.makeFile("ok.bin", limit), Probe.makeFile("big.bin", limit + 1)])
             compare(files.count, 1)
             const refusal = find("composerRefusal")
@@ -139,14 +141,25 @@ Item {
             compare(refusal.text, "\u201Cbig.bin\u201D is over 40 MB, so it can\u2019t be sent.")
             composer.text = "x"
             mouseClick(find("composerSendButton"))
-            verify(!refusal.visible, "a send clears the refusal")
+            // The Loader lets it go at the next turn.
+            tryVerify(() => find("composerRefusal") === null, 5000, "a send clears the refusal")
+            files.clear()
+            tryCompare(composer, "implicitHeight", bare, 5000, "the refusal's room goes with it")
+
+            // A later refusal shows its own file's name.
+            composer.add([Probe.makeFile("huge.bin", limit + 2)])
+            compare(find("composerRefusal").text,
+                    "\u201Chuge.bin\u201D is over 40 MB, so it can\u2019t be sent.")
+            tryVerify(() => composer.implicitHeight > bare, 5000, "the refusal takes its room")
         }
 
         function test_tilesShowTheFilesAndTheirRemoveButtonsWork() {
             const image = Probe.makeImage("photo.png")
+            compare(find("composerStrip"), null, "no tiles are made before a file is added")
             composer.add([image, Probe.makeFile("notes.txt", 2048)])
             const strip = find("composerStrip")
             verify(strip.visible)
+            compare(strip.height, 56 + 8, "one row of tiles under its padding")
             const list = find("attachmentTiles")
             tryCompare(list, "count", 2)
             tryVerify(() => list.itemAtIndex(1) !== null)
@@ -163,6 +176,10 @@ Item {
             remove.Accessible.pressAction()
             compare(files.count, 1)
             compare(files.paths(), [image])
+            findChild(list.itemAtIndex(0), "tileRemove").Accessible.pressAction()
+            compare(files.count, 0)
+            tryVerify(() => find("composerStrip") === null, 5000,
+                      "the strip goes with the last file")
         }
 
         // A file tile shows the desktop's icon for the file's type, found through the type's
@@ -264,6 +281,7 @@ Item {
         }
 
         function test_anEmptyComposerTypesItsExamplesInPlaceOfThePlaceholder() {
+            compare(find("composerExamples"), null, "a composer without examples has none made")
             const typing = createTemporaryObject(bareComposer, screen,
                                                  { width: 300, examples: ["Plan my week"] })
             const examples = findChild(typing, "composerExamples")
@@ -277,6 +295,8 @@ Item {
             compare(examples.typed, "", "they start over from the first")
             typing.examples = []
             verify(findChild(typing, "composerPlaceholder").visible)
+            tryVerify(() => findChild(typing, "composerExamples") === null, 5000,
+                      "no examples, none made")
         }
 
         function test_sentFilesWrapIntoRowsAndOpenTheirPreviewAndMenu() {
@@ -320,7 +340,7 @@ Item {
         function test_aComposerWithoutFilesOffersNoneOfThem() {
             const bare = createTemporaryObject(bareComposer, screen, { width: 400 })
             verify(!findChild(bare, "composerAddButton").visible)
-            verify(!findChild(bare, "composerStrip").visible)
+            compare(findChild(bare, "composerStrip"), null)
             bare.add([Probe.makeFile("y.txt", 1)])
             compare(bare.refused, "")
         }

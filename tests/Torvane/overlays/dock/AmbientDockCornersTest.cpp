@@ -292,16 +292,17 @@ std::vector<bool> shownGuides(const CornersHarness& h) {
 TEST(AmbientDockCorners, GuidesShowEveryCornerDuringADragAndGoAMomentAfterTheRelease) {
     CornersHarness h;
     h.start();
-    // One hidden window per screen, over its whole frame.
-    ASSERT_EQ(h.corners->guidePanels().size(), 2u);
-    EXPECT_EQ(h.panel.guides[0]->frame, QRectF(0, 0, 1440, 900));
-    EXPECT_EQ(h.panel.guides[1]->frame, QRectF(1440, 0, 1920, 1080));
-    EXPECT_EQ(shownGuides(h), (std::vector<bool>{false, false}));
+    // No window before the first drag; then one per screen, over its whole frame.
+    EXPECT_TRUE(h.corners->guidePanels().empty());
+    EXPECT_TRUE(h.panel.guides.empty());
     const auto& guides = h.corners->guideModel();
     EXPECT_FALSE(guides.isVisible());
 
     const double t0 = h.seconds();
     h.panel.hook(Phase::began, {1398, 780}, t0);
+    ASSERT_EQ(h.corners->guidePanels().size(), 2u);
+    EXPECT_EQ(h.panel.guides[0]->frame, QRectF(0, 0, 1440, 900));
+    EXPECT_EQ(h.panel.guides[1]->frame, QRectF(1440, 0, 1920, 1080));
     EXPECT_EQ(shownGuides(h), (std::vector<bool>{true, true}));
     EXPECT_TRUE(guides.isVisible());
     EXPECT_EQ(guides.target(), std::nullopt) << "nothing highlighted before the first move";
@@ -340,6 +341,11 @@ TEST(AmbientDockCorners, GuidesShowEveryCornerDuringADragAndGoAMomentAfterTheRel
     h.advance(1ms);
     EXPECT_EQ(shownGuides(h), (std::vector<bool>{false, false}));
     EXPECT_FALSE(h.panel.lifted);
+
+    // The next drag shows the same windows again.
+    h.panel.hook(Phase::began, {1398, 780}, h.seconds());
+    EXPECT_EQ(h.panel.guides.size(), 2u);
+    EXPECT_EQ(shownGuides(h), (std::vector<bool>{true, true}));
 }
 
 TEST(AmbientDockCorners, APressAgainWithinTheFadeKeepsTheGuidesUntilTheLastRelease) {
@@ -385,13 +391,19 @@ TEST(AmbientDockCorners, SlotsFollowTheRailsSizeAndTheScreensThatHaveARailFrame)
     h.panel.hook(Phase::ended, {1398, 700}, h.seconds());
     ASSERT_TRUE(h.rest());
 
-    // Screens that change give one window per screen again, the old ones out.
+    // Screens that change take the windows out; the next drag gives one per screen again.
     h.panel.unknownDisplays.clear();
     const auto before = h.panel.guides.size();
     h.screens.setScreens({deskScreen}, 0);
+    EXPECT_TRUE(h.corners->guidePanels().empty());
+    EXPECT_EQ(h.panel.guides.size(), before);
+    h.panel.hook(Phase::began, {1700, 500}, h.seconds());
     ASSERT_EQ(h.corners->guidePanels().size(), 1u);
     EXPECT_EQ(h.panel.guides.size(), before + 1);
     EXPECT_EQ(h.panel.guides.back()->frame, QRectF(1440, 0, 1920, 1080));
+    EXPECT_EQ(shownGuides(h), (std::vector<bool>{true}));
+    h.panel.hook(Phase::ended, {1700, 500}, h.seconds());
+    ASSERT_TRUE(h.rest());
     EXPECT_EQ(h.corners->slotsOn({laptopScreen, deskScreen}).size(), 4u)
         << "the laptop, gone, has no rail frames";
     h.screens.setScreens({}, std::nullopt);

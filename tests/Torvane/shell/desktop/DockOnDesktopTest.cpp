@@ -293,14 +293,14 @@ TEST_F(DockOnDesktop, DraggingTheRailShowsTheCornerGuidesOverTheEditorAndMovesIt
     ASSERT_TRUE(spinUntil([&] { return rail.isVisible() && mapped(x, rail.winId()); }));
     auto* corners = dock(a).corners();
     ASSERT_TRUE(corners) << "the app's dock cannot be moved";
-    ASSERT_EQ(corners->guidePanels().size(), 1u);
-    auto& guides =
-        dynamic_cast<overlays::AmbientDockGuideWindow&>(*corners->guidePanels().front()).panel();
-    EXPECT_FALSE(guides.isVisible());
+    EXPECT_TRUE(corners->guidePanels().empty()) << "a rail never dragged holds no guides";
 
     // Pressed on the rail and dragged to the screen's upper left, the button held; let go where
     // the unfolded rail would reach over the pointer, the folded one not.
     ASSERT_NO_FATAL_FAILURE(dragRailToTopLeft(a, QPoint(130, 90)));
+    ASSERT_EQ(corners->guidePanels().size(), 1u);
+    auto& guides =
+        dynamic_cast<overlays::AmbientDockGuideWindow&>(*corners->guidePanels().front()).panel();
     ASSERT_TRUE(spinUntil([&] { return mapped(x, guides.winId()); }));
     EXPECT_EQ(x.frameOf(std::uint32_t(guides.winId())),
               QGuiApplication::primaryScreen()->geometry())

@@ -24,7 +24,7 @@ public:
         return model;
     }
     // The host lists these chats: each {id, title, at (ISO time), waits (an open question),
-    // running (its agent at work)}.
+    // running (its agent at work), brief (a morning brief)}.
     Q_INVOKABLE void showChats(const QVariantList& chats) {
         std::vector<torvane::contracts::ChatSummary> list;
         std::map<std::string, torvane::contracts::ThreadState> threads;
@@ -35,6 +35,10 @@ public:
             s.createdAt = s.updatedAt;
             s.title = map.value("title").toString().toStdString();
             s.shortLabel = s.title;
+            if (map.value("brief").toBool()) {
+                s.suggestionUpdatedAt = s.updatedAt;
+                s.suggestionMorningBrief = true;
+            }
             if (map.value("waits").toBool()) {
                 auto t = torvane::chat::testing::thread(ThreadPhase::idle);
                 t.inputRequest = torvane::chat::testing::question("q-" + s.id);

@@ -417,5 +417,30 @@ Item {
             compare(shown("homeLogIcon-save_for_later", card.parent)[0], save)
             compare(archive.text, "Archive thread")
         }
+
+        // Only the morning brief's card holds its mark, in place of the symbol; the mark hides
+        // while the brief's chat runs.
+        function test_9_only_the_morning_briefs_card_holds_its_mark() {
+            view.home.closeThread()
+            const chats = running => [
+                { id: "plain", title: "Sort the receipts", at: Probe.daysAgo(0, 1) },
+                { id: "brief", title: "Your morning", at: Probe.daysAgo(0, 2), brief: true,
+                  running: running }]
+            Probe.showChats(chats(false))
+            settle()
+            tryVerify(() => find("homeLogCard-brief") !== null && find("homeLogCard-plain") !== null)
+            compare(find("homeLogCardBriefMark", find("homeLogCard-plain")), null,
+                    "a plain card makes no mark")
+            const mark = find("homeLogCardBriefMark", find("homeLogCard-brief"))
+            verify(mark)
+            verify(mark.visible)
+            compare(mark.Accessible.name, "Morning brief")
+            compare(mark.width, 15)
+
+            Probe.showChats(chats(true))
+            settle()
+            tryVerify(() => !find("homeLogCardBriefMark", find("homeLogCard-brief")).visible, 5000,
+                      "the running brief shows its running symbol instead")
+        }
     }
 }

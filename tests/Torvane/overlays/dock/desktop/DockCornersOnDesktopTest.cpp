@@ -274,19 +274,20 @@ TEST(DockCornersOnDesktop, GuidesCoverBothDisplaysDuringADragWithAndWithoutAComp
     Corners c;
     ASSERT_NE(c.overlay->corners(), nullptr);
     auto& corners = *c.overlay->corners();
-    ASSERT_EQ(corners.guidePanels().size(), 2u);
+    EXPECT_TRUE(corners.guidePanels().empty()) << "no guides window until a drag";
+    // The guides windows, one per display, as the first drag made them.
     std::vector<InteractionOverlayPanel*> guides;
-    for (const auto& g : corners.guidePanels()) {
-        auto* window = dynamic_cast<AmbientDockGuideWindow*>(g.get());
-        ASSERT_NE(window, nullptr);
-        guides.push_back(&window->panel());
-        EXPECT_FALSE(window->panel().isVisible()) << "hidden until a drag";
-        // Cutting the shape paints a screen-sized image; a hidden window waits for its showing.
-        EXPECT_TRUE(window->panel().mask().isEmpty());
-        EXPECT_TRUE(window->panel().flags().testFlag(Qt::WindowTransparentForInput));
-        EXPECT_TRUE(window->panel().flags().testFlag(Qt::WindowDoesNotAcceptFocus));
-        EXPECT_EQ(window->panel().level(), InteractionOverlayPanel::dimmingLevel);
-    }
+    auto takeGuides = [&] {
+        ASSERT_EQ(corners.guidePanels().size(), 2u);
+        for (const auto& g : corners.guidePanels()) {
+            auto* window = dynamic_cast<AmbientDockGuideWindow*>(g.get());
+            ASSERT_NE(window, nullptr);
+            guides.push_back(&window->panel());
+            EXPECT_TRUE(window->panel().flags().testFlag(Qt::WindowTransparentForInput));
+            EXPECT_TRUE(window->panel().flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+            EXPECT_EQ(window->panel().level(), InteractionOverlayPanel::dimmingLevel);
+        }
+    };
     ASSERT_TRUE(spin([&] { return c.rail().isVisible() && c.rail().opacity() > 0; }));
     const QRectF mainFrame(main.visibleFrame.x, main.visibleFrame.y, main.visibleFrame.width,
                            main.visibleFrame.height);
@@ -335,6 +336,7 @@ TEST(DockCornersOnDesktop, GuidesCoverBothDisplaysDuringADragWithAndWithoutAComp
 
     // Without a compositing manager: cut to the outlines, nothing dimmed.
     ASSERT_TRUE(dragAcross()) << "the highlight follows the rail onto the other display";
+    ASSERT_NO_FATAL_FAILURE(takeGuides());
     ASSERT_TRUE(spin([&] { return guides[0]->isVisible() && guides[1]->isVisible(); }));
     for (auto* g : guides) {
         const auto frame = x.frameOf(std::uint32_t(g->winId()));

@@ -87,6 +87,39 @@ Item {
             compare(Probe.dock.pinnedItemID, "c1")
         }
 
+        // An empty dock makes no row, nor the rows' delegate; its first item brings both, and
+        // the rows then come and go with the items.
+        function test_anEmptyRailHoldsNoRowsUntilItsFirstItem() {
+            const view = rail("bottomLeft")
+            const list = findChild(view, "dockItems")
+            compare(view.itemCount, 0)
+            compare(list.delegate, null, "an empty dock has made no row")
+
+            Probe.holdChats(2, ["c2"])
+            tryCompare(list, "count", 2)
+            // The list grows to its rows with the springs; rows built before their pill states
+            // were read give way to the rows with them.
+            Probe.settle()
+            settleSprings()
+            tryVerify(() => findChild(view, "dockItem-c1") && findChild(view, "dockItem-c2"))
+            const waiting = row(view, "c2")
+            compare(waiting.Accessible.role, Accessible.Button)
+            compare(item(view, "c2").title, "Needs input")
+            compare(waiting.Accessible.description, "Chat, unread")
+            compare(item(view, "c1").x, view.itemReach.left, "the row starts where the list reaches")
+            Probe.dock.setRailHovered(true)
+            Probe.settle()
+            settleSprings()
+            const read = row(view, "c1")
+            mouseClick(read, read.width - 20, read.height / 2)
+            compare(Probe.dock.pinnedItemID, "c1")
+
+            Probe.holdChats(0)
+            tryVerify(() => findChild(view, "dockItem-c1") === null, 5000, "the rows go")
+            Probe.holdChats(1)
+            tryVerify(() => findChild(view, "dockItem-c1") !== null, 5000, "and come back")
+        }
+
         function test_anEmptyLabelShowsNoLabelPart() {
             Probe.holdChats(1)
             const view = rail("bottomLeft")
