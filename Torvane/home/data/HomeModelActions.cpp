@@ -250,8 +250,8 @@ identity::AppTask<void> HomeModel::load() {
         analytics_.capture("home_loaded", {{"durationMs", ms}});
         // The chats come after the Home shows, read and decoded on the thread that reads the
         // host, whose heap then keeps the pages of what that read freed (a quarter of a MB for
-        // a thousand chats) while it waits for the next line: given back once, after the
-        // records are in and that thread's frees have run.
+        // a thousand chats) while it waits for the next line: given back once the records are
+        // in, queued behind what their arrival queued.
         QMetaObject::invokeMethod(
             this, [] { returnFreedMemory(); }, Qt::QueuedConnection);
     } else {
