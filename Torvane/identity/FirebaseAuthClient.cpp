@@ -328,10 +328,7 @@ AppTask<void> FirebaseAuthClient::proveProvider() {
     }
     url.setPath(p + QStringLiteral("/identity"));
     url.setQuery(QStringLiteral("challenge=") + QString::fromLatin1(challenge));
-    if (!network_) {
-        network_ = std::make_unique<QNetworkAccessManager>();
-    }
-    GetAwaiter awaiter{network_.get(), url};
+    GetAwaiter awaiter{&PostHogClient::network(), url};
     const auto [status, body] = co_await awaiter;
     if (alive.expired()) {
         throw TaskCancelled();

@@ -20,8 +20,6 @@
 #include <optional>
 #include <string>
 
-class QNetworkAccessManager;
-
 namespace torvane::identity {
 
 // The provider's settings, read from the app's resources: the project's API key and ids, the
@@ -133,8 +131,6 @@ private:
     // Each sign-in and sign-out starts a new user epoch; replies of an older one are dropped.
     std::uint64_t epoch_ = 0;
     bool proven_ = false;
-    // For the proof of the stand-in provider's identity.
-    std::unique_ptr<QNetworkAccessManager> network_;
     std::map<int, Listener> listeners_;
     int nextListener_ = 1;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

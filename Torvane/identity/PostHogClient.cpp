@@ -54,7 +54,7 @@ public:
         }
         request.setTransferTimeout(30000);
         QNetworkReply* reply =
-            manager_.post(request, QByteArray(body.data(), qsizetype(body.size())));
+            PostHogClient::network().post(request, QByteArray(body.data(), qsizetype(body.size())));
         QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             const QByteArray answer = reply->readAll();
@@ -62,9 +62,6 @@ public:
             done(status, answer.toStdString());
         });
     }
-
-private:
-    QNetworkAccessManager manager_;
 };
 
 } // namespace
@@ -89,6 +86,11 @@ PostHogClient::PostHogClient(HttpTransport& transport, UserDefaults& defaults, c
         {"$os_version", QSysInfo::productVersion().toStdString()},
         {"$device_type", "Desktop"},
     };
+}
+
+QNetworkAccessManager& PostHogClient::network() {
+    static auto* manager = new QNetworkAccessManager; // lives for the process
+    return *manager;
 }
 
 HttpTransport& PostHogClient::networkTransport() {

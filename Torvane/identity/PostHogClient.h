@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class QNetworkAccessManager;
+
 namespace torvane::identity {
 
 // One HTTP POST of a JSON body; `done` gets the status (0 when no answer came) and the body.
@@ -46,6 +48,9 @@ public:
 
     // HTTP through Qt's network access on the calling (main) thread.
     static HttpTransport& networkTransport();
+    // The app's one network access manager, on the main thread, which networkTransport() posts
+    // through: each manager runs a thread of its own and keeps its own connections.
+    static QNetworkAccessManager& network();
 
     void setup(AnalyticsClientConfiguration configuration) override;
     void registerProperties(const Properties& properties) override;

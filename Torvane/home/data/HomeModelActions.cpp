@@ -2,6 +2,7 @@
 // undo offer, archiving and deleting.
 
 #include "Torvane/chat/ChatThreadModel.h"
+#include "Torvane/core/FreedMemory.h"
 #include "Torvane/home/data/HomeModel.h"
 
 #include <QLoggingCategory>
@@ -247,6 +248,12 @@ identity::AppTask<void> HomeModel::load() {
     if (anyLoaded) {
         qCInfo(lcHome, "[home] finished loading in %.0f ms", ms);
         analytics_.capture("home_loaded", {{"durationMs", ms}});
+        // The chats come after the Home shows, read and decoded on the thread that reads the
+        // host, whose heap then keeps the pages of what that read freed (a quarter of a MB for
+        // a thousand chats) while it waits for the next line: given back once the records are
+        // in, queued behind what their arrival queued.
+        QMetaObject::invokeMethod(
+            this, [] { returnFreedMemory(); }, Qt::QueuedConnection);
     } else {
         qCWarning(lcHome, "[home] loading failed after %.0f ms", ms);
         analytics_.capture("home_load_failed", {{"durationMs", ms}});
