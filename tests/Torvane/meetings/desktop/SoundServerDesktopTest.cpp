@@ -15,6 +15,7 @@
 #include "tests/Torvane/meetings/ChunkFileReader.h"
 #include "tests/Torvane/runtime/RuntimeTestSupport.h"
 #include "tests/desktop/PeerApp.h"
+#include "tests/support/ThreadName.h"
 
 #include <QTemporaryDir>
 #include <cmath>
@@ -146,6 +147,10 @@ TEST_F(OnTheSoundServer, TheModulesServerStartsWithItsFirstUseAndNamesAsToldBefo
         return c && c->identifier == "us.zoom.xos";
     })) << "the call app was never named";
     EXPECT_TRUE(sound.state().givesCaptureSource());
+    // Its thread goes by the name the recorder's threads share (the simulated server's too).
+    std::string thread;
+    sound.run([&] { thread = torvane::testing::currentThreadName(); });
+    EXPECT_EQ(thread, "torvane.meeting");
     permissions::DesktopPermissionChecks checks(nullptr, true, nullptr);
     EXPECT_TRUE(checks.microphoneGranted());
     call.send("quit");
