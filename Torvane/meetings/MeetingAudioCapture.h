@@ -8,7 +8,7 @@
 // chunks (rotate), reads whether the call has been heard and when audio was last audible, and
 // stops it when the recording pauses or ends. A stopped capture is not started again.
 //
-// Threads: the sound server's thread (torvane.meeting-audio) runs both writers and every
+// Threads: the sound server's thread (torvane.meeting) runs both writers and every
 // buffer; a control queue of the capture's own (torvane.meeting-audio-control) runs the start,
 // the tap's check at each rotation and the teardown, hopping onto the server thread for the
 // writers. The GUI thread only awaits: start, rotate and stop resume it through its event

@@ -8,6 +8,7 @@
 #include "platform/audio/SimulatedSoundServer.h"
 #include "tests/Torvane/meetings/ChunkFileReader.h"
 #include "tests/Torvane/runtime/RuntimeTestSupport.h"
+#include "tests/support/ThreadName.h"
 
 #include <QTemporaryDir>
 #include <cmath>
@@ -150,6 +151,16 @@ const RecordTarget microphone = RecordTarget::microphoneSource();
 const RecordTarget callPlayback = RecordTarget::playbackOf(20, 0);
 
 } // namespace
+
+// The recorder's threads go by one name, by which a list of the app's threads tells what the
+// recording costs; the simulated server's thread takes it as the real one's does. A name
+// longer than a thread's 15 characters is refused, and the thread goes by the process's name.
+TEST(SimulatedSoundServer, ItsThreadGoesByTheRecordersName) {
+    SimulatedSoundServer server;
+    std::string name;
+    server.run([&] { name = torvane::testing::currentThreadName(); });
+    EXPECT_EQ(name, "torvane.meeting");
+}
 
 TEST_F(Capturing, InPersonTheMicrophoneAloneIsRecordedAndOnlyWhileItIsOpen) {
     auto capture = make({"us.zoom.zoom"}, true);

@@ -15,12 +15,14 @@
 #include "tests/Torvane/meetings/ChunkFileReader.h"
 #include "tests/Torvane/runtime/RuntimeTestSupport.h"
 #include "tests/desktop/PeerApp.h"
+#include "tests/support/ThreadName.h"
 
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 
 using namespace torvane::meetings;
@@ -146,6 +148,16 @@ TEST_F(OnTheSoundServer, TheModulesServerStartsWithItsFirstUseAndNamesAsToldBefo
         return c && c->identifier == "us.zoom.xos";
     })) << "the call app was never named";
     EXPECT_TRUE(sound.state().givesCaptureSource());
+    // Its thread goes by the name the recorder's threads share (the simulated server's too).
+    // (`run` may run its work under the loop's lock on the caller's thread; `post` runs it there.)
+    std::promise<std::string> thread;
+    sound.post([&] { thread.set_value(torvane::testing::currentThreadName()); });
+    auto named = thread.get_future();
+    if (named.wait_for(std::chrono::seconds(10)) == std::future_status::ready) {
+        EXPECT_EQ(named.get(), "torvane.meeting");
+    } else {
+        ADD_FAILURE() << "the work posted to the server never ran";
+    }
     permissions::DesktopPermissionChecks checks(nullptr, true, nullptr);
     EXPECT_TRUE(checks.microphoneGranted());
     call.send("quit");
