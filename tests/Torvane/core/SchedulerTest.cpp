@@ -4,28 +4,12 @@
 
 #include "Torvane/core/Clock.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <functional>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using torvane::identity::Scheduled;
 using torvane::identity::Scheduler;
 using namespace std::chrono_literals;
-
-namespace {
-
-// Runs the event loop until `done`, for a generous time at most.
-bool spinUntil(const std::function<bool()>& done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
-}
-
-} // namespace
 
 TEST(QtScheduler, WorkCalledOffDoesNotRunAndTheRestDoes) {
     auto& timers = Scheduler::qt();
@@ -35,7 +19,7 @@ TEST(QtScheduler, WorkCalledOffDoesNotRunAndTheRestDoes) {
     timers.after(20ms, [&] { laterRan = true; });
     calledOff.cancel();
     calledOff.cancel(); // a second call changes nothing
-    ASSERT_TRUE(spinUntil([&] { return laterRan; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return laterRan; }, 10000));
     EXPECT_FALSE(calledOffRan);
 }
 
@@ -44,9 +28,9 @@ TEST(QtScheduler, CallingOffWorkThatRanLeavesLaterWorkAlone) {
     int ran = 0;
     // Each next piece likely takes the timer id its predecessor gave back.
     Scheduled first = timers.after(1ms, [&] { ++ran; });
-    ASSERT_TRUE(spinUntil([&] { return ran == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran == 1; }, 10000));
     Scheduled second = timers.after(1ms, [&] { ++ran; });
     first.cancel();
-    ASSERT_TRUE(spinUntil([&] { return ran == 2; })) << "the later work was called off";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran == 2; }, 10000)) << "the later work was called off";
     Scheduled{}.cancel(); // an empty handle calls off nothing
 }

@@ -6,14 +6,13 @@
 #include "Torvane/overlays/pointer/CursorContrastSample.h"
 #include "platform/screenshot/ScreenCapture.h"
 #include "platform/screenshot/ScreenChanges.h"
+#include "tests/support/ThreadName.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPainter>
-#include <array>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <pthread.h>
 #include <string>
 
 using namespace torvane;
@@ -63,10 +62,9 @@ public:
     // Both strips in one read, as the desktop's screen reads them.
     std::optional<std::vector<QImage>> captureRegion(const std::vector<QRect>& areas) override {
         auto images = ScreenCapture::captureRegion(areas);
-        std::array<char, 16> name{};
-        pthread_getname_np(pthread_self(), name.data(), name.size());
+        const auto name = torvane::testing::currentThreadName();
         std::lock_guard lock(mutex);
-        readBy = name.data();
+        readBy = name;
         ++reads;
         return images;
     }
