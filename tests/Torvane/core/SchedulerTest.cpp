@@ -31,6 +31,7 @@ TEST(QtScheduler, CallingOffWorkThatRanLeavesLaterWorkAlone) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return ran == 1; }, 10000));
     Scheduled second = timers.after(1ms, [&] { ++ran; });
     first.cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ran == 2; }, 10000)) << "the later work was called off";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran == 2; }, 10000))
+        << "the later work was called off";
     Scheduled{}.cancel(); // an empty handle calls off nothing
 }
