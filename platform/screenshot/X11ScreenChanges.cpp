@@ -1,7 +1,8 @@
 #include "platform/screenshot/X11ScreenChanges.h"
 
+#include "platform/windows/XcbSupport.h"
+
 #include <QSocketNotifier>
-#include <cstdlib>
 #include <memory>
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -10,11 +11,7 @@ namespace torvane::platform::screenshot {
 
 namespace {
 
-struct FreeReply {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
+using xcb::Reply;
 
 class X11ScreenChanges final : public ScreenChanges {
 public:
@@ -125,18 +122,14 @@ std::unique_ptr<ScreenChanges> connectX11Changes(const std::string& display, std
         }
         return nullptr;
     };
-    int screenNumber = 0;
-    auto* connection = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
+    xcb_window_t root = XCB_NONE;
+    auto* connection = xcb::connectDisplay(display, &root);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return fail("the X display cannot be reached");
     }
-    auto it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && it.rem > 0; ++i) {
-        xcb_screen_next(&it);
-    }
     const auto* ext = xcb_get_extension_data(connection, &xcb_damage_id);
-    if (it.rem == 0 || !ext || !ext->present) {
+    if (!ext || !ext->present) {
         xcb_disconnect(connection);
         return fail("the X display has no Damage extension");
     }
@@ -147,7 +140,7 @@ std::unique_ptr<ScreenChanges> connectX11Changes(const std::string& display, std
         xcb_disconnect(connection);
         return fail("the X display's Damage extension did not answer");
     }
-    return std::make_unique<X11ScreenChanges>(connection, it.data->root, ext->first_event);
+    return std::make_unique<X11ScreenChanges>(connection, root, ext->first_event);
 }
 
 } // namespace torvane::platform::screenshot
