@@ -186,94 +186,93 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window, std::
         Rects lines;
         std::optional<Anchored> anchored;
     };
-    struct Job {
-        ID id;
-        InSituElement piece;
-        std::string quote;
-        // The index of the mark's query, for a mark whose words are looked for.
-        std::optional<std::size_t> query;
+    // The marks go to the job and come back with what it made: their pieces and quotes are read
+    // there and here, never copied for it.
+    struct Done {
+        std::vector<Attaching> marks;
+        std::vector<Made> made;
     };
     std::vector<InSituQuery> queries;
-    std::vector<Job> jobs;
-    jobs.reserve(n);
+    // The index of each mark's query, for a mark whose words are looked for.
+    std::vector<std::optional<std::size_t>> queryOf(n);
     for (std::size_t i = 0; i < n; ++i) {
-        Job job{marks[i].id, marks[i].piece, marks[i].quote, std::nullopt};
         if (!marks[i].piece.own && !marks[i].quote.empty()) {
-            job.query = queries.size();
+            queryOf[i] = queries.size();
             queries.push_back(InSituQuery{marks[i].quote, marks[i].piece.rect});
         }
-        jobs.push_back(std::move(job));
     }
     auto queue = deps_.desktop.text;
     const bool developer = InSituDebug::developerMode();
-    auto making = queue->run<std::vector<Made>>(
-        [queue, jobs = std::move(jobs), queries = std::move(queries), window, developer,
-         ahead](const ax::Accessibility* connection) {
-            auto here = window;
-            if (connection) {
-                here.element = queue->adopt(window.element);
+    auto making = queue->run<Done>([queue, marks = std::move(marks), queryOf = std::move(queryOf),
+                                    queries = std::move(queries), window, developer,
+                                    ahead](const ax::Accessibility* connection) mutable {
+        auto here = window;
+        if (connection) {
+            here.element = queue->adopt(window.element);
+        }
+        std::vector<std::optional<InSituPlace>> places(queries.size());
+        if (connection && InSituLocator::anyWords(queries)) {
+            places = InSituLocator::searchEach(queries, here.element);
+            places.resize(queries.size());
+        }
+        std::vector<Made> made(marks.size());
+        for (std::size_t k = 0; k < marks.size(); ++k) {
+            const auto& asked = marks[k];
+            auto& m = made[k];
+            m.found = placeIn(asked.piece, queryOf[k] ? places[*queryOf[k]] : std::nullopt);
+            if (!m.found || m.found->empty()) {
+                m.found.reset();
+                continue;
             }
-            std::vector<std::optional<InSituPlace>> places(queries.size());
-            if (connection && InSituLocator::anyWords(queries)) {
-                places = InSituLocator::searchEach(queries, here.element);
-                places.resize(queries.size());
-            }
-            std::vector<Made> made(jobs.size());
-            for (std::size_t k = 0; k < jobs.size(); ++k) {
-                const auto& job = jobs[k];
-                auto& m = made[k];
-                m.found = placeIn(job.piece, job.query ? places[*job.query] : std::nullopt);
-                if (!m.found || m.found->empty()) {
-                    m.found.reset();
+            const auto& found = *m.found;
+            if (empty(asked.piece.rect)) {
+                m.lines = found;
+            } else {
+                m.visible = visiblePart(asked.piece, found, here);
+                const auto cut = toQt(*m.visible).adjusted(-1, -1, 1, 1);
+                for (const auto& l : found) {
+                    const auto part = toQt(l).intersected(cut);
+                    if (!part.isNull() && part.width() >= 1 && part.height() >= 1) {
+                        m.lines.push_back(toAx(part));
+                    }
+                }
+                const auto u = unionOf(m.lines);
+                if (!u || u->width < 6 || u->height < 4) {
                     continue;
                 }
-                const auto& found = *m.found;
-                if (empty(job.piece.rect)) {
-                    m.lines = found;
-                } else {
-                    m.visible = visiblePart(job.piece, found, here);
-                    const auto cut = toQt(*m.visible).adjusted(-1, -1, 1, 1);
-                    for (const auto& l : found) {
-                        const auto part = toQt(l).intersected(cut);
-                        if (!part.isNull() && part.width() >= 1 && part.height() >= 1) {
-                            m.lines.push_back(toAx(part));
-                        }
-                    }
-                    const auto u = unionOf(m.lines);
-                    if (!u || u->width < 6 || u->height < 4) {
-                        continue;
-                    }
-                }
-                if (!job.piece.ax) {
-                    continue;
-                }
-                const auto mark = *unionOf(m.lines);
-                Anchored a{InSituAnchor(job.piece, *job.piece.ax, job.quote, mark), std::nullopt,
-                           nullptr, nullptr};
-                if (a.anchor.range()) {
-                    const auto where = a.anchor.whereNow();
-                    if (const auto* at = std::get_if<InSituAnchor::At>(&where)) {
-                        a.now = at->rect;
-                        if (developer) {
-                            a.element = InSituDebug::element(a.anchor.element(), a.anchor.range());
-                            a.ancestry = InSituDebug::ancestry(a.anchor.ancestry());
-                        }
-                    }
-                }
-                if (ahead) {
-                    ahead->choose(job.id, toQt(mark), a.anchor);
-                }
-                m.anchored = std::move(a);
             }
-            if (ahead && connection) {
-                ahead->ask(*queue, *connection);
+            if (!asked.piece.ax) {
+                continue;
             }
-            return made;
-        });
-    auto made = co_await making;
+            const auto mark = *unionOf(m.lines);
+            Anchored a{InSituAnchor(asked.piece, *asked.piece.ax, asked.quote, mark), std::nullopt,
+                       nullptr, nullptr};
+            if (a.anchor.range()) {
+                const auto where = a.anchor.whereNow();
+                if (const auto* at = std::get_if<InSituAnchor::At>(&where)) {
+                    a.now = at->rect;
+                    if (developer) {
+                        a.element = InSituDebug::element(a.anchor.element(), a.anchor.range());
+                        a.ancestry = InSituDebug::ancestry(a.anchor.ancestry());
+                    }
+                }
+            }
+            if (ahead) {
+                ahead->choose(asked.id, toQt(mark), a.anchor);
+            }
+            m.anchored = std::move(a);
+        }
+        if (ahead && connection) {
+            ahead->ask(*queue, *connection);
+        }
+        return Done{std::move(marks), std::move(made)};
+    });
+    auto done = co_await making;
     if (!self) {
         co_return stale(0);
     }
+    marks = std::move(done.marks);
+    auto& made = done.made;
     std::vector<std::size_t> jobOf;
     for (std::size_t i = 0; i < n; ++i) {
         if (!made[i].found) {
