@@ -547,12 +547,17 @@ void InSituOverlay::sampleTints() {
         return;
     }
     std::map<ID, QRectF> of;
+    // The displays' scales, read once for all the marks.
+    std::optional<std::vector<platform::windows::ScreenScale>> scales;
     for (const auto& [id, lines] : places_) {
         if (lines.empty() || (state_->tints().count(id) && !untinted_.count(id))) {
             continue;
         }
+        if (!scales) {
+            scales = platform::windows::applicationScreenScales();
+        }
         // The picture is in the display server's pixels, as the window's frame is.
-        of[id] = platform::windows::pixelsFromPoints(unionOf(lines));
+        of[id] = platform::windows::pixelsFromPoints(unionOf(lines), *scales);
     }
     if (of.empty()) {
         return;
