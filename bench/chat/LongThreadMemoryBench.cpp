@@ -29,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringListModel>
 #include <benchmark/benchmark.h>
@@ -167,10 +168,20 @@ std::pair<std::size_t, std::size_t> widestSpanOfEqualRows(const std::vector<int>
     return widest;
 }
 
+// The chat's thread as the window shows it: its view is in the window. A closed thread's view
+// leaves the window at once and is deleted later, still the window's child until then.
 chat::ChatThreadModel* openThread(QQuickWindow& home) {
     for (auto* thread : home.findChildren<chat::ChatThreadModel*>()) {
-        if (thread->chatIDText() == QString::fromStdString(chatID)) {
-            return thread;
+        if (thread->chatIDText() != QString::fromStdString(chatID)) {
+            continue;
+        }
+        for (auto* up = thread->parent(); up; up = up->parent()) {
+            if (auto* view = qobject_cast<QQuickItem*>(up)) {
+                if (view->window() == &home) {
+                    return thread;
+                }
+                break;
+            }
         }
     }
     return nullptr;
@@ -272,7 +283,10 @@ void BM_LongThread(benchmark::State& state) {
         textMB = double(texts) * 2 / 1048576.0;
         const QPointer<chat::ChatThreadModel> closing = thread;
         model.closeThread();
-        runtime::testing::spinUntil([&] { return openThread(*home) == nullptr; });
+        if (!runtime::testing::spinUntil([&] { return openThread(*home) == nullptr; })) {
+            state.SkipWithError("the thread did not close");
+            return;
+        }
         // As this benchmark read it before: the closed view is left to the reading's own
         // settling, which deletes it after the reading's collection, so that what the app does
         // once the view has gone comes after the reading.
