@@ -212,6 +212,9 @@ void BM_LongThread(benchmark::State& state) {
     double closedHeapMB = 0;
     double closedViewPendingMB = 0;
     double closedViewPendingHeapMB = 0;
+    double reopenedMB = 0;
+    double closedAgainMB = 0;
+    double closedAgainHeapMB = 0;
     double eventsMB = 0;
     int sent = 0;
     // Rows the thread's list inserted, moved, removed or changed for the last 100 messages, each
@@ -313,6 +316,33 @@ void BM_LongThread(benchmark::State& state) {
             std::exit(0);
         }
 
+        // Opened once more at its end and closed again: whether what the first close kept is
+        // held for the next thread to reuse, or grows with each opening.
+        model.openThread(*item);
+        if (!runtime::testing::spinUntil([&] {
+                thread = openThread(*home);
+                return thread && thread->rows().size() >= rowsAtEnd && threadAtEnd(*home);
+            })) {
+            state.SkipWithError("the thread did not open again");
+            return;
+        }
+        reopenedMB = settledMB(home) - openedMB;
+        const QPointer<chat::ChatThreadModel> closingAgain = thread;
+        model.closeThread();
+        // Deleted as the app's loop deletes it, which this loop leaves to whoever sends the
+        // deferred deletions.
+        if (!runtime::testing::spinUntil([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return openThread(*home) == nullptr && closingAgain.isNull();
+            })) {
+            state.SkipWithError("the thread opened again was not closed and deleted");
+            return;
+        }
+        closedAgainMB = settledMB(home, &heap) - openedMB;
+        closedAgainHeapMB = heap - openedHeapMB;
+        std::fprintf(stderr, "opened again: +%.1f MB; closed again: +%.1f MB, live heap +%.1f MB\n",
+                     reopenedMB, closedAgainMB, closedAgainHeapMB);
+
         // The floor: the same texts in a plain list model.
         const double before = settledMB(nullptr);
         {
@@ -384,6 +414,10 @@ void BM_LongThread(benchmark::State& state) {
     // much higher with them).
     state.counters["test_client_events_MB"] = eventsMB;
     state.counters["closed_over_text"] = textMB > 0 ? closedMB / textMB : 0;
+    // Opened again at its end and closed again: the second close beside the first.
+    state.counters["reopened_MB"] = reopenedMB;
+    state.counters["closed_again_MB"] = closedAgainMB;
+    state.counters["closed_again_live_heap_MB"] = closedAgainHeapMB;
     state.counters["goal_over_text"] = growthGoal;
 }
 BENCHMARK(BM_LongThread)->Iterations(1)->Unit(benchmark::kSecond);
