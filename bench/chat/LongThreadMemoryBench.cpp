@@ -12,9 +12,11 @@
 // screen being views of their own whose number does not grow with the thread. After the close: the
 // growth left, whose goal is the same (the chat's record stays, its views go), read once the closed
 // view has been deleted as the app's loop deletes it (closed_view_pending: as read before, with
-// the view deleted only within the reading's own settling). The test's
-// analytics client, which keeps every event for tests to read, is emptied before each reading
-// and what it held is given apart (test_client_events_MB).
+// the view deleted only within the reading's own settling); then opened again at its end and
+// closed again (closed_again), which tells pages the allocator holds for the next thread to reuse
+// from memory that each opening adds. The test's analytics client, which keeps every event for
+// tests to read, is emptied before each reading and what it held is given apart
+// (test_client_events_MB).
 
 #include "Torvane/chat/ChatModel.h"
 #include "Torvane/chat/ChatThreadModel.h"
