@@ -28,6 +28,7 @@
 #include "bench/ResidentMemory.h"
 #include "tests/Torvane/shell/AppHarness.h"
 
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QQmlEngine>
@@ -360,6 +361,10 @@ void BM_LongThread(benchmark::State& state) {
         }
     }
     state.counters["messages_sent"] = sent;
+    // Whether the pointer rests over the window through the run (1): Qt Quick then hovers the
+    // items under it again after each frame that changed an item, and the list this Qt keeps of
+    // the handlers each hover reached grows by them at every such frame.
+    state.counters["pointer_over_window"] = home->frameGeometry().contains(QCursor::pos()) ? 1 : 0;
     state.counters["rows_touched_per_message"] = touchedPerMessage;
     state.counters["thread_rows"] = double(rowsAtEnd);
     // The readings taken with the thread at its end (all of them, or the figures above read a
