@@ -12,9 +12,11 @@
 // screen being views of their own whose number does not grow with the thread. After the close: the
 // growth left, whose goal is the same (the chat's record stays, its views go), read once the closed
 // view has been deleted as the app's loop deletes it (closed_view_pending: as read before, with
-// the view deleted only within the reading's own settling). The test's
-// analytics client, which keeps every event for tests to read, is emptied before each reading
-// and what it held is given apart (test_client_events_MB).
+// the view deleted only within the reading's own settling); then opened again at its end and
+// closed again (closed_again), which tells pages the allocator holds for the next thread to reuse
+// from memory that each opening adds. The test's analytics client, which keeps every event for
+// tests to read, is emptied before each reading and what it held is given apart
+// (test_client_events_MB).
 
 #include "Torvane/chat/ChatModel.h"
 #include "Torvane/chat/ChatThreadModel.h"
@@ -26,9 +28,11 @@
 #include "bench/ResidentMemory.h"
 #include "tests/Torvane/shell/AppHarness.h"
 
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringListModel>
 #include <benchmark/benchmark.h>
@@ -167,10 +171,20 @@ std::pair<std::size_t, std::size_t> widestSpanOfEqualRows(const std::vector<int>
     return widest;
 }
 
+// The chat's thread as the window shows it: its view is in the window. A closed thread's view
+// leaves the window at once and is deleted later, still the window's child until then.
 chat::ChatThreadModel* openThread(QQuickWindow& home) {
     for (auto* thread : home.findChildren<chat::ChatThreadModel*>()) {
-        if (thread->chatIDText() == QString::fromStdString(chatID)) {
-            return thread;
+        if (thread->chatIDText() != QString::fromStdString(chatID)) {
+            continue;
+        }
+        for (auto* up = thread->parent(); up; up = up->parent()) {
+            if (auto* view = qobject_cast<QQuickItem*>(up)) {
+                if (view->window() == &home) {
+                    return thread;
+                }
+                break;
+            }
         }
     }
     return nullptr;
@@ -201,6 +215,9 @@ void BM_LongThread(benchmark::State& state) {
     double closedHeapMB = 0;
     double closedViewPendingMB = 0;
     double closedViewPendingHeapMB = 0;
+    double reopenedMB = 0;
+    double closedAgainMB = 0;
+    double closedAgainHeapMB = 0;
     double eventsMB = 0;
     int sent = 0;
     // Rows the thread's list inserted, moved, removed or changed for the last 100 messages, each
@@ -272,7 +289,10 @@ void BM_LongThread(benchmark::State& state) {
         textMB = double(texts) * 2 / 1048576.0;
         const QPointer<chat::ChatThreadModel> closing = thread;
         model.closeThread();
-        runtime::testing::spinUntil([&] { return openThread(*home) == nullptr; });
+        if (!runtime::testing::spinUntil([&] { return openThread(*home) == nullptr; })) {
+            state.SkipWithError("the thread did not close");
+            return;
+        }
         // As this benchmark read it before: the closed view is left to the reading's own
         // settling, which deletes it after the reading's collection, so that what the app does
         // once the view has gone comes after the reading.
@@ -299,6 +319,33 @@ void BM_LongThread(benchmark::State& state) {
             std::exit(0);
         }
 
+        // Opened once more at its end and closed again: whether what the first close kept is
+        // held for the next thread to reuse, or grows with each opening.
+        model.openThread(*item);
+        if (!runtime::testing::spinUntil([&] {
+                thread = openThread(*home);
+                return thread && thread->rows().size() >= rowsAtEnd && threadAtEnd(*home);
+            })) {
+            state.SkipWithError("the thread did not open again");
+            return;
+        }
+        reopenedMB = settledMB(home) - openedMB;
+        const QPointer<chat::ChatThreadModel> closingAgain = thread;
+        model.closeThread();
+        // Deleted as the app's loop deletes it, which this loop leaves to whoever sends the
+        // deferred deletions.
+        if (!runtime::testing::spinUntil([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return openThread(*home) == nullptr && closingAgain.isNull();
+            })) {
+            state.SkipWithError("the thread opened again was not closed and deleted");
+            return;
+        }
+        closedAgainMB = settledMB(home, &heap) - openedMB;
+        closedAgainHeapMB = heap - openedHeapMB;
+        std::fprintf(stderr, "opened again: +%.1f MB; closed again: +%.1f MB, live heap +%.1f MB\n",
+                     reopenedMB, closedAgainMB, closedAgainHeapMB);
+
         // The floor: the same texts in a plain list model.
         const double before = settledMB(nullptr);
         {
@@ -314,6 +361,10 @@ void BM_LongThread(benchmark::State& state) {
         }
     }
     state.counters["messages_sent"] = sent;
+    // Whether the pointer rests over the window through the run (1): Qt Quick then hovers the
+    // items under it again after each frame that changed an item, and the list this Qt keeps of
+    // the handlers each hover reached grows by them at every such frame.
+    state.counters["pointer_over_window"] = home->frameGeometry().contains(QCursor::pos()) ? 1 : 0;
     state.counters["rows_touched_per_message"] = touchedPerMessage;
     state.counters["thread_rows"] = double(rowsAtEnd);
     // The readings taken with the thread at its end (all of them, or the figures above read a
@@ -370,6 +421,10 @@ void BM_LongThread(benchmark::State& state) {
     // much higher with them).
     state.counters["test_client_events_MB"] = eventsMB;
     state.counters["closed_over_text"] = textMB > 0 ? closedMB / textMB : 0;
+    // Opened again at its end and closed again: the second close beside the first.
+    state.counters["reopened_MB"] = reopenedMB;
+    state.counters["closed_again_MB"] = closedAgainMB;
+    state.counters["closed_again_live_heap_MB"] = closedAgainHeapMB;
     state.counters["goal_over_text"] = growthGoal;
 }
 BENCHMARK(BM_LongThread)->Iterations(1)->Unit(benchmark::kSecond);
