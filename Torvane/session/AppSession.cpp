@@ -505,8 +505,10 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
         }
         self->syncVersion(true);
     });
-    // Planting tries every 30 seconds for the life of the process, first 30 seconds from now.
-    planting_.emplace(plantingLoop(self, continuousTimers_));
+    // Planting first tries 30 seconds from now, then as its schedule needs, until the schedule
+    // has ended.
+    planting_.emplace(
+        plantingLoop(self, deps_.plantingTimers ? deps_.plantingTimers : continuousTimers_));
 }
 
 AppSession::~AppSession() {

@@ -291,6 +291,8 @@ public:
         // Waits on the continuous clock (the chat model's); the boot-time clock when none is
         // given.
         std::shared_ptr<runtime::TimerSource> continuousTimers;
+        // Planting's waits, on the continuous clock; the continuous timers when none is given.
+        std::shared_ptr<runtime::TimerSource> plantingTimers;
         // Waits that stop while the machine sleeps (a meeting chunk's delivery window); real
         // time when none is given.
         std::shared_ptr<runtime::TimerSource> suspendingTimers;
@@ -504,8 +506,17 @@ public:
     // message went, and once its chat exists (taken only during the step "Select and send").
     void handedToWalkthrough();
     void handedChatToWalkthrough(const std::string& chatID);
-    // How often planting looks, and how often a tour search looks again.
+    // How often planting looks while it cannot know when the next entry is due (before the
+    // session is ready, or once the entry is due and waits on the user), and how often a tour
+    // search looks again.
     static constexpr std::chrono::seconds plantingInterval{30};
+    // The longest planting waits for a due time it worked out: the due time is on the wall
+    // clock, the wait on the continuous one, so a clock or time zone set meanwhile delays a
+    // plant by this much at most.
+    static constexpr std::chrono::minutes plantingLongestWait{5};
+    // How long planting may wait before it looks again: until the next entry is due when it
+    // knows that time, the usual interval while it does not; none once the schedule has ended.
+    std::optional<std::chrono::milliseconds> plantingWait() const;
     static constexpr std::chrono::milliseconds tourInterval{500};
     static constexpr std::chrono::seconds proactiveCheck{1};
     static constexpr int proactiveChecks = 300;
@@ -787,7 +798,8 @@ private:
     void later(std::function<void()> work);
     // Waits `delay` on the session's timers; throws TaskCancelled when the session ends first.
     QCoro::Task<void> sleep(runtime::TimerSource::Duration delay);
-    // The loop that tries to plant a suggestion every 30 seconds for the life of the session.
+    // The loop that tries to plant a suggestion for the life of the session: 30 seconds after
+    // launch, then whenever plantingWait() says, until the schedule has ended.
     static OwnedTask plantingLoop(QPointer<AppSession> self,
                                   std::shared_ptr<runtime::TimerSource> timers);
     static identity::AppTask<void> tourSearch(QPointer<AppSession> self, std::int64_t generation);

@@ -65,6 +65,12 @@ std::optional<messages::Instant> dueAfter(messages::Instant at) {
     return messages::Instant(std::chrono::milliseconds(due.toMSecsSinceEpoch()));
 }
 
+// How many entries of the order are done; none stored reads as 0.
+int plantedCount(const identity::UserDefaults& defaults) {
+    const auto text = defaults.string(plantedCountKey);
+    return text ? QString::fromStdString(*text).toInt() : 0;
+}
+
 } // namespace
 
 // ---- the hold and the proactive start ------------------------------------------------------
@@ -124,8 +130,9 @@ identity::AppTask<void> AppSession::syncVersion(bool askPostHog) {
 
 OwnedTask AppSession::plantingLoop(QPointer<AppSession> self,
                                    std::shared_ptr<runtime::TimerSource> timers) {
+    std::chrono::milliseconds delay = plantingInterval;
     for (;;) {
-        runtime::TimerWait wait{timers, duration(plantingInterval)};
+        runtime::TimerWait wait{timers, duration(delay)};
         co_await wait;
         if (!self || self->ending_) {
             co_return;
@@ -135,7 +142,36 @@ OwnedTask AppSession::plantingLoop(QPointer<AppSession> self,
         if (!self || self->ending_) {
             co_return;
         }
+        const auto next = self->plantingWait();
+        if (!next) {
+            co_return; // nothing is ever due again
+        }
+        delay = *next;
     }
+}
+
+std::optional<std::chrono::milliseconds> AppSession::plantingWait() const {
+    const int count = plantedCount(defaults_);
+    if (count > 2 || count < 0) {
+        return std::nullopt;
+    }
+    // Readiness and onboarding change without planting hearing of it.
+    if (phase_ != AppPhase::ready || !hasCompletedOnboarding_) {
+        return plantingInterval;
+    }
+    const auto stored = defaults_.string(plantedAtKey);
+    const auto at = stored ? messages::parseTimestamp(*stored) : std::nullopt;
+    const auto now = instantOf(deps_.clock->now());
+    if (at) {
+        if (const auto due = dueAfter(*at); due && now < *due) {
+            // Rounded up: a wait that ends a little before the due time would only wait again.
+            const auto until = std::chrono::ceil<std::chrono::milliseconds>(*due - now);
+            return std::min<std::chrono::milliseconds>(until, plantingLongestWait);
+        }
+    }
+    // Due: whether it plants now depends on the user's last input, the recorder and the
+    // walkthrough, which are looked at again each interval.
+    return plantingInterval;
 }
 
 identity::AppTask<void> AppSession::plantDueSuggestion() {
@@ -150,8 +186,7 @@ identity::AppTask<void> AppSession::plantDueSuggestion() {
         defaults_.set(plantedAtKey, identity::isoMilliseconds(deps_.clock->now()));
         co_return;
     }
-    const auto countText = defaults_.string(plantedCountKey);
-    const int count = countText ? QString::fromStdString(*countText).toInt() : 0;
+    const int count = plantedCount(defaults_);
     if (count > 2 || count < 0) {
         co_return;
     }

@@ -58,6 +58,31 @@ struct Walk {
     }
 };
 
+// A session past onboarding, signed in, whose host's recorder records and has invites left,
+// with `input` telling the user's idle time, and `planting` the planting's waits when given.
+std::unique_ptr<AppSession>
+plantingSession(SessionHarness& h, platform::input::SimulatedInputSource& input,
+                std::shared_ptr<runtime::TimerSource> planting = nullptr) {
+    h.defaults.set("hasCompletedOnboarding", true);
+    h.writeScenario(R"({"recorder": {"state": "recording"}, "invites": {"remaining": 2}})");
+    h.storeSignIn("u1", true);
+    auto d = h.dependencies();
+    d.plantingTimers = std::move(planting);
+    auto base = d.platformServices;
+    d.platformServices = [base, &input] {
+        auto services = base();
+        services.input = &input;
+        return services;
+    };
+    auto s = std::make_unique<AppSession>(std::move(d));
+    await(s->start());
+    EXPECT_TRUE(spinUntil([&] {
+        return s->recording()->snapshot() &&
+               s->recording()->snapshot()->state == runtime::RecorderState::recording;
+    }));
+    return s;
+}
+
 } // namespace
 
 // A hand-off outside the walkthrough: with no selection only the dot fades (nothing recorded,
@@ -253,32 +278,13 @@ TEST_F(SessionTest, TheVersionFlagResyncsOnlyOnceTheWalkthroughIsDone) {
 TEST_F(SessionTest, PlantingPlantsOneADayInOrderWhileTheUserIsThere) {
     platform::input::SimulatedInputSource input;
     input.setIdleSeconds(5);
-    const auto make = [&](SessionHarness& h) {
-        h.defaults.set("hasCompletedOnboarding", true);
-        h.writeScenario(R"({"recorder": {"state": "recording"}, "invites": {"remaining": 2}})");
-        h.storeSignIn("u1", true);
-        auto d = h.dependencies();
-        auto base = d.platformServices;
-        d.platformServices = [base, &input] {
-            auto services = base();
-            services.input = &input;
-            return services;
-        };
-        auto s = std::make_unique<AppSession>(std::move(d));
-        await(s->start());
-        EXPECT_TRUE(spinUntil([&] {
-            return s->recording()->snapshot() &&
-                   s->recording()->snapshot()->state == runtime::RecorderState::recording;
-        }));
-        return s;
-    };
     const auto stored = [](SessionHarness& h) {
         return std::pair(h.defaults.string("plantedSuggestions.at").value_or(""),
                          h.defaults.string("plantedSuggestions.count").value_or(""));
     };
 
     SessionHarness h(sourceDir());
-    auto s = make(h);
+    auto s = plantingSession(h, input);
     HostEndsCleanly ends(*s);
     // The first attempt only starts the schedule.
     h.clock.set(local(1, 9, 0));
@@ -395,6 +401,80 @@ TEST_F(SessionTest, ThePlantingLoopTriesEveryThirtySecondsAndStopsWithTheSession
     harness.defaults.remove("plantedSuggestions.at");
     harness.continuous->advance(AppSession::plantingInterval * 2);
     EXPECT_FALSE(harness.defaults.contains("plantedSuggestions.at"));
+}
+
+// Between looks planting waits as long as nothing can be due: until the next entry's due time
+// (at most its longest wait, as the wall clock may be set meanwhile), every 30 seconds once an
+// entry is due and waits on the user, and not at all once the schedule has ended. Each step sets
+// the wall clock and the user's idle time, lets the planting wait run out, and reads what was
+// planted and how long the next wait is.
+TEST_F(SessionTest, PlantingWaitsUntilTheNextEntryIsDue) {
+    platform::input::SimulatedInputSource input;
+    SessionHarness h(sourceDir());
+    h.clock.set(local(1, 9, 0));
+    const auto timers = std::make_shared<runtime::ManualTimerSource>();
+    auto s = plantingSession(h, input, timers);
+    HostEndsCleanly ends(*s);
+    const auto plants = [&] { return session::testing::received(*s, "suggestions.plant").size(); };
+    ASSERT_EQ(timers->untilNext(), std::optional(runtime::TimerSource::Duration(30s)))
+        << "the first look, 30 seconds after launch";
+
+    struct Step {
+        const char* what = nullptr;
+        identity::TimePoint clock{};
+        std::optional<double> idle;
+        std::size_t plants = 0; // in all, after the look
+        std::optional<runtime::TimerSource::Duration> next;
+    };
+    const auto longest = runtime::TimerSource::Duration(AppSession::plantingLongestWait);
+    for (const auto& step : {
+             Step{"the first look starts the schedule; the referral is due tomorrow at 10:00",
+                  local(1, 9, 0), 5, 0, longest},
+             Step{"still most of a day to go", local(1, 15, 0), 5, 0, longest},
+             Step{"two minutes to go: just those", local(2, 9, 58), 5, 0, 2min},
+             Step{"due, the user away: every 30 seconds", local(2, 10, 0), 60, 0, 30s},
+             Step{"due, the user's idle time unknown", local(2, 10, 0), std::nullopt, 0, 30s},
+             Step{"the user back: the referral; the next one tomorrow", local(2, 10, 1), 5, 1,
+                  longest},
+             Step{"the day after at 10:00: the time-saved note", local(3, 10, 0), 5, 2, longest},
+             Step{"Full Disk Access, granted here, skipped: the schedule ends", local(4, 10, 0), 5,
+                  2, std::nullopt},
+         }) {
+        SCOPED_TRACE(step.what);
+        // One wait at a time, the planting's.
+        ASSERT_EQ(timers->pendingCount(), 1u);
+        const auto waited = timers->untilNext();
+        h.clock.set(step.clock);
+        input.setIdleSeconds(step.idle);
+        timers->advance(*waited);
+        // The referral's look awaits the invite lookup and the plant before it waits again.
+        EXPECT_TRUE(
+            spinUntil([&] { return plants() == step.plants && timers->untilNext() == step.next; }));
+        EXPECT_EQ(plants(), step.plants);
+        EXPECT_EQ(timers->untilNext(), step.next);
+    }
+    EXPECT_EQ(h.defaults.string("plantedSuggestions.count"), "3");
+}
+
+// The session's end cancels planting's longest wait: nothing looks when the clock moves on.
+TEST_F(SessionTest, TheSessionsEndCancelsPlantingsLongWait) {
+    platform::input::SimulatedInputSource input;
+    input.setIdleSeconds(5);
+    SessionHarness h(sourceDir());
+    h.clock.set(local(1, 9, 0));
+    const auto timers = std::make_shared<runtime::ManualTimerSource>();
+    auto s = plantingSession(h, input, timers);
+    timers->advance(AppSession::plantingInterval);
+    ASSERT_TRUE(spinUntil([&] { return h.defaults.contains("plantedSuggestions.at"); }));
+    ASSERT_EQ(timers->untilNext(),
+              std::optional(runtime::TimerSource::Duration(AppSession::plantingLongestWait)));
+    runtime::testing::stopHostCleanly(AppSessionProbe(*s).runtime());
+    s.reset();
+    EXPECT_EQ(timers->pendingCount(), 0u);
+    h.clock.set(local(2, 10, 0));
+    timers->advance(24h);
+    EXPECT_EQ(h.defaults.string("plantedSuggestions.at"),
+              identity::isoMilliseconds(local(1, 9, 0)));
 }
 
 // A session that ends while its own tasks wait on a timer unwinds them with the cancellation:
