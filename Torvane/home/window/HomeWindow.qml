@@ -252,20 +252,25 @@ Control {
                         height: connectionBanner.item ? connectionBanner.height
                                 : bannerSlot.visible && bannerSlot.item ? bannerSlot.item.height
                                 : 0
-                        // The banner stays loaded while the connection text covers it, so that
-                        // its permissions sheet stays up.
+                        // Made when the recorder first reports observation off, then kept:
+                        // it stays loaded while the recorder records again or the connection
+                        // text covers it, so that its permissions sheet stays up.
                         Loader {
                             id: bannerSlot
                             objectName: "bannerSlot"
                             anchors.top: parent.top
                             width: parent.width
                             visible: homeState.shownStatus === ""
+                            property bool made: false
                             active: root.screenPausedBannerSource.toString() !== ""
                                     && root.recording !== null && root.permissions !== null
+                                    && (made || root.recording.isPaused === true)
                             onActiveChanged: load()
                             Component.onCompleted: load()
                             onLoaded: item.zoom = Qt.binding(() => root.zoom)
                             function load() {
+                                if (active)
+                                    made = true
                                 if (active && item === null)
                                     setSource(root.screenPausedBannerSource, {
                                         "model": root.recording,
