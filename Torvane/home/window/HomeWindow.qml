@@ -278,16 +278,18 @@ Control {
                                     })
                             }
                         }
-                        // Made only while there is a problem to show.
+                        // Made only while there is a problem to show, and by its file: a
+                        // Home that stays connected never reads the banner's type.
                         Loader {
                             id: connectionBanner
                             objectName: "connectionBannerSlot"
                             anchors.top: parent.top
                             width: parent.width
                             active: homeState.shownStatus !== ""
-                            sourceComponent: HomeConnectionBanner {
-                                status: homeState.shownStatus
-                                zoom: root.zoom
+                            source: "HomeConnectionBanner.qml"
+                            onLoaded: {
+                                item.status = Qt.binding(() => homeState.shownStatus)
+                                item.zoom = Qt.binding(() => root.zoom)
                             }
                         }
                     }
