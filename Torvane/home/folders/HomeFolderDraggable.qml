@@ -34,16 +34,18 @@ Item {
 
     // The chat's pill, drawn out of sight so that its picture can be taken. It is made at the
     // first press and then kept: a drag runs in a nested event loop of its own, and nothing that
-    // the drag or its picture needs may go away while it does.
+    // the drag or its picture needs may go away while it does. By its file, so that the cards
+    // that are never dragged do not read its type.
     property bool pillWanted: false
     Loader {
         id: preview
         x: -width - 4000
         active: draggable.pillWanted && draggable.folderID === ""
         visible: draggable.folderID === "" && draggable.available
-        sourceComponent: HomeChatDragPreview {
-            objectName: "chatDragPill"
-            title: draggable.title
+        source: "HomeChatDragPreview.qml"
+        onLoaded: {
+            item.objectName = "chatDragPill"
+            item.title = Qt.binding(() => draggable.title)
         }
     }
 

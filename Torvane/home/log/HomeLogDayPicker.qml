@@ -21,12 +21,22 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.onPressAction: picker.clicked()
-    ToolTip.visible: hovered && !popup.opened
+    // Made when the calendar first opens: every heading has a picker, few open it. Then kept.
+    readonly property Popup popup: popupSlot.item
+    readonly property bool opened: popup !== null && popup.opened
+    ToolTip.visible: hovered && !opened
     ToolTip.text: "Pick a day"
-    onClicked: popup.opened ? popup.close() : popup.open()
+    onClicked: {
+        if (opened) {
+            popup.close()
+        } else {
+            popupSlot.active = true
+            popup.open()
+        }
+    }
 
     HomeLogCalendarModel { id: labelModel }
-    background: HomeLogHeadingLabel { isActive: popup.opened }
+    background: HomeLogHeadingLabel { isActive: picker.opened }
     contentItem: ControlText {
         id: label
         text: labelModel.pickerLabel(picker.day)
@@ -39,32 +49,39 @@ AbstractButton {
         elide: Text.ElideNone
     }
 
-    Popup {
-        id: popup
-        objectName: "homeLogCalendarPopup"
-        y: picker.height + 4
-        x: (picker.width - width) / 2
-        padding: 12
-        background: Rectangle {
-            color: Theme.controlBackground
-            radius: Theme.radiusCard
-            border.color: Theme.separator
-        }
-        // Made when the popup first opens: every heading has a picker, few open it. Named by its
-        // file, its type (and the calendar's) is read then too rather than with the Home.
-        contentItem: Loader {
-            id: calendar
-            active: popup.visible || item !== null
-            source: "HomeLogCalendar.qml"
-            onLoaded: {
-                item.selected = Qt.binding(() => picker.day)
-                item.today = Qt.binding(() => picker.today)
+    Loader {
+        id: popupSlot
+        active: false
+        // No place in the row: the popup shows under the picker.
+        visible: false
+        sourceComponent: Popup {
+            id: popup
+            objectName: "homeLogCalendarPopup"
+            parent: picker
+            y: picker.height + 4
+            x: (picker.width - width) / 2
+            padding: 12
+            background: Rectangle {
+                color: Theme.controlBackground
+                radius: Theme.radiusCard
+                border.color: Theme.separator
             }
-            Connections {
-                target: calendar.item
-                function onPick(day) {
-                    popup.close()
-                    picker.picked(day)
+            // Named by its file, the calendar's type is read when it first shows rather than with
+            // the Home.
+            contentItem: Loader {
+                id: calendar
+                active: popup.visible || item !== null
+                source: "HomeLogCalendar.qml"
+                onLoaded: {
+                    item.selected = Qt.binding(() => picker.day)
+                    item.today = Qt.binding(() => picker.today)
+                }
+                Connections {
+                    target: calendar.item
+                    function onPick(day) {
+                        popup.close()
+                        picker.picked(day)
+                    }
                 }
             }
         }

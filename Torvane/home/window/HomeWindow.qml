@@ -252,20 +252,25 @@ Control {
                         height: connectionBanner.item ? connectionBanner.height
                                 : bannerSlot.visible && bannerSlot.item ? bannerSlot.item.height
                                 : 0
-                        // The banner stays loaded while the connection text covers it, so that
-                        // its permissions sheet stays up.
+                        // Made when the recorder first reports observation off, then kept:
+                        // it stays loaded while the recorder records again or the connection
+                        // text covers it, so that its permissions sheet stays up.
                         Loader {
                             id: bannerSlot
                             objectName: "bannerSlot"
                             anchors.top: parent.top
                             width: parent.width
                             visible: homeState.shownStatus === ""
+                            property bool made: false
                             active: root.screenPausedBannerSource.toString() !== ""
                                     && root.recording !== null && root.permissions !== null
+                                    && (made || root.recording.isPaused === true)
                             onActiveChanged: load()
                             Component.onCompleted: load()
                             onLoaded: item.zoom = Qt.binding(() => root.zoom)
                             function load() {
+                                if (active)
+                                    made = true
                                 if (active && item === null)
                                     setSource(root.screenPausedBannerSource, {
                                         "model": root.recording,
@@ -273,16 +278,18 @@ Control {
                                     })
                             }
                         }
-                        // Made only while there is a problem to show.
+                        // Made only while there is a problem to show, and by its file: a
+                        // Home that stays connected never reads the banner's type.
                         Loader {
                             id: connectionBanner
                             objectName: "connectionBannerSlot"
                             anchors.top: parent.top
                             width: parent.width
                             active: homeState.shownStatus !== ""
-                            sourceComponent: HomeConnectionBanner {
-                                status: homeState.shownStatus
-                                zoom: root.zoom
+                            source: "HomeConnectionBanner.qml"
+                            onLoaded: {
+                                item.status = Qt.binding(() => homeState.shownStatus)
+                                item.zoom = Qt.binding(() => root.zoom)
                             }
                         }
                     }
