@@ -105,15 +105,21 @@ Item {
             }
         }
     }
-    Text {
-        text: "z"
-        textFormat: Text.PlainText
-        font.family: Theme.fontFamily
-        font.pixelSize: 0.6 * face.pointSize
-        font.weight: Font.Black
-        color: Qt.rgba(face.color.r, face.color.g, face.color.b, 0.6)
-        opacity: face.fold
+    // The "z" is made only while the face sleeps or folds back: most faces never do, and its
+    // text alone loads the font's heaviest weight, which most screens draw nowhere else.
+    Loader {
+        objectName: "torvaneFaceSleep"
+        active: face.fold > 0
         x: face.width + 0.04 * face.pointSize
         y: 0.5 * face.pointSize - height
+        sourceComponent: Text {
+            text: "z"
+            textFormat: Text.PlainText
+            font.family: Theme.fontFamily
+            font.pixelSize: 0.6 * face.pointSize
+            font.weight: Font.Black
+            color: Qt.rgba(face.color.r, face.color.g, face.color.b, 0.6)
+            opacity: face.fold
+        }
     }
 }

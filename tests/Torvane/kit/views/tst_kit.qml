@@ -660,6 +660,37 @@ Item {
             }
         }
 
+        // The face's "z" is there while it sleeps, beside its top half and as strong as the
+        // fold, and gone once it is awake again; a face that never sleeps has none.
+        function test_theFacesZShowsOnlyWhileItSleeps_data() {
+            return [
+                { tag: "moving", reduceMotion: false },
+                { tag: "with reduced motion", reduceMotion: true },
+            ]
+        }
+        function test_theFacesZShowsOnlyWhileItSleeps(data) {
+            probe.setReduceMotion(data.reduceMotion)
+            try {
+                const c = createTemporaryObject(marks, root)
+                const face = c.face
+                const z = findChild(face, "torvaneFaceSleep")
+                verify(z)
+                compare(z.item, null)
+                face.asleep = true
+                tryVerify(() => Math.abs(face.fold - 1) < 0.01 && z.item !== null, 5000)
+                compare(z.item.text, "z")
+                compare(z.item.font.weight, Font.Black)
+                fuzzyCompare(z.item.opacity, face.fold, 0.001)
+                verify(z.x > face.width, "the z stands beside the face")
+                fuzzyCompare(z.y + z.height, 0.5 * face.pointSize, 0.5)
+                face.asleep = false
+                tryVerify(() => z.item === null, 5000)
+                compare(face.fold, 0)
+            } finally {
+                probe.setReduceMotion(false)
+            }
+        }
+
         // A layout reads the item's own baseline: a mark whose baseline only QML could read
         // hung below the line, its top on the words' baseline.
         function test_marksStandOnTheBaselineOfTheWordsBesideThem() {
