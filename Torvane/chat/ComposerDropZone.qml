@@ -23,38 +23,47 @@ ComposerDropTarget {
             NumberAnimation { duration: 120; easing.type: Easing.OutQuad }
         }
 
-        Rectangle {
+        // Made only while the overlay shows: its frame and texts, in a size and weight nothing
+        // else at the Home draws, would otherwise be laid out and kept with every composer.
+        Loader {
+            objectName: "dropOverlayContent"
             anchors.fill: parent
-            anchors.margins: 12
-            radius: 16
-            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08)
-            border.color: Theme.accent
-            border.width: 2
-        }
+            active: parent.visible
+            sourceComponent: Item {
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    radius: 16
+                    color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08)
+                    border.color: Theme.accent
+                    border.width: 2
+                }
 
-        Column {
-            anchors.centerIn: parent
-            spacing: 8
-            SymbolImage {
-                anchors.horizontalCenter: parent.horizontalCenter
-                name: "paperclip"
-                pointSize: 28
-                color: Theme.accent
-            }
-            Label {
-                textFormat: Text.PlainText
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "Drop to attach"
-                color: Theme.foreground
-                font.pixelSize: Theme.title3
-                font.weight: Font.DemiBold
-            }
-            Label {
-                textFormat: Text.PlainText
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "Up to 40 MB each"
-                color: Theme.secondary
-                font.pixelSize: Theme.callout
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    SymbolImage {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        name: "paperclip"
+                        pointSize: 28
+                        color: Theme.accent
+                    }
+                    Label {
+                        textFormat: Text.PlainText
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Drop to attach"
+                        color: Theme.foreground
+                        font.pixelSize: Theme.title3
+                        font.weight: Font.DemiBold
+                    }
+                    Label {
+                        textFormat: Text.PlainText
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Up to 40 MB each"
+                        color: Theme.secondary
+                        font.pixelSize: Theme.callout
+                    }
+                }
             }
         }
     }

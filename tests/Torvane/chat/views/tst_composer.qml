@@ -245,12 +245,16 @@ Item {
         function test_theOverlayShowsWhileAnAcceptedDragHovers() {
             const a = Probe.makeFile("c.txt", 1)
             const overlay = findChild(zone, "dropOverlay")
+            const content = findChild(zone, "dropOverlayContent")
+            compare(content.item, null, "nothing of it is made before a drag")
             verify(Probe.dragOver(zone, [a]))
             verify(zone.targeted)
             verify(overlay.visible)
+            verify(content.item !== null, "its frame and texts are there while it shows")
             Probe.dragAway(zone)
             verify(!zone.targeted)
             verify(!overlay.visible)
+            compare(content.item, null, "and go with it")
             zone.enabled = false
             verify(!Probe.dragOver(zone, [a]), "a disabled zone offers nothing")
             verify(!zone.targeted)
