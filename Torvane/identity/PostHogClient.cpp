@@ -88,6 +88,10 @@ PostHogClient::PostHogClient(HttpTransport& transport, UserDefaults& defaults, c
     };
 }
 
+PostHogClient::~PostHogClient() {
+    flushTimer_.cancel();
+}
+
 QNetworkAccessManager& PostHogClient::network() {
     static auto* manager = new QNetworkAccessManager; // lives for the process
     return *manager;
@@ -109,7 +113,6 @@ void PostHogClient::setup(AnalyticsClientConfiguration configuration) {
     }
     config_ = std::move(configuration);
     persistIDs();
-    scheduler_.every(flushInterval, [this] { flush(); });
     if (config_->captureExceptions && !crashReportPath_.isEmpty()) {
         if (auto report = CrashReporter::takeReport(crashReportPath_)) {
             capture("$exception", *report);
@@ -157,6 +160,21 @@ void PostHogClient::enqueue(const std::string& event, Properties properties, Tim
     if (queue_.size() >= flushAt) {
         flush();
     }
+    armFlush();
+}
+
+void PostHogClient::armFlush() {
+    if (flushArmed_ || queue_.empty()) {
+        return;
+    }
+    flushArmed_ = true;
+    flushTimer_ = scheduler_.after(flushInterval, [this] {
+        flushArmed_ = false;
+        flushTimer_ = {};
+        flush();
+        // Still queued: an upload was under way, or the batch went and more is left.
+        armFlush();
+    });
 }
 
 void PostHogClient::capture(const std::string& event, const Properties& properties,
@@ -222,6 +240,11 @@ void PostHogClient::flush() {
         batch.push_back(std::move(queue_.front()));
         queue_.pop_front();
     }
+    if (queue_.empty()) {
+        // Nothing is left to wait for; what comes back from a failed upload arms it again.
+        flushArmed_ = false;
+        flushTimer_.cancel();
+    }
     const std::string body = boost::json::serialize(boost::json::object{
         {"api_key", config_->apiKey},
         {"batch", batch},
@@ -240,6 +263,7 @@ void PostHogClient::flush() {
                 if (queue_.size() >= flushAt) {
                     flush();
                 }
+                armFlush();
                 return;
             }
             if (status == 0 || status == 429 || status >= 500) {
@@ -250,6 +274,7 @@ void PostHogClient::flush() {
                      ++it, ++kept) {
                     queue_.push_front(std::move(*it));
                 }
+                armFlush();
                 if (kept == batch.size()) {
                     qCInfo(lcAnalytics, "[analytics] upload failed (HTTP %d); kept %zu events",
                            status, kept);

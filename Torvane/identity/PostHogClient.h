@@ -2,7 +2,8 @@
 // Our client of the product-analytics service's HTTP API: events are built here (registered
 // properties, library and system properties, the user's ids), passed through the outgoing hook,
 // queued and uploaded in batches to "<host>/batch/"; feature flags come from "<host>/decide/".
-// Uploads that fail on the network or with a server error stay queued for the next flush.
+// Uploads that fail on the network or with a server error stay queued for the next flush. The
+// timed flush is armed only while something is queued, so an idle client never wakes.
 
 #include "Torvane/core/UserDefaults.h"
 #include "Torvane/identity/AnalyticsClient.h"
@@ -45,6 +46,9 @@ public:
     // read from when exception capture is on; empty leaves crashes alone.
     PostHogClient(HttpTransport& transport, UserDefaults& defaults, const Clock& clock,
                   Scheduler& scheduler, QString crashReportPath = {});
+    ~PostHogClient() override;
+    PostHogClient(const PostHogClient&) = delete;
+    PostHogClient& operator=(const PostHogClient&) = delete;
 
     // HTTP through Qt's network access on the calling (main) thread.
     static HttpTransport& networkTransport();
@@ -73,6 +77,9 @@ private:
     void enqueue(const std::string& event, Properties properties, TimePoint timestamp);
     std::string endpoint(const char* path) const;
     void persistIDs();
+    // Arms the timed flush, `flushInterval` from now, when something is queued and it is not
+    // armed already.
+    void armFlush();
 
     HttpTransport& transport_;
     UserDefaults& defaults_;
@@ -87,6 +94,8 @@ private:
     bool identified_ = false;
     std::deque<boost::json::value> queue_;
     bool uploading_ = false;
+    Scheduled flushTimer_;
+    bool flushArmed_ = false;
     std::map<std::string, boost::json::value> flags_;
     std::vector<std::function<void()>> flagHandlers_;
     // Answers that arrive after the client is gone find this expired and do nothing.

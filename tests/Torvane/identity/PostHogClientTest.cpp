@@ -9,6 +9,7 @@
 #include <QtGlobal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,7 @@ TEST_F(PostHogClientTest, KeepsEventsWhenTheServiceFailsAndSendsThemLater) {
     server.answer = [](const auto&) {
         return std::optional<LoopbackHttpServer::Answer>({200, "{}"});
     };
-    scheduler.fire(); // the periodic flush
+    scheduler.fireAfter(PostHogClient::flushInterval); // the timed flush, armed again
     ASSERT_TRUE(server.waitForRequests(2));
     EXPECT_EQ(body(1).at("batch").as_array().size(), 2u);
     ASSERT_TRUE(waitUntil([&] { return !client.uploading(); }));
@@ -249,4 +250,121 @@ TEST(PostHogClientQueue, AFailedUploadSaysHowManyEventsItKeptAndHowManyItDropped
               (std::vector<std::string>{"[analytics] upload failed (HTTP 503); kept 20 events",
                                         "[analytics] upload failed (HTTP 500); kept 5 events, "
                                         "dropped 15: the queue is full"}));
+}
+
+namespace {
+
+enum class Step {
+    capture,
+    captureABatch,
+    flush,
+    timePasses,
+    uploadSucceeds,
+    uploadFails,
+    uploadRefused
+};
+
+struct Expect {
+    Step step;
+    std::size_t uploads;    // uploads asked for so far
+    std::size_t timedFlush; // timed flushes waiting
+    std::size_t queued;
+};
+
+struct TimedFlushCase {
+    const char* name;
+    std::vector<Expect> steps;
+};
+
+} // namespace
+
+TEST(PostHogClientQueue, TheTimedFlushWaitsOnlyWhileSomethingIsQueued) {
+    using enum Step;
+    const std::vector<TimedFlushCase> cases{
+        {"nothing queued", {}},
+        {"an event still queued when the client goes", {{capture, 0, 1, 1}}},
+        {"an event is sent when the interval has passed",
+         {{capture, 0, 1, 1},
+          {capture, 0, 1, 2},
+          {timePasses, 1, 0, 0},
+          {uploadSucceeds, 1, 0, 0}}},
+        {"a failed upload is tried again an interval later",
+         {{capture, 0, 1, 1},
+          {timePasses, 1, 0, 0},
+          {uploadFails, 1, 1, 1},
+          {timePasses, 2, 0, 0},
+          {uploadSucceeds, 2, 0, 0}}},
+        {"a refused upload is dropped and leaves nothing to wait for",
+         {{capture, 0, 1, 1}, {timePasses, 1, 0, 0}, {uploadRefused, 1, 0, 0}}},
+        {"a full batch goes at once and calls the timed flush off",
+         {{captureABatch, 1, 0, 0}, {uploadSucceeds, 1, 0, 0}}},
+        {"a flush that takes everything calls the timed one off",
+         {{capture, 0, 1, 1}, {flush, 1, 0, 0}, {uploadSucceeds, 1, 0, 0}}},
+        {"events queued during an upload wait for the next interval",
+         {{capture, 0, 1, 1},
+          {flush, 1, 0, 0},
+          {capture, 1, 1, 1},
+          {timePasses, 1, 1, 1}, // the upload is still under way: nothing more is sent yet
+          {uploadSucceeds, 1, 1, 1},
+          {timePasses, 2, 0, 0},
+          {uploadSucceeds, 2, 0, 0}}},
+        {"a failed upload comes back beside events queued meanwhile",
+         {{capture, 0, 1, 1},
+          {timePasses, 1, 0, 0},
+          {capture, 1, 1, 1},
+          {uploadFails, 1, 1, 2},
+          {timePasses, 2, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        HeldTransport transport;
+        ManualClock clock;
+        ManualScheduler scheduler;
+        UserDefaults defaults(dir.filePath("d.ini"));
+        auto client = std::make_unique<PostHogClient>(transport, defaults, clock, scheduler);
+        AnalyticsClientConfiguration configuration;
+        configuration.apiKey = "k";
+        configuration.host = "https://analytics.example";
+        client->setup(std::move(configuration));
+        EXPECT_TRUE(scheduler.tasks.empty());
+        EXPECT_TRUE(scheduler.once.empty());
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto& s = c.steps[i];
+            switch (s.step) {
+            case capture:
+                client->capture("e", {});
+                break;
+            case captureABatch:
+                for (std::size_t n = 0; n < PostHogClient::flushAt; ++n) {
+                    client->capture("e", {});
+                }
+                break;
+            case flush:
+                client->flush();
+                break;
+            case timePasses:
+                scheduler.fireAfter(PostHogClient::flushInterval);
+                break;
+            case uploadSucceeds:
+                transport.answer(200);
+                break;
+            case uploadFails:
+                transport.answer(503);
+                break;
+            case uploadRefused:
+                transport.answer(400);
+                break;
+            }
+            EXPECT_EQ(transport.bodies.size(), s.uploads);
+            EXPECT_EQ(scheduler.waiting(PostHogClient::flushInterval), s.timedFlush);
+            EXPECT_EQ(scheduler.once.size(), s.timedFlush); // and nothing else waits
+            EXPECT_EQ(client->queued(), s.queued);
+        }
+        // A client that goes leaves no flush behind that would reach it.
+        client.reset();
+        EXPECT_TRUE(scheduler.once.empty());
+        EXPECT_TRUE(scheduler.tasks.empty());
+    }
 }
