@@ -52,8 +52,11 @@ Item {
                 border.width: 0.5
                 border.color: Theme.separator
                 onRadiusChanged: presentation.shapeWindow()
+                // Only the squaring off as the peek grows into the Home is drawn; an opening
+                // peek and a new composer height take their corners at once, or the card would
+                // open square (and, cut to its radius, show the window's square corners).
                 Behavior on radius {
-                    enabled: !MotionPreference.reduceMotion
+                    enabled: !MotionPreference.reduceMotion && targetValue === 0
                     NumberAnimation { duration: 350; easing.type: Easing.InOutQuad }
                 }
             }

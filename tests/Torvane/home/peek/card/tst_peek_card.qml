@@ -168,8 +168,9 @@ Item {
             fuzzyCompare(middle(close), middle(field), 0.5)
             fuzzyCompare(middle(open), middle(field), 0.5)
             verify(findChild(composer, "peekDragArea"))
-            // The corners run around the field while the peek floats.
-            tryCompare(findChild(card, "peekBackdrop"), "radius", card.peek.cornerRadius)
+            // The corners run around the field while the peek floats, from the moment it opens.
+            const backdrop = findChild(card, "peekBackdrop")
+            compare(backdrop.radius, card.peek.cornerRadius)
             // The peek sizes its panel from the composer row.
             compare(card.peek.composerHeight, composer.implicitHeight)
             compare(composer.implicitHeight, field.implicitHeight + 16)
@@ -201,9 +202,15 @@ Item {
             // Growing: the peek is no longer peeking, so the row goes, the outline fades in and
             // the corners square off.
             verify(!card.peek.isPeeking)
+            const backdrop = findChild(card, "peekBackdrop")
+            verify(backdrop.radius > 0)
             compare(settledSlots(), [])
             tryCompare(card.placeholder, "opacity", 1)
-            tryCompare(findChild(card, "peekBackdrop"), "radius", 0)
+            tryCompare(backdrop, "radius", 0)
+            // Opened again, the card is round at once.
+            Probe.openPeek()
+            verify(card.peek.isPeeking)
+            compare(backdrop.radius, card.peek.cornerRadius)
         }
 
         function test_a_hop_collapses_the_card_into_a_check_mark_data() {
