@@ -17,6 +17,7 @@
 // The app is the real program started by the run command on the test desktop, with the stand-in
 // host and identity provider and fresh folders.
 
+#include "Torvane/identity/PostHogClient.h"
 #include "bench/ProcessUse.h"
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
@@ -341,6 +342,11 @@ BENCHMARK(BM_AtRestBesideABareWindow)->Iterations(1)->Unit(benchmark::kSecond);
 // sign-in and then closed. Goal: the recorder's threads under 3 % of a core, the rest at its
 // rest figures (within twice the bare window's wake-ups and under 0.1 % of a core). The tray
 // is the test desktop's only on request: run with TORVANE_TEST_DESKTOP_TRAY=1.
+// The events of the start (the press, the recording started, and whatever sign-in left queued)
+// go up in one upload at most the analytics client's flush interval later, the largest burst of
+// the rest's wake-ups, and so do those of the Home's close: the window after each takes its
+// upload in ("recording_start_…", "recording_home_closing_…"), and the recording at rest is
+// measured after it.
 constexpr double recorderCoreGoal = 0.03; // of one core
 
 // The recorder's threads go by names cut to the kernel's 15 characters.
@@ -351,8 +357,9 @@ bool recorderThread(const std::string& name) {
 // The recorder's threads and the rest of `pid` over the window, as `name`'s counters; false when
 // no recorder's thread ran, so the split measured nothing of the recording.
 bool reportRecording(benchmark::State& state, const std::string& name, pid_t pid,
-                     const RestFigures& floor) {
-    const auto [from, to] = readOverWindow(pid, name.c_str());
+                     const RestFigures& floor,
+                     std::chrono::seconds span = std::chrono::seconds(0)) {
+    const auto [from, to] = readOverWindow(pid, name.c_str(), span);
     const auto recorder = torvane::bench::between(from, to, recorderThread);
     const auto rest = torvane::bench::between(
         from, to, [](const std::string& thread) { return !recorderThread(thread); });
@@ -360,6 +367,12 @@ bool reportRecording(benchmark::State& state, const std::string& name, pid_t pid
     state.counters[name + "_recorder_wakeups"] = recorder.wakeupsPerSecond;
     report(state, (name + "_rest").c_str(), rest, floor);
     return recorder.wakeupsPerSecond > 0;
+}
+
+// Past the upload of what a step queued for analytics, which the step's own first event may
+// have armed: a few seconds over the interval for the upload itself.
+std::chrono::seconds pastTheUpload() {
+    return std::max(window(), torvane::identity::PostHogClient::flushInterval + 3s);
 }
 
 void BM_RecordingBesideRest(benchmark::State& state) {
@@ -396,6 +409,10 @@ void BM_RecordingBesideRest(benchmark::State& state) {
             return;
         }
         settle();
+        if (!reportRecording(state, "recording_start", *run.app(), floor, pastTheUpload())) {
+            state.SkipWithError("no thread of the recorder ran while it started");
+            return;
+        }
         if (!reportRecording(state, "recording", *run.app(), floor)) {
             state.SkipWithError("no thread of the recorder ran while it recorded");
             return;
@@ -405,6 +422,7 @@ void BM_RecordingBesideRest(benchmark::State& state) {
             return;
         }
         settle();
+        reportRecording(state, "recording_home_closing", *run.app(), floor, pastTheUpload());
         reportRecording(state, "recording_home_closed", *run.app(), floor);
         // The app's quit, as the run command ends it, stops the recording and sends its last
         // chunk.
