@@ -14,9 +14,16 @@ std::optional<RuntimeEvent> RuntimeEventStream::tryNext() {
 
 void RuntimeEventStream::yield(RuntimeEvent event) {
     buffered_.push_back(std::move(event));
-    if (auto h = std::exchange(waiter_, nullptr); h && context_) {
+    if (auto waiter = std::exchange(waiter_, {}); waiter.handle && context_) {
         QMetaObject::invokeMethod(
-            context_, [h] { h.resume(); }, Qt::QueuedConnection);
+            context_,
+            [waiter = std::move(waiter)] {
+                // The consumer's owner may have destroyed its frame since this was queued.
+                if (!waiter.waiting.expired()) {
+                    waiter.handle.resume();
+                }
+            },
+            Qt::QueuedConnection);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 
 namespace torvane::runtime {
@@ -19,12 +20,19 @@ public:
     explicit RuntimeEventStream(QObject* context)
         : context_(context) {}
 
-    // The next event, waiting for one when none is buffered.
+    // The next event, waiting for one when none is buffered. The consumer's frame may be
+    // destroyed while it waits, also once an event has woken it but before it has run: it is then
+    // never resumed, and the event waits for the next consumer.
     auto next() {
         struct Awaiter {
             RuntimeEventStream& stream;
+            // Held by the waiting frame for as long as it waits, and destroyed with it.
+            std::shared_ptr<const bool> waiting;
             bool await_ready() const noexcept { return !stream.buffered_.empty(); }
-            void await_suspend(std::coroutine_handle<> h) { stream.waiter_ = h; }
+            void await_suspend(std::coroutine_handle<> h) {
+                waiting = std::make_shared<const bool>(true);
+                stream.waiter_ = {h, waiting};
+            }
             RuntimeEvent await_resume() {
                 RuntimeEvent e = std::move(stream.buffered_.front());
                 stream.buffered_.pop_front();
@@ -32,7 +40,7 @@ public:
                 return e;
             }
         };
-        return Awaiter{*this};
+        return Awaiter{*this, nullptr};
     }
     // The next buffered event without waiting.
     std::optional<RuntimeEvent> tryNext();
@@ -47,10 +55,16 @@ public:
     void yield(RuntimeEvent event);
 
 private:
+    // The waiting consumer, and what tells whether its frame still waits.
+    struct Waiter {
+        std::coroutine_handle<> handle;
+        std::weak_ptr<const bool> waiting;
+    };
+
     QPointer<QObject> context_;
     std::deque<RuntimeEvent> buffered_;
     std::uint64_t consumed_ = 0;
-    std::coroutine_handle<> waiter_;
+    Waiter waiter_;
 };
 
 } // namespace torvane::runtime

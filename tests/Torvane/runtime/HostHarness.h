@@ -62,8 +62,8 @@ standInHostWith(const QTemporaryDir& folder, const std::string& scenario,
     return standInHost(TORVANE_SOURCE_DIR_PATH, std::move(environment));
 }
 
-// Hands every event of `stream` to `apply`, for as long as the returned task is held. The
-// stream must outlive the task, or the task must be dropped once the stream has ended.
+// Hands every event of `stream` to `apply`, for as long as the returned task is held. The task
+// may be dropped at any time, also while it waits: the stream then never resumes it.
 inline session::OwnedTask forwardEvents(RuntimeEventStream& stream,
                                         std::function<void(const RuntimeEvent&)> apply) {
     for (;;) {
