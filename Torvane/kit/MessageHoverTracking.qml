@@ -10,7 +10,7 @@ Item {
 
     property var cell: null
     property bool raisesRow: false
-    readonly property bool hovered: handler.hovered && enabled
+    readonly property bool hovered: area.containsMouse && enabled
     // Taken when hover begins: the distance from the anchor's top to the top of the nearest
     // clipping ancestor, or of the window.
     property real headroom: Infinity
@@ -33,7 +33,14 @@ Item {
     }
     Component.onDestruction: if (raisesRow && cell && hovered) cell.isRaised = false
 
-    HoverHandler {
-        id: handler
+    // An area rather than a HoverHandler: this Qt adds every HoverHandler each hover reaches to
+    // a list that hovering never empties, and it hovers again after each frame that changed an
+    // item, so with the pointer resting over a long thread every row's handler would be added
+    // again at each message. An area's hover is kept with the item and forgotten as it leaves.
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.NoButton
     }
 }

@@ -8,6 +8,7 @@
 #include "tests/Torvane/chat/ChatHarness.h"
 
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -268,6 +269,11 @@ public:
         const auto& editing = homeModel().editing();
         const auto found = editing.find(itemID.toStdString());
         return found == editing.end() ? QString() : QString::fromStdString(found->second.messageID);
+    }
+    // The pointer's shape over the window of `item`, as the window last set it.
+    Q_INVOKABLE int cursorShape(QQuickItem* item) {
+        auto* window = item ? item->window() : nullptr;
+        return window ? int(window->cursor().shape()) : -1;
     }
     // Moves the continuous clock the highlight waits on.
     Q_INVOKABLE void advance(int ms) {

@@ -80,6 +80,13 @@ Item {
         id: stepRow
         ChatStepRow { }
     }
+    // A row's state in its list: scrolling, and whether the row asked to be lifted.
+    QtObject {
+        id: rowCell
+        property bool isScrolling: false
+        property bool isRaised: false
+        function willResize() {}
+    }
 
     TestCase {
         name: "Thread"
@@ -294,6 +301,74 @@ Item {
             verify(!find(row, "stepWorking").visible)
             compare(row.Accessible.name, "Clicked Save ×3, failed")
             verify(find(row, "stepSymbol").visible)
+        }
+
+        // Under the pointer, a row that starts a group and is settled shows its actions in place
+        // of its time; they go while the list scrolls and come back when it stops, the pointer
+        // still, and go once the pointer leaves.
+        function test_aHoveredRowShowsItsActionsInPlaceOfItsTime_data() {
+            return [
+                {tag: "starts a group", made: {}, shows: true},
+                {tag: "continues a group", made: {continues: true}, shows: false},
+                {tag: "still written", made: {isPlaceholder: true}, shows: false},
+            ]
+        }
+        function test_aHoveredRowShowsItsActionsInPlaceOfItsTime(data) {
+            const made = {y: 300, text: "Hello", timeText: "10:00", authorName: "You",
+                          isUser: true, messageId: "U1", cell: rowCell}
+            for (const key in data.made)
+                made[key] = data.made[key]
+            const row = createTemporaryObject(rowView, screen, made)
+            const tools = () => {
+                const found = find(row, "rowTools")
+                return found !== null && found.visible
+            }
+            verify(!tools())
+            // In the row's margin, beside its text (the text takes the hover over it).
+            mouseMove(row, 10, row.height / 2)
+            tryVerify(() => row.rowHovered, 2000, "hovered")
+            if (!data.shows) {
+                verify(!tools(), "no actions")
+                return
+            }
+            tryVerify(tools, 2000, "the actions show")
+            compare(find(row, "copyMessage").Accessible.name, "Copy message")
+            tryCompare(find(row, "timestamp"), "opacity", 0)
+            rowCell.isScrolling = true
+            tryVerify(() => !tools(), 2000, "no actions while the list scrolls")
+            verify(!row.rowHovered)
+            rowCell.isScrolling = false
+            tryVerify(tools, 2000, "the actions show again, the pointer still")
+            mouseMove(screen, screen.width - 5, screen.height - 5)
+            tryVerify(() => !tools(), 2000, "the pointer left")
+            verify(!row.rowHovered)
+            tryCompare(find(row, "timestamp"), "opacity", 0.75)
+        }
+
+        // The progress view's controls show the pointing hand under the pointer, and only there.
+        function test_theProgressControlsShowThePointingHand_data() {
+            return [
+                {tag: "stop", control: "stopTurn", chatID: "t2", made: {chatID: "t2"}},
+                {tag: "steps toggle", control: "stepsToggle",
+                 made: {chatID: "t3", messageID: "m1", isStopped: true}},
+                {tag: "overlay summary", control: "summary",
+                 made: {chatID: "t4", messageID: "m1", overlay: true, isInterrupted: true}},
+            ]
+        }
+        function test_theProgressControlsShowThePointingHand(data) {
+            if (data.chatID)
+                Probe.showChat(data.chatID, [{id: "U1", role: "user", text: "Go"}], "thinking",
+                               [{id: "s1", kind: "action", text: "Opening the editor"}])
+            const view = createTemporaryObject(progressView, screen, data.made)
+            const control = find(view, data.control)
+            tryVerify(() => control.visible && control.width > 0, 2000)
+            mouseMove(screen, screen.width - 5, screen.height - 5)
+            tryVerify(() => Probe.cursorShape(view) === Qt.ArrowCursor, 2000, "the arrow first")
+            mouseMove(control, control.width / 2, control.height / 2)
+            tryVerify(() => Probe.cursorShape(view) === Qt.PointingHandCursor, 2000,
+                      "the hand over " + data.control)
+            mouseMove(screen, screen.width - 5, screen.height - 5)
+            tryVerify(() => Probe.cursorShape(view) === Qt.ArrowCursor, 2000, "the arrow away")
         }
 
         // A step's text and the now line's title, cut short, show whole under the pointer in
