@@ -80,6 +80,10 @@ Item {
         id: stepRow
         ChatStepRow { }
     }
+    Component {
+        id: stopButton
+        HomeChatStopButton { x: 300; y: 300 }
+    }
     // A row's state in its list: scrolling, and whether the row asked to be lifted.
     QtObject {
         id: rowCell
@@ -345,28 +349,37 @@ Item {
             tryCompare(find(row, "timestamp"), "opacity", 0.75)
         }
 
-        // The progress view's controls show the pointing hand under the pointer, and only there.
+        // The progress view's controls show the pointing hand under the pointer, and only there;
+        // a stop already asked for shows none.
         function test_theProgressControlsShowThePointingHand_data() {
             return [
-                {tag: "stop", control: "stopTurn", chatID: "t2", made: {chatID: "t2"}},
+                {tag: "stop", control: "stopTurn", chatID: "t2", made: {chatID: "t2"},
+                 hand: true},
                 {tag: "steps toggle", control: "stepsToggle",
-                 made: {chatID: "t3", messageID: "m1", isStopped: true}},
+                 made: {chatID: "t3", messageID: "m1", isStopped: true}, hand: true},
                 {tag: "overlay summary", control: "summary",
-                 made: {chatID: "t4", messageID: "m1", overlay: true, isInterrupted: true}},
+                 made: {chatID: "t4", messageID: "m1", overlay: true, isInterrupted: true},
+                 hand: true},
+                {tag: "stop while stopping", made: {isStopping: true}, hand: false},
             ]
         }
         function test_theProgressControlsShowThePointingHand(data) {
             if (data.chatID)
                 Probe.showChat(data.chatID, [{id: "U1", role: "user", text: "Go"}], "thinking",
                                [{id: "s1", kind: "action", text: "Opening the editor"}])
-            const view = createTemporaryObject(progressView, screen, data.made)
-            const control = find(view, data.control)
+            const view = createTemporaryObject(data.control ? progressView : stopButton, screen,
+                                               data.made)
+            const control = data.control ? find(view, data.control) : view
             tryVerify(() => control.visible && control.width > 0, 2000)
             mouseMove(screen, screen.width - 5, screen.height - 5)
             tryVerify(() => Probe.cursorShape(view) === Qt.ArrowCursor, 2000, "the arrow first")
             mouseMove(control, control.width / 2, control.height / 2)
-            tryVerify(() => Probe.cursorShape(view) === Qt.PointingHandCursor, 2000,
-                      "the hand over " + data.control)
+            if (data.hand) {
+                tryVerify(() => Probe.cursorShape(view) === Qt.PointingHandCursor, 2000,
+                          "the hand over " + data.control)
+            } else {
+                compare(Probe.cursorShape(view), Qt.ArrowCursor)
+            }
             mouseMove(screen, screen.width - 5, screen.height - 5)
             tryVerify(() => Probe.cursorShape(view) === Qt.ArrowCursor, 2000, "the arrow away")
         }
