@@ -118,7 +118,7 @@ Column {
                 ToolTip.text: text
                 ToolTip.delay: 600
                 // Areas, not HoverHandlers, in the thread's rows: this Qt keeps every HoverHandler
-                // a hover reaches on a list while the pointer rests (see MessageHoverTracking).
+                // a hover reaches on a list while the pointer rests (see MessageRowHoverTracking).
                 MouseArea {
                     id: nowPointer
                     anchors.fill: parent

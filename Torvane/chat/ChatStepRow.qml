@@ -50,7 +50,7 @@ Row {
             ToolTip.text: text
             ToolTip.delay: 600
             // Not a HoverHandler, which this Qt keeps on a list while the pointer rests (see
-            // MessageHoverTracking).
+            // MessageRowHoverTracking).
             MouseArea {
                 id: stepPointer
                 anchors.fill: parent

@@ -28,7 +28,7 @@ AbstractButton {
         Behavior on opacity { NumberAnimation { duration: 100; easing.type: Easing.OutQuad } }
     }
     // Not a HoverHandler, which this Qt keeps on a list while the pointer rests (see
-    // MessageHoverTracking).
+    // MessageRowHoverTracking).
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.NoButton

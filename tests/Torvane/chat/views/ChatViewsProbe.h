@@ -6,9 +6,9 @@
 #include "Torvane/chat/ComposerAttachment.h"
 #include "Torvane/home/data/HomeModel.h"
 #include "tests/Torvane/chat/ChatHarness.h"
+#include "tests/support/WindowCursor.h"
 
 #include <QClipboard>
-#include <QCursor>
 #include <QDir>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -272,8 +272,7 @@ public:
     }
     // The pointer's shape over the window of `item`, as the window last set it.
     Q_INVOKABLE int cursorShape(QQuickItem* item) {
-        auto* window = item ? item->window() : nullptr;
-        return window ? int(window->cursor().shape()) : -1;
+        return torvane::testing::windowCursorShape(item);
     }
     // Moves the continuous clock the highlight waits on.
     Q_INVOKABLE void advance(int ms) {
