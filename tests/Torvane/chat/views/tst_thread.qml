@@ -384,6 +384,60 @@ Item {
             tryVerify(() => Probe.cursorShape(view) === Qt.ArrowCursor, 2000, "the arrow away")
         }
 
+        // Over a row's text the text keeps its own pointer: the hand over a link, the text beam
+        // elsewhere; the row's margin keeps the arrow.
+        function test_aRowsTextKeepsItsPointer_data() {
+            return [
+                {tag: "margin", over: "margin", cursor: Qt.ArrowCursor},
+                {tag: "text", over: "text", cursor: Qt.IBeamCursor},
+                {tag: "link", over: "link", cursor: Qt.PointingHandCursor},
+            ]
+        }
+        function test_aRowsTextKeepsItsPointer(data) {
+            const row = createTemporaryObject(rowView, screen, {
+                y: 300, text: "[Docs](https://example.com/docs) and then some plain words",
+                timeText: "10:00", authorName: "You", isUser: true, messageId: "U1",
+                cell: rowCell})
+            const text = find(row, "messageText")
+            tryVerify(() => text.visible && text.width > 0 && text.links.length === 1, 2000)
+            // A point of the first line on the link, and one on plain text past it.
+            const y = 6
+            let linkX = -1
+            let plainX = -1
+            for (let x = 1; x < text.width && plainX < 0; x += 2) {
+                if (linkX < 0 && text.linkIndex(x, y) >= 0)
+                    linkX = x
+                else if (linkX >= 0 && text.linkIndex(x, y) < 0)
+                    plainX = x + 20
+            }
+            verify(linkX >= 0 && plainX >= 0, "the link and the text past it")
+            mouseMove(screen, screen.width - 5, screen.height - 5)
+            tryVerify(() => !row.rowHovered && Probe.cursorShape(row) === Qt.ArrowCursor, 2000)
+            if (data.over === "margin")
+                mouseMove(row, 10, row.height / 2)
+            else
+                mouseMove(text, data.over === "link" ? linkX : plainX, y)
+            tryVerify(() => Probe.cursorShape(row) === data.cursor, 2000,
+                      "the pointer is " + data.cursor + ", not " + Probe.cursorShape(row))
+            mouseMove(screen, screen.width - 5, screen.height - 5)
+            tryVerify(() => Probe.cursorShape(row) === Qt.ArrowCursor, 2000, "the arrow away")
+        }
+
+        // Under the pointer the stop button brightens and says what it does.
+        function test_aHoveredStopButtonBrightensAndShowsItsTooltip() {
+            // Hover looks on, as on a desktop that has them.
+            const stop = createTemporaryObject(stopButton, screen, {hoverEnabled: true})
+            tryVerify(() => stop.width > 0, 2000)
+            mouseMove(screen, screen.width - 5, screen.height - 5)
+            verify(!stop.hovered)
+            mouseMove(stop, stop.width / 2, stop.height / 2)
+            tryVerify(() => stop.hovered, 2000, "hovered")
+            tryVerify(() => stop.ToolTip.toolTip.visible && stop.ToolTip.toolTip.text === "Stop",
+                      3000, "the tooltip")
+            mouseMove(screen, screen.width - 5, screen.height - 5)
+            tryVerify(() => !stop.hovered && !stop.ToolTip.toolTip.visible, 2000)
+        }
+
         // A step's text and the now line's title, cut short, show whole under the pointer in
         // plain text.
         function test_cutStepsAndTitlesShowWholeInTheirTooltip() {
