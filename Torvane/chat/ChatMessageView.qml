@@ -115,7 +115,7 @@ Item {
             NumberAnimation { duration: 500; easing.type: Easing.OutQuad }
         }
     }
-    MessageHoverTracking {
+    MessageRowHoverTracking {
         id: hover
         cell: root.cell
     }

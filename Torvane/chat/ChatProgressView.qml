@@ -114,10 +114,17 @@ Column {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 // Cut short, the whole title shows under the pointer.
-                ToolTip.visible: nowPointer.hovered && truncated
+                ToolTip.visible: nowPointer.containsMouse && truncated
                 ToolTip.text: text
                 ToolTip.delay: 600
-                HoverHandler { id: nowPointer }
+                // Areas, not HoverHandlers, in the thread's rows: this Qt keeps every HoverHandler
+                // a hover reaches on a list while the pointer rests (see MessageRowHoverTracking).
+                MouseArea {
+                    id: nowPointer
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    acceptedButtons: Qt.NoButton
+                }
             }
             SymbolImage {
                 visible: !!root.progress.latest.failed && !root.progress.waitsForInput
@@ -157,7 +164,11 @@ Column {
                 Accessible.name: progress.toggleLabel
                 Accessible.onPressAction: clicked()
                 onClicked: progress.toggle()
-                HoverHandler { cursorShape: Qt.PointingHandCursor }
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.NoButton
+                    cursorShape: Qt.PointingHandCursor
+                }
                 contentItem: Row {
                     id: toggleRow
                     spacing: 4
@@ -290,7 +301,11 @@ Column {
                 Accessible.description: "Opens expanded activity in the thread"
                 Accessible.onPressAction: clicked()
                 onClicked: root.progress.showMore()
-                HoverHandler { cursorShape: Qt.PointingHandCursor }
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.NoButton
+                    cursorShape: Qt.PointingHandCursor
+                }
                 contentItem: Item {
                     RowLayout {
                         id: summaryRow

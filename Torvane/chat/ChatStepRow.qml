@@ -46,10 +46,17 @@ Row {
             font.pixelSize: root.pixelSize
             Accessible.ignored: true
             // A step cut short is shown whole under the pointer, as the line's name reads it.
-            ToolTip.visible: stepPointer.hovered && truncated
+            ToolTip.visible: stepPointer.containsMouse && truncated
             ToolTip.text: text
             ToolTip.delay: 600
-            HoverHandler { id: stepPointer }
+            // Not a HoverHandler, which this Qt keeps on a list while the pointer rests (see
+            // MessageRowHoverTracking).
+            MouseArea {
+                id: stepPointer
+                anchors.fill: parent
+                hoverEnabled: true
+                acceptedButtons: Qt.NoButton
+            }
         }
         Text {
             objectName: "stepCount"

@@ -27,7 +27,13 @@ AbstractButton {
         opacity: button.hovered && !button.isStopping ? 1 : 0.72
         Behavior on opacity { NumberAnimation { duration: 100; easing.type: Easing.OutQuad } }
     }
-    HoverHandler { cursorShape: Qt.PointingHandCursor }
+    // Not a HoverHandler, which this Qt keeps on a list while the pointer rests (see
+    // MessageRowHoverTracking).
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.NoButton
+        cursorShape: Qt.PointingHandCursor
+    }
     ToolTip.visible: hovered
     ToolTip.text: isStopping ? "Stopping…" : "Stop"
 }

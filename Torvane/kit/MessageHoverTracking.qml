@@ -1,37 +1,9 @@
 import QtQuick
 
-// Senses whether the pointer is over its parent, and how much room the visible area leaves above
-// it. It never takes a press. Inside a transcript row (given the row's cell) it is off while the
-// list scrolls, so hover looks and tooltips vanish then; when scrolling stops, the row under the
-// pointer is hovered again without the pointer moving. With `raisesRow` the hovered row is lifted
-// over its neighbours for as long as it is hovered.
-Item {
-    id: tracking
-
-    property var cell: null
-    property bool raisesRow: false
-    readonly property bool hovered: handler.hovered && enabled
-    // Taken when hover begins: the distance from the anchor's top to the top of the nearest
-    // clipping ancestor, or of the window.
-    property real headroom: Infinity
-
-    anchors.fill: parent
-    enabled: !(cell && cell.isScrolling)
-
-    function measureHeadroom() {
-        let reference = tracking.parent
-        while (reference && !reference.clip)
-            reference = reference.parent
-        const top = tracking.mapToItem(reference, 0, 0).y
-        return top
-    }
-    onHoveredChanged: {
-        if (hovered)
-            headroom = measureHeadroom()
-        if (raisesRow && cell)
-            cell.isRaised = hovered
-    }
-    Component.onDestruction: if (raisesRow && cell && hovered) cell.isRaised = false
+// Hover tracking (see MessageHoverTrackingBase) that lets the hover pass: whatever lies under or
+// around it still gets it, the controls it holds and its parent's own hover and pointer.
+MessageHoverTrackingBase {
+    pointerInside: handler.hovered
 
     HoverHandler {
         id: handler

@@ -6,6 +6,7 @@
 #include "Torvane/chat/ComposerAttachment.h"
 #include "Torvane/home/data/HomeModel.h"
 #include "tests/Torvane/chat/ChatHarness.h"
+#include "tests/support/WindowCursor.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -268,6 +269,10 @@ public:
         const auto& editing = homeModel().editing();
         const auto found = editing.find(itemID.toStdString());
         return found == editing.end() ? QString() : QString::fromStdString(found->second.messageID);
+    }
+    // The pointer's shape over the window of `item`, as the window last set it.
+    Q_INVOKABLE int cursorShape(QQuickItem* item) {
+        return torvane::testing::windowCursorShape(item);
     }
     // Moves the continuous clock the highlight waits on.
     Q_INVOKABLE void advance(int ms) {

@@ -80,6 +80,17 @@ Item {
         id: stepRow
         ChatStepRow { }
     }
+    Component {
+        id: stopButton
+        HomeChatStopButton { x: 300; y: 300 }
+    }
+    // A row's state in its list: scrolling, and whether the row asked to be lifted.
+    QtObject {
+        id: rowCell
+        property bool isScrolling: false
+        property bool isRaised: false
+        function willResize() {}
+    }
 
     TestCase {
         name: "Thread"
@@ -294,6 +305,137 @@ Item {
             verify(!find(row, "stepWorking").visible)
             compare(row.Accessible.name, "Clicked Save ×3, failed")
             verify(find(row, "stepSymbol").visible)
+        }
+
+        // Under the pointer, a row that starts a group and is settled shows its actions in place
+        // of its time; they go while the list scrolls and come back when it stops, the pointer
+        // still, and go once the pointer leaves.
+        function test_aHoveredRowShowsItsActionsInPlaceOfItsTime_data() {
+            return [
+                {tag: "starts a group", made: {}, shows: true},
+                {tag: "continues a group", made: {continues: true}, shows: false},
+                {tag: "still written", made: {isPlaceholder: true}, shows: false},
+            ]
+        }
+        function test_aHoveredRowShowsItsActionsInPlaceOfItsTime(data) {
+            const made = {y: 300, text: "Hello", timeText: "10:00", authorName: "You",
+                          isUser: true, messageId: "U1", cell: rowCell}
+            for (const key in data.made)
+                made[key] = data.made[key]
+            const row = createTemporaryObject(rowView, screen, made)
+            const tools = () => {
+                const found = find(row, "rowTools")
+                return found !== null && found.visible
+            }
+            verify(!tools())
+            // In the row's margin, beside its text (the text takes the hover over it).
+            mouseMove(row, 10, row.height / 2)
+            tryVerify(() => row.rowHovered, 2000, "hovered")
+            if (!data.shows) {
+                verify(!tools(), "no actions")
+                return
+            }
+            tryVerify(tools, 2000, "the actions show")
+            compare(find(row, "copyMessage").Accessible.name, "Copy message")
+            tryCompare(find(row, "timestamp"), "opacity", 0)
+            rowCell.isScrolling = true
+            tryVerify(() => !tools(), 2000, "no actions while the list scrolls")
+            verify(!row.rowHovered)
+            rowCell.isScrolling = false
+            tryVerify(tools, 2000, "the actions show again, the pointer still")
+            mouseMove(screen, screen.width - 5, screen.height - 5)
+            tryVerify(() => !tools(), 2000, "the pointer left")
+            verify(!row.rowHovered)
+            tryCompare(find(row, "timestamp"), "opacity", 0.75)
+        }
+
+        // The progress view's controls show the pointing hand under the pointer, and only there;
+        // a stop already asked for shows none.
+        function test_theProgressControlsShowThePointingHand_data() {
+            return [
+                {tag: "stop", control: "stopTurn", chatID: "t2", made: {chatID: "t2"},
+                 hand: true},
+                {tag: "steps toggle", control: "stepsToggle",
+                 made: {chatID: "t3", messageID: "m1", isStopped: true}, hand: true},
+                {tag: "overlay summary", control: "summary",
+                 made: {chatID: "t4", messageID: "m1", overlay: true, isInterrupted: true},
+                 hand: true},
+                {tag: "stop while stopping", made: {isStopping: true}, hand: false},
+            ]
+        }
+        function test_theProgressControlsShowThePointingHand(data) {
+            if (data.chatID)
+                Probe.showChat(data.chatID, [{id: "U1", role: "user", text: "Go"}], "thinking",
+                               [{id: "s1", kind: "action", text: "Opening the editor"}])
+            const view = createTemporaryObject(data.control ? progressView : stopButton, screen,
+                                               data.made)
+            const control = data.control ? find(view, data.control) : view
+            tryVerify(() => control.visible && control.width > 0, 2000)
+            mouseMove(screen, screen.width - 5, screen.height - 5)
+            tryVerify(() => Probe.cursorShape(view) === Qt.ArrowCursor, 2000, "the arrow first")
+            mouseMove(control, control.width / 2, control.height / 2)
+            if (data.hand) {
+                tryVerify(() => Probe.cursorShape(view) === Qt.PointingHandCursor, 2000,
+                          "the hand over " + data.control)
+            } else {
+                compare(Probe.cursorShape(view), Qt.ArrowCursor)
+            }
+            mouseMove(screen, screen.width - 5, screen.height - 5)
+            tryVerify(() => Probe.cursorShape(view) === Qt.ArrowCursor, 2000, "the arrow away")
+        }
+
+        // Over a row's text the text keeps its own pointer: the hand over a link, the text beam
+        // elsewhere; the row's margin keeps the arrow.
+        function test_aRowsTextKeepsItsPointer_data() {
+            return [
+                {tag: "margin", over: "margin", cursor: Qt.ArrowCursor},
+                {tag: "text", over: "text", cursor: Qt.IBeamCursor},
+                {tag: "link", over: "link", cursor: Qt.PointingHandCursor},
+            ]
+        }
+        function test_aRowsTextKeepsItsPointer(data) {
+            const row = createTemporaryObject(rowView, screen, {
+                y: 300, text: "[Docs](https://example.com/docs) and then some plain words",
+                timeText: "10:00", authorName: "You", isUser: true, messageId: "U1",
+                cell: rowCell})
+            const text = find(row, "messageText")
+            tryVerify(() => text.visible && text.width > 0 && text.links.length === 1, 2000)
+            // A point of the first line on the link, and one on plain text past it.
+            const y = 6
+            let linkX = -1
+            let plainX = -1
+            for (let x = 1; x < text.width && plainX < 0; x += 2) {
+                if (linkX < 0 && text.linkIndex(x, y) >= 0)
+                    linkX = x
+                else if (linkX >= 0 && text.linkIndex(x, y) < 0)
+                    plainX = x + 20
+            }
+            verify(linkX >= 0 && plainX >= 0, "the link and the text past it")
+            mouseMove(screen, screen.width - 5, screen.height - 5)
+            tryVerify(() => !row.rowHovered && Probe.cursorShape(row) === Qt.ArrowCursor, 2000)
+            if (data.over === "margin")
+                mouseMove(row, 10, row.height / 2)
+            else
+                mouseMove(text, data.over === "link" ? linkX : plainX, y)
+            tryVerify(() => Probe.cursorShape(row) === data.cursor, 2000,
+                      "the pointer is " + data.cursor + ", not " + Probe.cursorShape(row))
+            mouseMove(screen, screen.width - 5, screen.height - 5)
+            tryVerify(() => Probe.cursorShape(row) === Qt.ArrowCursor, 2000, "the arrow away")
+        }
+
+        // Under the pointer the stop button brightens and says what it does.
+        function test_aHoveredStopButtonBrightensAndShowsItsTooltip() {
+            // Hover looks on, as on a desktop that has them.
+            const stop = createTemporaryObject(stopButton, screen, {hoverEnabled: true})
+            tryVerify(() => stop.width > 0, 2000)
+            mouseMove(screen, screen.width - 5, screen.height - 5)
+            verify(!stop.hovered)
+            mouseMove(stop, stop.width / 2, stop.height / 2)
+            tryVerify(() => stop.hovered, 2000, "hovered")
+            tryVerify(() => stop.ToolTip.toolTip.visible && stop.ToolTip.toolTip.text === "Stop",
+                      3000, "the tooltip")
+            mouseMove(screen, screen.width - 5, screen.height - 5)
+            tryVerify(() => !stop.hovered && !stop.ToolTip.toolTip.visible, 2000)
         }
 
         // A step's text and the now line's title, cut short, show whole under the pointer in

@@ -4,6 +4,7 @@
 #include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/MotionPreference.h"
 #include "Torvane/kit/Theme.h"
+#include "tests/support/WindowCursor.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -146,6 +147,10 @@ public:
         return server_.serverPort();
     }
     Q_INVOKABLE QStringList requested() const { return requested_; }
+    // The pointer's shape over the window of `item`, as the window last set it.
+    Q_INVOKABLE int cursorShape(QQuickItem* item) const {
+        return torvane::testing::windowCursorShape(item);
+    }
 
 private:
     QTcpServer server_;

@@ -399,6 +399,56 @@ Item {
             compare(icon.glyphOpacity, 0.3)
         }
 
+        // Under the pointer an enabled toolbar button brightens, shows its tooltip and the
+        // pointing hand, and the button itself is hovered as well, for what it draws; a disabled
+        // one stays faint under the arrow.
+        function test_aToolbarButtonUnderThePointer_data() {
+            return [
+                {tag: "enabled", enabled: true, cursor: Qt.PointingHandCursor, opacity: 1.0},
+                {tag: "disabled", enabled: false, cursor: Qt.ArrowCursor, opacity: 0.3},
+            ]
+        }
+        function test_aToolbarButtonUnderThePointer(data) {
+            const c = createTemporaryObject(controls, root)
+            const button = c.icon
+            const icon = button.iconItem
+            // Hover looks on, as on a desktop that has them.
+            button.hoverEnabled = true
+            button.enabled = data.enabled
+            mouseMove(root, 590, 390)
+            tryVerify(() => probe.cursorShape(root) === Qt.ArrowCursor, 2000)
+            mouseMove(button, button.width / 2, button.height / 2)
+            if (data.enabled) {
+                tryVerify(() => icon.hovered, 2000, "the icon is hovered")
+                tryVerify(() => button.hovered, 2000, "the button is hovered")
+                tryVerify(() => icon.tooltipShown, 5000, "the tooltip")
+            }
+            compare(icon.glyphOpacity, data.opacity)
+            tryVerify(() => probe.cursorShape(root) === data.cursor, 2000,
+                      "the pointer is " + data.cursor + ", not " + probe.cursorShape(root))
+            mouseMove(root, 590, 390)
+            tryVerify(() => !icon.hovered && !icon.tooltipShown, 2000, "the pointer left")
+            tryVerify(() => probe.cursorShape(root) === Qt.ArrowCursor, 2000, "the arrow away")
+        }
+
+        // A marked term shows its definition under the pointer; the words around it show none.
+        function test_aTermShowsItsDefinitionUnderThePointer() {
+            const c = createTemporaryObject(controls, root)
+            tryVerify(() => c.terms.implicitHeight > 0)
+            const words = Array.from(c.terms.children).filter(w => w.isTerm !== undefined)
+            compare(words.length, 5)
+            const tipOf = w => Array.from(w.children).find(t => t.showsTooltip !== undefined)
+            const term = words.find(w => w.isTerm)
+            const plain = words.find(w => !w.isTerm)
+            mouseMove(plain, plain.width / 2, plain.height / 2)
+            mouseMove(term, term.width / 2, term.height / 2)
+            tryVerify(() => tipOf(term).showsTooltip, 5000, "the definition")
+            compare(tipOf(term).text, "What you wrote down.")
+            mouseMove(plain, plain.width / 2, plain.height / 2)
+            tryVerify(() => !tipOf(term).showsTooltip, 2000, "gone off the term")
+            verify(!tipOf(plain).showsTooltip)
+        }
+
         function test_hoverTermsReadAsOneText() {
             const c = createTemporaryObject(controls, root)
             compare(c.terms.words.length, 5)

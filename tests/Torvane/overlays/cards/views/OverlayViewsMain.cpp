@@ -1,5 +1,6 @@
 // Runs the floating cards' view tests (Qt Quick Test): the detail card and its action rows.
 #include "Torvane/kit/AppStyle.h"
+#include "tests/support/WindowCursor.h"
 
 #include <QApplication>
 #include <QQmlEngine>
@@ -19,11 +20,23 @@ Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 namespace overlay_views_test {
 
+// What the tests read of the window beyond QML's reach.
+class OverlayProbe : public QObject {
+    Q_OBJECT
+
+public:
+    // The pointer's shape over the window of `item`, as the window last set it.
+    Q_INVOKABLE int cursorShape(QQuickItem* item) const {
+        return torvane::testing::windowCursorShape(item);
+    }
+};
+
 class Setup : public QObject {
     Q_OBJECT
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine) {
         engine->addImportPath(QStringLiteral(":/qt/qml"));
+        qmlRegisterType<OverlayProbe>("OverlayTest", 1, 0, "OverlayProbe");
     }
 };
 
