@@ -115,258 +115,260 @@ Item {
             NumberAnimation { duration: 500; easing.type: Easing.OutQuad }
         }
     }
+    // Holds the row's content, so that the row is hovered over its text and its actions too.
     MessageRowHoverTracking {
         id: hover
         cell: root.cell
-    }
 
-    RowLayout {
-        id: body
-        x: 18 + 12
-        y: isEcho ? 8 : (continues ? 4 : 8)
-        width: root.width - 2 * x
-        spacing: 8
-        visible: !root.replacedByActions
-        // Rows an open edit will replace are dimmed.
-        opacity: root.isReplaced ? 0.35 : 1
-        Behavior on opacity {
-            enabled: !MotionPreference.reduceMotion
-            NumberAnimation { duration: 150; easing.type: Easing.OutQuad }
-        }
-
-        // The avatar column keeps continued rows in line with the first of their group: the
-        // user's mark beside the user's rows, the item's own mark beside the others.
-        Item {
-            Layout.alignment: Qt.AlignTop
-            Layout.preferredWidth: 20 * root.zoom
-            Layout.preferredHeight: root.continues ? 0 : 20 * root.zoom
-            SymbolImage {
-                objectName: "avatar"
-                anchors.centerIn: parent
-                visible: !root.continues
-                name: root.isUser ? "person.fill" : (root.itemSymbol || "circle.fill")
-                color: Theme.secondary
-                pointSize: 11 * root.zoom
-                Accessible.ignored: true
+        RowLayout {
+            id: body
+            x: 18 + 12
+            y: isEcho ? 8 : (continues ? 4 : 8)
+            width: root.width - 2 * x
+            spacing: 8
+            visible: !root.replacedByActions
+            // Rows an open edit will replace are dimmed.
+            opacity: root.isReplaced ? 0.35 : 1
+            Behavior on opacity {
+                enabled: !MotionPreference.reduceMotion
+                NumberAnimation { duration: 150; easing.type: Easing.OutQuad }
             }
-        }
 
-        ColumnLayout {
-            id: column
-            Layout.fillWidth: true
-            spacing: root.isRoot ? 10 : 9
+            // The avatar column keeps continued rows in line with the first of their group: the
+            // user's mark beside the user's rows, the item's own mark beside the others.
+            Item {
+                Layout.alignment: Qt.AlignTop
+                Layout.preferredWidth: 20 * root.zoom
+                Layout.preferredHeight: root.continues ? 0 : 20 * root.zoom
+                SymbolImage {
+                    objectName: "avatar"
+                    anchors.centerIn: parent
+                    visible: !root.continues
+                    name: root.isUser ? "person.fill" : (root.itemSymbol || "circle.fill")
+                    color: Theme.secondary
+                    pointSize: 11 * root.zoom
+                    Accessible.ignored: true
+                }
+            }
 
-            RowLayout {
-                id: header
-                visible: !root.continues
+            ColumnLayout {
+                id: column
                 Layout.fillWidth: true
-                spacing: 8
-                Text {
-                    objectName: "chat-author"
-                    textFormat: Text.PlainText
-                    visible: !root.isEcho
-                    text: root.authorName
-                    color: Theme.foreground
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.headline * root.zoom
-                    font.weight: Font.DemiBold
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                }
-                Text {
-                    objectName: "echoText"
-                    textFormat: Text.PlainText
-                    visible: root.isEcho
-                    text: root.echoText
-                    color: Theme.foreground
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.body * root.zoom
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                }
-                Item { Layout.fillWidth: true }
-                Item {
-                    implicitWidth: Math.max(stamp.implicitWidth, tools.implicitWidth)
-                    implicitHeight: stamp.implicitHeight
+                spacing: root.isRoot ? 10 : 9
+
+                RowLayout {
+                    id: header
+                    visible: !root.continues
+                    Layout.fillWidth: true
+                    spacing: 8
                     Text {
-                        id: stamp
-                        objectName: "timestamp"
+                        objectName: "chat-author"
                         textFormat: Text.PlainText
-                        anchors.right: parent.right
-                        visible: !root.isPlaceholder
-                        text: root.timeText
-                        // The actions take its place while they show.
-                        opacity: root.toolsShown ? 0 : 0.75
+                        visible: !root.isEcho
+                        text: root.authorName
+                        color: Theme.foreground
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.headline * root.zoom
+                        font.weight: Font.DemiBold
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    Text {
+                        objectName: "echoText"
+                        textFormat: Text.PlainText
+                        visible: root.isEcho
+                        text: root.echoText
                         color: Theme.foreground
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.body * root.zoom
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
-                        Behavior on opacity {
-                            enabled: !MotionPreference.reduceMotion
-                            NumberAnimation { duration: 180 }
-                        }
                     }
-                    // Made while it shows: the owner's actions, where given, take its place in
-                    // every row, and a long thread makes a row for every message it scrolls by.
-                    Loader {
-                        id: tools
-                        anchors.right: parent.right
-                        anchors.verticalCenter: stamp.verticalCenter
-                        active: root.toolsShown && !root.actionsItem
-                        visible: active
-                        sourceComponent: MessageToolbar {
-                            objectName: "rowTools"
-                            toolbarScale: root.zoom
-                            MessageToolbarButton {
-                                objectName: "copyMessage"
-                                systemName: "doc.on.doc"
-                                text: root.copiesGroup && root.continued ? "Copy messages"
-                                                                         : "Copy message"
-                                tooltip: text
-                                toolbarScale: root.zoom
-                                onClicked: root.copy()
-                            }
-                            MessageToolbarButton {
-                                objectName: "editMessage"
-                                visible: root.editId !== "" && !root.isEditing
-                                systemName: "pencil"
-                                text: "Edit message"
-                                tooltip: text
-                                toolbarScale: root.zoom
-                                onClicked: root.startEdit(root.editId, root.text)
+                    Item { Layout.fillWidth: true }
+                    Item {
+                        implicitWidth: Math.max(stamp.implicitWidth, tools.implicitWidth)
+                        implicitHeight: stamp.implicitHeight
+                        Text {
+                            id: stamp
+                            objectName: "timestamp"
+                            textFormat: Text.PlainText
+                            anchors.right: parent.right
+                            visible: !root.isPlaceholder
+                            text: root.timeText
+                            // The actions take its place while they show.
+                            opacity: root.toolsShown ? 0 : 0.75
+                            color: Theme.foreground
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.body * root.zoom
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                            Behavior on opacity {
+                                enabled: !MotionPreference.reduceMotion
+                                NumberAnimation { duration: 180 }
                             }
                         }
+                        // Made while it shows: the owner's actions, where given, take its place in
+                        // every row, and a long thread makes a row for every message it scrolls by.
+                        Loader {
+                            id: tools
+                            anchors.right: parent.right
+                            anchors.verticalCenter: stamp.verticalCenter
+                            active: root.toolsShown && !root.actionsItem
+                            visible: active
+                            sourceComponent: MessageToolbar {
+                                objectName: "rowTools"
+                                toolbarScale: root.zoom
+                                MessageToolbarButton {
+                                    objectName: "copyMessage"
+                                    systemName: "doc.on.doc"
+                                    text: root.copiesGroup && root.continued ? "Copy messages"
+                                                                             : "Copy message"
+                                    tooltip: text
+                                    toolbarScale: root.zoom
+                                    onClicked: root.copy()
+                                }
+                                MessageToolbarButton {
+                                    objectName: "editMessage"
+                                    visible: root.editId !== "" && !root.isEditing
+                                    systemName: "pencil"
+                                    text: "Edit message"
+                                    tooltip: text
+                                    toolbarScale: root.zoom
+                                    onClicked: root.startEdit(root.editId, root.text)
+                                }
+                            }
+                        }
                     }
                 }
-            }
 
-            // Made only for a row that has a turn's progress (never the user's own messages).
-            Loader {
-                objectName: "progressSlot"
-                active: !root.isEcho && (root.isPlaceholder
-                                         || (!root.isUser && root.messageId !== ""
-                                             && root.chatID !== ""))
-                visible: active
-                Layout.fillWidth: true
-                sourceComponent: ChatProgressView {
-                    objectName: "progress"
-                    chats: root.chats
-                    chatID: root.isPlaceholder ? root.threadID : root.chatID
-                    messageID: root.isPlaceholder ? "" : root.messageId
-                    isStopped: root.isStopped
-                    isInterrupted: root.isInterrupted && !root.isUser
-                    isEarlierWork: root.isEarlierWork
-                    after: root.after
-                    until: root.until
-                    updates: root.updates
-                    expansionRequest: root.expansionRequest
-                    cell: root.cell
-                    zoom: root.zoom
-                }
-            }
-
-            ColumnLayout {
-                visible: !root.isEcho && !(root.isPlaceholder && root.text === "")
-                         && !(root.showsRunView && root.title === "")
-                Layout.fillWidth: true
-                spacing: 0
-
-                Text {
-                    objectName: "rowTitle"
-                    visible: root.title !== ""
-                    Layout.bottomMargin: root.isRoot ? 6 : 0
-                    text: root.title
-                    textFormat: Text.PlainText
-                    color: Theme.foreground
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.headline * root.zoom
-                    font.weight: Font.DemiBold
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                }
-                // Made only while the user edits this message: the edit takes the keyboard focus
-                // as it opens, and a row that merely arrives takes nothing from the reply box.
+                // Made only for a row that has a turn's progress (never the user's own messages).
                 Loader {
-                    objectName: "inlineEditSlot"
-                    active: root.isEditing
+                    objectName: "progressSlot"
+                    active: !root.isEcho && (root.isPlaceholder
+                                             || (!root.isUser && root.messageId !== ""
+                                                 && root.chatID !== ""))
                     visible: active
                     Layout.fillWidth: true
-                    sourceComponent: ChatInlineEdit {
-                        objectName: "inlineEdit"
-                        text: root.editText
-                        blocked: root.editBlocked
+                    sourceComponent: ChatProgressView {
+                        objectName: "progress"
                         chats: root.chats
-                        chatID: root.threadID
+                        chatID: root.isPlaceholder ? root.threadID : root.chatID
+                        messageID: root.isPlaceholder ? "" : root.messageId
+                        isStopped: root.isStopped
+                        isInterrupted: root.isInterrupted && !root.isUser
+                        isEarlierWork: root.isEarlierWork
+                        after: root.after
+                        until: root.until
+                        updates: root.updates
+                        expansionRequest: root.expansionRequest
+                        cell: root.cell
                         zoom: root.zoom
-                        onTextChanged: if (text !== root.editText) root.editTextEdited(text)
-                        onSend: root.sendEdit()
-                        onCancel: tracked => root.cancelEdit(tracked)
                     }
                 }
-                ChatMessageText {
-                    objectName: "messageText"
-                    visible: !root.isEditing && !root.isWork && !root.showsRunView
-                             && !(root.text === "" && root.attachments.length > 0)
+
+                ColumnLayout {
+                    visible: !root.isEcho && !(root.isPlaceholder && root.text === "")
+                             && !(root.showsRunView && root.title === "")
                     Layout.fillWidth: true
-                    messageText: root.text
-                    isWriting: root.isPlaceholder
-                    zoom: root.zoom
-                }
-                ComposerAttachmentStrip {
-                    objectName: "sentFiles"
-                    visible: !root.isEditing && root.attachments.length > 0
-                    Layout.fillWidth: true
-                    topPadding: root.text !== "" ? 4 : 0
-                    tileSize: 72 * root.zoom
-                    zoom: root.zoom
-                    attachments: ComposerAttachmentList {
-                        id: files
+                    spacing: 0
+
+                    Text {
+                        objectName: "rowTitle"
+                        visible: root.title !== ""
+                        Layout.bottomMargin: root.isRoot ? 6 : 0
+                        text: root.title
+                        textFormat: Text.PlainText
+                        color: Theme.foreground
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.headline * root.zoom
+                        font.weight: Font.DemiBold
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
-                    Component.onCompleted: files.show(root.attachments)
-                    Connections {
-                        target: root
-                        function onAttachmentsChanged() { files.show(root.attachments) }
+                    // Made only while the user edits this message: the edit takes the keyboard
+                    // focus as it opens, and a row that merely arrives takes nothing from the reply
+                    // box.
+                    Loader {
+                        objectName: "inlineEditSlot"
+                        active: root.isEditing
+                        visible: active
+                        Layout.fillWidth: true
+                        sourceComponent: ChatInlineEdit {
+                            objectName: "inlineEdit"
+                            text: root.editText
+                            blocked: root.editBlocked
+                            chats: root.chats
+                            chatID: root.threadID
+                            zoom: root.zoom
+                            onTextChanged: if (text !== root.editText) root.editTextEdited(text)
+                            onSend: root.sendEdit()
+                            onCancel: tracked => root.cancelEdit(tracked)
+                        }
+                    }
+                    ChatMessageText {
+                        objectName: "messageText"
+                        visible: !root.isEditing && !root.isWork && !root.showsRunView
+                                 && !(root.text === "" && root.attachments.length > 0)
+                        Layout.fillWidth: true
+                        messageText: root.text
+                        isWriting: root.isPlaceholder
+                        zoom: root.zoom
+                    }
+                    ComposerAttachmentStrip {
+                        objectName: "sentFiles"
+                        visible: !root.isEditing && root.attachments.length > 0
+                        Layout.fillWidth: true
+                        topPadding: root.text !== "" ? 4 : 0
+                        tileSize: 72 * root.zoom
+                        zoom: root.zoom
+                        attachments: ComposerAttachmentList {
+                            id: files
+                        }
+                        Component.onCompleted: files.show(root.attachments)
+                        Connections {
+                            target: root
+                            function onAttachmentsChanged() { files.show(root.attachments) }
+                        }
+                    }
+                    // Made once the message failed or went unanswered.
+                    Loader {
+                        active: root.delivery !== ""
+                        visible: active
+                        Layout.fillWidth: true
+                        sourceComponent: ChatDeliveryStatus {
+                            delivery: root.delivery
+                            zoom: root.zoom
+                            onRetry: root.retry(root.messageId)
+                        }
                     }
                 }
-                // Made once the message failed or went unanswered.
+
                 Loader {
-                    active: root.delivery !== ""
+                    id: runSlot
+                    objectName: "runSlot"
+                    active: root.showsRunView
                     visible: active
                     Layout.fillWidth: true
-                    sourceComponent: ChatDeliveryStatus {
-                        delivery: root.delivery
-                        zoom: root.zoom
-                        onRetry: root.retry(root.messageId)
+                    sourceComponent: root.runDelegate
+                    onLoaded: item.row = root
+                    // The run's view fills the row, whatever its own width would be.
+                    Binding {
+                        target: runSlot.item
+                        property: "width"
+                        value: runSlot.width
+                        when: runSlot.item !== null
                     }
-                }
-            }
-
-            Loader {
-                id: runSlot
-                objectName: "runSlot"
-                active: root.showsRunView
-                visible: active
-                Layout.fillWidth: true
-                sourceComponent: root.runDelegate
-                onLoaded: item.row = root
-                // The run's view fills the row, whatever its own width would be.
-                Binding {
-                    target: runSlot.item
-                    property: "width"
-                    value: runSlot.width
-                    when: runSlot.item !== null
                 }
             }
         }
-    }
 
-    Loader {
-        id: actionsLoader
-        anchors.fill: parent
-        active: root.actions !== null && !root.isEcho
-        sourceComponent: root.actions
-        onLoaded: item.message = root
+        Loader {
+            id: actionsLoader
+            anchors.fill: parent
+            active: root.actions !== null && !root.isEcho
+            sourceComponent: root.actions
+            onLoaded: item.message = root
+        }
     }
 
     Rectangle {

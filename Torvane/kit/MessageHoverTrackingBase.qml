@@ -13,13 +13,13 @@ Item {
     property bool raisesRow: false
     // Set by the form: whether the pointer is over the tracker.
     property bool pointerInside: false
-    readonly property bool hovered: pointerInside && enabled
+    readonly property bool scrolling: !!cell && cell.isScrolling
+    readonly property bool hovered: pointerInside && enabled && !scrolling
     // Taken when hover begins: the distance from the anchor's top to the top of the nearest
     // clipping ancestor, or of the window.
     property real headroom: Infinity
 
     anchors.fill: parent
-    enabled: !(cell && cell.isScrolling)
 
     function measureHeadroom() {
         let reference = tracking.parent

@@ -308,8 +308,10 @@ Item {
         }
 
         // Under the pointer, a row that starts a group and is settled shows its actions in place
-        // of its time; they go while the list scrolls and come back when it stops, the pointer
-        // still, and go once the pointer leaves.
+        // of its time, wherever the pointer is in the row: its margin, its text and its actions,
+        // which stay while the pointer is on them (the button takes the hover itself, as on a
+        // desktop with hover effects) and answer a press. They go while the list scrolls and come
+        // back when it stops, the pointer still, and go once the pointer leaves.
         function test_aHoveredRowShowsItsActionsInPlaceOfItsTime_data() {
             return [
                 {tag: "starts a group", made: {}, shows: true},
@@ -328,16 +330,31 @@ Item {
                 return found !== null && found.visible
             }
             verify(!tools())
-            // In the row's margin, beside its text (the text takes the hover over it).
-            mouseMove(row, 10, row.height / 2)
-            tryVerify(() => row.rowHovered, 2000, "hovered")
-            if (!data.shows) {
-                verify(!tools(), "no actions")
-                return
+            const text = find(row, "messageText")
+            const places = [[row, 10, row.height / 2, "the margin"],
+                            [text, 4, text.height / 2, "the text"]]
+            for (const [item, x, y, place] of places) {
+                mouseMove(item, x, y)
+                tryVerify(() => row.rowHovered, 2000, "hovered over " + place)
+                if (!data.shows)
+                    verify(!tools(), "no actions over " + place)
             }
+            if (!data.shows)
+                return
             tryVerify(tools, 2000, "the actions show")
-            compare(find(row, "copyMessage").Accessible.name, "Copy message")
+            const copy = find(row, "copyMessage")
+            compare(copy.Accessible.name, "Copy message")
             tryCompare(find(row, "timestamp"), "opacity", 0)
+            copy.hoverEnabled = true
+            mouseMove(copy, copy.width / 2, copy.height / 2)
+            tryVerify(() => copy.hovered, 2000, "the button takes the hover")
+            verify(row.rowHovered, "still hovered on its own actions")
+            verify(tools(), "the actions stay under the pointer")
+            let copies = 0
+            row.copy.connect(() => copies += 1)
+            mouseClick(copy)
+            compare(copies, 1)
+            mouseMove(row, 10, row.height / 2)
             rowCell.isScrolling = true
             tryVerify(() => !tools(), 2000, "no actions while the list scrolls")
             verify(!row.rowHovered)

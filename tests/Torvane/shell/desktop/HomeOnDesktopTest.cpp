@@ -319,6 +319,23 @@ protected:
         });
         return {frame.x + frame.width / 2, frame.y + frame.height / 2};
     }
+    // Moves the pointer onto a point of an item of the app, as the user's hand does.
+    // With `press`, clicks there with the left button.
+    void pointAt(const QQuickItem* item, qreal x, qreal y, bool press = false) {
+        const auto at = item->window()->mapToGlobal(item->mapToScene(QPointF(x, y)));
+        using Type = platform::input::MouseEventType;
+        std::vector<Type> types{Type::mouseMoved};
+        if (press) {
+            types.insert(types.end(), {Type::leftMouseDown, Type::leftMouseUp});
+        }
+        for (auto type : types) {
+            platform::input::MouseEvent m;
+            m.type = type;
+            m.point = {at.x(), at.y()};
+            ASSERT_FALSE(platform::desktopBackends().input->postMouse(
+                platform::input::Route::toGlobal(), m));
+        }
+    }
     // Moves the pointer onto the middle of an element, as the user's hand does.
     void hover(const Heard& e) {
         const auto frame = reader.offThread<platform::ax::Rect>([&] {
@@ -1419,6 +1436,57 @@ TEST_F(HomeInApp, TheEchoOfAMessageWithAFileDrawsEveryCharacter) {
     EXPECT_EQ(missingGlyphs(surface), 0)
         << "drawn as a box: " << documentText(surface).toStdString();
     picture("echo-with-file");
+}
+
+// The pointer on a thread's message shows the message's icons wherever it rests in the row, over
+// its text too, and they stay while it moves onto them: the icon under the pointer takes the
+// hover, the row stays hovered, and a click on "More actions" opens the message's menu.
+TEST_F(HomeInApp, AThreadMessagesIconsStayUnderThePointerAndAnswerItsClick) {
+    launch(twoChats);
+    press(need("AXButton", "Plan the offsite"));
+    ASSERT_TRUE(spinUntil([&] { return openItem() == "chat-a"; }));
+    // The user's message in the thread, and its text.
+    QQuickItem* row = nullptr;
+    QQuickItem* text = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        row = findItem(mainWindow()->contentItem(), [](QQuickItem* item) {
+            return item->property("messageId").toString() == QLatin1String("chat-a-m1") &&
+                   item->property("rowHovered").isValid();
+        });
+        text = row ? findItem(row,
+                              [](QQuickItem* item) {
+                                  return item->objectName() == QLatin1String("messageText");
+                              })
+                   : nullptr;
+        return text != nullptr;
+    })) << "the thread shows no row of the user's message";
+    // The thread may still be settling into place: the pointer follows the text until the row
+    // under it answers.
+    ASSERT_TRUE(spinUntil([&] {
+        pointAt(text, 4, text->height() / 2);
+        return row->property("rowHovered").toBool();
+    })) << "the pointer on the message's text leaves the row unhovered";
+    QQuickItem* icon = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        icon = findItem(row, [](QQuickItem* item) {
+            return item->objectName() == QLatin1String("messageIcon-more");
+        });
+        return icon && icon->parentItem()->opacity() > 0.99;
+    })) << "the pointer on the message shows no icons";
+    auto* strip = icon->parentItem();
+    ASSERT_NO_FATAL_FAILURE(pointAt(icon, icon->width() / 2, icon->height() / 2));
+    ASSERT_TRUE(spinUntil([&] { return icon->property("hovered").toBool(); }))
+        << "the icon never took the pointer";
+    EXPECT_TRUE(row->property("rowHovered").toBool()) << "the row lost the hover to its own icon";
+    EXPECT_TRUE(strip->parentItem()->property("stripShown").toBool())
+        << "the message's icons went as the pointer reached them";
+
+    const auto opened = sharing::FeedbackRequests::shared().opened();
+    ASSERT_NO_FATAL_FAILURE(pointAt(icon, icon->width() / 2, icon->height() / 2, true));
+    press(need("AXMenuItem", "Send feedback\u2026", showing));
+    EXPECT_TRUE(spinUntil([&] {
+        return sharing::FeedbackRequests::shared().opened() == opened + 1;
+    })) << "the message's menu, opened by a click on its icon, did not act";
 }
 
 // Settings › Access lists what this desktop grants, in its words: no Full Disk Access, which
