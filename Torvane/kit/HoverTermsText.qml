@@ -61,7 +61,7 @@ CenteredFlow {
             }
             MessageHoverTracking {
                 id: tracking
-                enabled: word.isTerm
+                active: word.isTerm
             }
             MessageTooltipPresenter {
                 enabled: word.isTerm

@@ -9,6 +9,6 @@ MessageHoverTrackingBase {
 
     HoverHandler {
         id: handler
-        enabled: !tracking.scrolling
+        enabled: tracking.active && !tracking.scrolling
     }
 }

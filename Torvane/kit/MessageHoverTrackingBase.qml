@@ -13,8 +13,11 @@ Item {
     property bool raisesRow: false
     // Set by the form: whether the pointer is over the tracker.
     property bool pointerInside: false
+    // Off, the tracker senses nothing. Not `enabled`, which a disabled control passes down: the
+    // pointer over a disabled control still counts (its tooltip still shows).
+    property bool active: true
     readonly property bool scrolling: !!cell && cell.isScrolling
-    readonly property bool hovered: pointerInside && enabled && !scrolling
+    readonly property bool hovered: pointerInside && active && !scrolling
     // Taken when hover begins: the distance from the anchor's top to the top of the nearest
     // clipping ancestor, or of the window.
     property real headroom: Infinity

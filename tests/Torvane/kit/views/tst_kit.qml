@@ -401,7 +401,7 @@ Item {
 
         // Under the pointer an enabled toolbar button brightens, shows its tooltip and the
         // pointing hand, and the button itself is hovered as well, for what it draws; a disabled
-        // one stays faint under the arrow.
+        // one stays faint under the arrow, and still shows its tooltip.
         function test_aToolbarButtonUnderThePointer_data() {
             return [
                 {tag: "enabled", enabled: true, cursor: Qt.PointingHandCursor, opacity: 1.0},
@@ -421,8 +421,8 @@ Item {
             if (data.enabled) {
                 tryVerify(() => icon.hovered, 2000, "the icon is hovered")
                 tryVerify(() => button.hovered, 2000, "the button is hovered")
-                tryVerify(() => icon.tooltipShown, 5000, "the tooltip")
             }
+            tryVerify(() => icon.tooltipShown, 5000, "the tooltip")
             compare(icon.glyphOpacity, data.opacity)
             tryVerify(() => probe.cursorShape(root) === data.cursor, 2000,
                       "the pointer is " + data.cursor + ", not " + probe.cursorShape(root))
