@@ -101,7 +101,8 @@ public:
     struct Attached {
         enum class Kind { attached, failed, stale };
         Kind kind = Kind::failed;
-        InSituAnchor anchor;
+        // The range of the words the mark is anchored on (its anchor goes to the follower).
+        std::optional<platform::ax::Range> range;
         // Where the words were located, those lines cut to what shows, and the union of those.
         Rects found;
         Rects lines;

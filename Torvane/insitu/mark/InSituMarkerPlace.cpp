@@ -324,17 +324,20 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window, std::
         }
         a.bounds = *unionOf(a.lines);
         auto& anchored = *m.anchored;
-        a.anchor = std::move(anchored.anchor);
+        a.range = anchored.anchor.range();
         std::vector<QRectF> drawn;
+        drawn.reserve(a.lines.size());
         for (const auto& l : a.lines) {
             drawn.push_back(toQt(l));
         }
         std::vector<QRectF> whole;
-        for (const auto& l : a.anchor.range() ? a.found : a.lines) {
+        const auto& wholeLines = a.range ? a.found : a.lines;
+        whole.reserve(wholeLines.size());
+        for (const auto& l : wholeLines) {
             whole.push_back(toQt(l));
         }
-        following.push_back(InSituFollower::Following{marks[i].id, a.anchor, toQt(a.bounds),
-                                                      std::move(whole), drawn});
+        following.push_back(InSituFollower::Following{marks[i].id, std::move(anchored.anchor),
+                                                      toQt(a.bounds), std::move(whole), drawn});
         // A followed mark is on its words: put away no more (an overtaken refind may have put it
         // away while this pass placed it).
         putAway_.erase(marks[i].id);
