@@ -110,15 +110,20 @@ Item {
                 onClicked: heading.log.nextDay(heading.entryId)
             }
         }
-        Button {
-            objectName: "homeLogBackToHome"
-            visible: !heading.hasDay && heading.showsBackToHome
-            text: "Back to Home"
-            flat: true
-            icon.name: "go-previous"
+        // Made only in the saved and scheduled lists: the log of all chats, with a heading
+        // for every day, holds no button and compiles none.
+        Loader {
+            active: !heading.hasDay && heading.showsBackToHome
+            visible: active
             Layout.rightMargin: -8 * heading.zoom
-            Accessible.onPressAction: clicked()
-            onClicked: heading.log.backToHome()
+            sourceComponent: Button {
+                objectName: "homeLogBackToHome"
+                text: "Back to Home"
+                flat: true
+                icon.name: "go-previous"
+                Accessible.onPressAction: clicked()
+                onClicked: heading.log.backToHome()
+            }
         }
     }
 }

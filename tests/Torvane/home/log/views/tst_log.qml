@@ -442,5 +442,31 @@ Item {
             tryVerify(() => !find("homeLogCardBriefMark", find("homeLogCard-brief")).visible, 5000,
                       "the running brief shows its running symbol instead")
         }
+
+        // "Back to Home" heads the saved and scheduled lists, whose headings name no day, and
+        // takes the log back to all chats; the day headings of that log hold no such button.
+        function test_9b_back_to_home_heads_the_saved_and_scheduled_lists_data() {
+            return [{tag: "saved", list: "saved"}, {tag: "scheduled", list: "scheduled"}]
+        }
+        function test_9b_back_to_home_heads_the_saved_and_scheduled_lists(data) {
+            view.home.closeThread()
+            view.home.showing = "all"
+            Probe.showChats([{ id: "plain", title: "Sort the receipts", at: Probe.daysAgo(0, 1) }])
+            settle()
+            tryVerify(() => texts("homeLogHeadingTitle").indexOf("Today") >= 0)
+            compare(find("homeLogBackToHome"), null, "the log of all chats makes none")
+
+            view.home.showing = data.list
+            settle()
+            tryVerify(() => shown("homeLogBackToHome").length === 1, 5000,
+                      "one button, at the list's heading")
+            const back = shown("homeLogBackToHome")[0]
+            compare(back.text, "Back to Home")
+            mouseClick(back)
+            tryCompare(view.home, "showing", "all")
+            settle()
+            tryVerify(() => find("homeLogBackToHome") === null, 5000,
+                      "gone with the list's heading")
+        }
     }
 }
