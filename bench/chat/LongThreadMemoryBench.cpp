@@ -34,6 +34,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QStringListModel>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -53,6 +54,8 @@ namespace {
 // TORVANE_LONG_THREAD_EXIT_OPEN ends the process at the last reading, the thread still open, so
 // that a heap profiler's blocks left at the exit are those the open thread holds;
 // TORVANE_LONG_THREAD_EXIT_CLOSED ends it at the reading after the close, for what stays then.
+// TORVANE_LONG_THREAD_POINTER_AWAY moves the pointer off the window before the run, to tell what
+// a pointer resting over the thread costs from what the thread keeps.
 int messageCountFromEnvironment() {
     const int asked = qEnvironmentVariableIntValue("TORVANE_LONG_THREAD_MESSAGES");
     return asked >= 100 ? asked : 1000;
@@ -193,6 +196,21 @@ chat::ChatThreadModel* openThread(QQuickWindow& home) {
 std::size_t storedMessages() {
     const auto* record = app->session().chats()->chat(chatID);
     return record ? record->messages.size() : 0;
+}
+
+// A corner of the window's screen outside the window, where the pointer rests over nothing of
+// the app's.
+void parkPointerAwayFrom(QQuickWindow& window) {
+    const auto frame = window.frameGeometry();
+    const auto screen = window.screen()->geometry();
+    for (const auto& corner :
+         {screen.bottomRight(), screen.bottomLeft(), screen.topRight(), screen.topLeft()}) {
+        if (!frame.contains(corner)) {
+            QCursor::setPos(window.screen(), corner);
+            runtime::testing::spinUntil([&] { return QCursor::pos() == corner; });
+            return;
+        }
+    }
 }
 
 void BM_LongThread(benchmark::State& state) {
@@ -450,6 +468,9 @@ int main(int argc, char** argv) {
             }
             home->resize(1300, 820);
             torvane::bench::runFor(1.0);
+            if (qEnvironmentVariableIsSet("TORVANE_LONG_THREAD_POINTER_AWAY")) {
+                parkPointerAwayFrom(*home);
+            }
             benchmark::RunSpecifiedBenchmarks();
             harness.app->quit();
             runtime::testing::spinUntil([&] { return harness.exits == 1; });
