@@ -44,9 +44,14 @@ AbstractButton {
                  : Theme.secondary
         }
     }
-    background: HomeLogHeadingLabel {
-        visible: button.headingStyle
-        enabled: button.enabled
+    // Made only for the headings' controls: a thread's rows make their icons each time the
+    // pointer comes to rest on one, and none of them shows the capsule.
+    background: Loader {
+        active: button.headingStyle
+        visible: active
+        sourceComponent: HomeLogHeadingLabel {
+            enabled: button.enabled
+        }
     }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
     ToolTip.visible: hovered && tooltip !== ""

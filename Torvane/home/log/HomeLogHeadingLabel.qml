@@ -13,6 +13,7 @@ Item {
     readonly property color foreground: enabled ? Theme.foreground : Theme.tertiary
 
     Rectangle {
+        objectName: "homeLogHeadingCapsule"
         anchors.fill: parent
         radius: height / 2
         color: Theme.foreground

@@ -267,6 +267,28 @@ Item {
             verify(scrolls[0].endsWith("@top"))
         }
 
+        // A heading's day arrow sits on its capsule, as large as the arrow, which lights under the
+        // pointer and goes when the pointer leaves. A card's hover icons have no capsule made.
+        function test_5c_the_day_arrows_capsule_under_the_pointer() {
+            settle()
+            const next = shown("homeLogNextDay").find(arrow => arrow.enabled)
+            verify(next)
+            const capsule = find("homeLogHeadingCapsule", next)
+            verify(capsule)
+            compare(capsule.width, next.width)
+            compare(capsule.height, next.height)
+            compare(capsule.opacity, 0)
+            mouseMove(next, next.width / 2, next.height / 2)
+            tryCompare(capsule, "opacity", 0.1)
+            mouseMove(screen, screen.width - 2, screen.height - 2)
+            tryCompare(capsule, "opacity", 0)
+            const card = find("homeLogCard-new")
+            mouseMove(card, card.width / 2, card.height / 2)
+            tryVerify(() => shown("homeLogIcon-more", card.parent).length === 1)
+            compare(find("homeLogHeadingCapsule", card.parent), null)
+            mouseMove(screen, screen.width - 2, screen.height - 2)
+        }
+
         // In a narrow log (the log at its least beside an open thread) a day's title gives way,
         // cut with "…", and the day arrows with the picker stay whole inside the heading.
         function test_5b_day_arrows_stay_inside_a_narrow_log() {
