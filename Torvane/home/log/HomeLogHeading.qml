@@ -110,8 +110,8 @@ Item {
                 onClicked: heading.log.nextDay(heading.entryId)
             }
         }
-        // Made only in the saved and scheduled lists: the log of all chats, with a heading
-        // for every day, holds no button and compiles none.
+        // Made only in the saved and scheduled lists, where it shows: the log of all chats has
+        // a heading for every day, and none of them makes the button.
         Loader {
             active: !heading.hasDay && heading.showsBackToHome
             visible: active

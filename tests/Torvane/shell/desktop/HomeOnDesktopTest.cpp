@@ -299,18 +299,7 @@ protected:
         return iface ? iface->text(QAccessible::Name).toStdString() : std::string();
     }
     // Clicks the middle of an element with the left button.
-    void click(const Heard& e) {
-        ASSERT_NO_FATAL_FAILURE(hover(e));
-        const auto at = middle(e);
-        for (auto type : {platform::input::MouseEventType::leftMouseDown,
-                          platform::input::MouseEventType::leftMouseUp}) {
-            platform::input::MouseEvent m;
-            m.type = type;
-            m.point = at;
-            ASSERT_FALSE(platform::desktopBackends().input->postMouse(
-                platform::input::Route::toGlobal(), m));
-        }
-    }
+    void click(const Heard& e) { ASSERT_NO_FATAL_FAILURE(pointerTo(middle(e), true)); }
     decltype(platform::input::MouseEvent::point) middle(const Heard& e) {
         const auto frame = reader.offThread<platform::ax::Rect>([&] {
             auto value = reader.bus().copyAttributeValue(e.element, "AXFrame");
@@ -319,10 +308,16 @@ protected:
         });
         return {frame.x + frame.width / 2, frame.y + frame.height / 2};
     }
-    // Moves the pointer onto a point of an item of the app, as the user's hand does.
-    // With `press`, clicks there with the left button.
+    // Moves the pointer onto a point of an item of the app, as the user's hand does; with
+    // `press`, clicks there with the left button.
     void pointAt(const QQuickItem* item, qreal x, qreal y, bool press = false) {
         const auto at = item->window()->mapToGlobal(item->mapToScene(QPointF(x, y)));
+        ASSERT_NO_FATAL_FAILURE(pointerTo({at.x(), at.y()}, press));
+    }
+    // Moves the pointer onto the middle of an element, as the user's hand does.
+    void hover(const Heard& e) { ASSERT_NO_FATAL_FAILURE(pointerTo(middle(e), false)); }
+    // Moves the pointer to a point of the screen; with `press`, clicks there with the left button.
+    void pointerTo(decltype(platform::input::MouseEvent::point) at, bool press) {
         using Type = platform::input::MouseEventType;
         std::vector<Type> types{Type::mouseMoved};
         if (press) {
@@ -331,23 +326,10 @@ protected:
         for (auto type : types) {
             platform::input::MouseEvent m;
             m.type = type;
-            m.point = {at.x(), at.y()};
+            m.point = at;
             ASSERT_FALSE(platform::desktopBackends().input->postMouse(
                 platform::input::Route::toGlobal(), m));
         }
-    }
-    // Moves the pointer onto the middle of an element, as the user's hand does.
-    void hover(const Heard& e) {
-        const auto frame = reader.offThread<platform::ax::Rect>([&] {
-            auto value = reader.bus().copyAttributeValue(e.element, "AXFrame");
-            auto* r = value.value ? std::get_if<platform::ax::Rect>(&*value.value) : nullptr;
-            return r ? *r : platform::ax::Rect{};
-        });
-        platform::input::MouseEvent move;
-        move.type = platform::input::MouseEventType::mouseMoved;
-        move.point = {frame.x + frame.width / 2, frame.y + frame.height / 2};
-        ASSERT_FALSE(
-            platform::desktopBackends().input->postMouse(platform::input::Route::toGlobal(), move));
     }
 };
 
@@ -1480,6 +1462,7 @@ TEST_F(HomeInApp, AThreadMessagesIconsStayUnderThePointerAndAnswerItsClick) {
     EXPECT_TRUE(row->property("rowHovered").toBool()) << "the row lost the hover to its own icon";
     EXPECT_TRUE(strip->parentItem()->property("stripShown").toBool())
         << "the message's icons went as the pointer reached them";
+    picture("thread-message-icons-under-the-pointer");
 
     const auto opened = sharing::FeedbackRequests::shared().opened();
     ASSERT_NO_FATAL_FAILURE(pointAt(icon, icon->width() / 2, icon->height() / 2, true));
