@@ -44,6 +44,7 @@ T.Menu {
     delegate: MenuItem {}
 
     contentItem: ListView {
+        id: list
         implicitHeight: contentHeight
         model: control.contentModel
         interactive: Window.window
@@ -53,7 +54,18 @@ T.Menu {
         clip: true
         currentIndex: control.currentIndex
 
-        ScrollIndicator.vertical: ScrollIndicator {}
+        // The indicator shows only while the list moves, which it can only once it is taller
+        // than the window: made by its file then, and kept. A menu that fits (the menu bar's
+        // menus, made with the window and most of them never opened) loads none. Named through
+        // the templates, so that naming it loads no style's indicator either.
+        property Item indicator: null
+        function makeIndicator() {
+            if (interactive && !indicator)
+                indicator = Qt.createComponent("MenuScrollIndicator.qml").createObject(list)
+        }
+        onInteractiveChanged: makeIndicator()
+        Component.onCompleted: makeIndicator()
+        T.ScrollIndicator.vertical: indicator
     }
 
     background: Rectangle {

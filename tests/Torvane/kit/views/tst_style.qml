@@ -108,6 +108,20 @@ Item {
         }
     }
 
+    // A menu of `length` items, opened in the window's top corner.
+    Component {
+        id: longMenu
+        Menu {
+            id: menu
+            property int length: 0
+            y: 4
+            Repeater {
+                model: menu.length
+                MenuItem { text: "Item " + index }
+            }
+        }
+    }
+
     Component {
         id: tipped
         Rectangle {
@@ -307,6 +321,35 @@ Item {
             tryVerify(() => view[data.on].activeFocus, 3000, "the keyboard on " + data.on)
             if (data.on === "opener")
                 verify(view.opener.visualFocus, "the ring shows again")
+        }
+
+        // A menu taller than its window scrolls, its indicator showing while the list moves; a
+        // menu that fits never moves, and has no indicator.
+        function test_aMenuTallerThanItsWindowScrollsWithItsIndicator_data() {
+            return [{tag: "taller than the window", length: 30, scrolls: true},
+                    {tag: "that fits", length: 3, scrolls: false}]
+        }
+        function test_aMenuTallerThanItsWindowScrollsWithItsIndicator(data) {
+            const menu = createTemporaryObject(longMenu, root, {length: data.length})
+            verify(menu)
+            menu.open()
+            tryVerify(() => menu.opened)
+            const list = menu.contentItem
+            compare(list.interactive, data.scrolls)
+            const indicator = list.ScrollIndicator.vertical
+            if (!data.scrolls) {
+                compare(indicator, null)
+                menu.close()
+                return
+            }
+            verify(indicator, "the long menu's list has an indicator")
+            compare(indicator.parent, list)
+            verify(!indicator.active)
+            list.flick(0, -1500)
+            tryVerify(() => indicator.active, 2000, "the indicator shows while the list moves")
+            tryVerify(() => list.contentY > 0)
+            tryVerify(() => !list.moving, 5000)
+            menu.close()
         }
 
         function test_popups_data() {
