@@ -138,13 +138,23 @@ Item {
                         color: "white"
                         pointSize: 12
                     }
-                    // A run under way: the pulsing circle in place of the symbol.
-                    RunningCircle {
-                        objectName: "runningCircle"
+                    // A run under way: the pulsing circle in place of the symbol, made by its
+                    // file the first time a run shows and kept (a label that never runs, as
+                    // the sign-in tour's, makes none).
+                    Loader {
+                        id: runningCircle
                         anchors.centerIn: parent
                         visible: icon.isRunning
-                        color: "white"
-                        pointSize: 12
+                        active: false
+                        readonly property bool needed: icon.isRunning
+                        onNeededChanged: if (needed) active = true
+                        Component.onCompleted: if (needed) active = true
+                        source: "RunningCircle.qml"
+                        onLoaded: {
+                            item.objectName = "runningCircle"
+                            item.color = "white"
+                            item.pointSize = 12
+                        }
                     }
                 }
                 Text {
@@ -165,21 +175,33 @@ Item {
                 objectName: "reminderRow"
                 spacing: 6
                 height: parent.height
-                // Kept while hidden, so that the glyph keeps following the pointer device.
+                // Made the first time a reminder is set (a label without one, as the sign-in
+                // tour's, makes none), then kept while hidden, so that the glyph keeps
+                // following the pointer device.
                 opacity: icon.showsReminder ? 1 : 0
                 visible: icon.hasReminder
-                RightClickGlyph {
+                property bool made: false
+                readonly property bool needed: icon.hasReminder
+                onNeededChanged: if (needed) made = true
+                Component.onCompleted: if (needed) made = true
+                Loader {
                     anchors.verticalCenter: parent.verticalCenter
-                    gesture: icon.hasReminder ? icon.reminder : "rightClick"
+                    active: reminderRow.made
+                    sourceComponent: RightClickGlyph {
+                        gesture: icon.hasReminder ? icon.reminder : "rightClick"
+                    }
                 }
-                Text {
-                    objectName: "reminderText"
+                Loader {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: CursorIconMetrics.reminderText()
-                    textFormat: Text.PlainText
-                    font: CursorIconMetrics.captionFont(icon.fontSize)
-                    color: "white"
-                    maximumLineCount: 1
+                    active: reminderRow.made
+                    sourceComponent: Text {
+                        objectName: "reminderText"
+                        text: CursorIconMetrics.reminderText()
+                        textFormat: Text.PlainText
+                        font: CursorIconMetrics.captionFont(icon.fontSize)
+                        color: "white"
+                        maximumLineCount: 1
+                    }
                 }
             }
         }
