@@ -156,6 +156,7 @@ Item {
         }
         function onClickGlyphChanged() {
             if (tourScript.hasClickGlyph) {
+                glyphFace.active = true
                 glyphOut.stop()
                 if (glyph.presence <= 0)
                     glyphSpot.jumpToPoint(tourScript.clickGlyphAt)
@@ -281,19 +282,31 @@ Item {
     }
 
     // ---- the glyph of the secondary click over the last click
-    ClickGlyph {
+    Item {
         id: glyph
         objectName: "tourClickGlyph"
         property real presence: 0
         readonly property rect frame: tourScript.glyphFrame(glyphSpot.point)
-        size: frame.width
-        gesture: PointerKind.gesture
+        width: frame.width
+        height: frame.width
         x: frame.x
         y: frame.y
         enabled: false
         visible: presence > 0.001
         opacity: Math.max(0, Math.min(1, presence))
         scale: 0.5 + 0.5 * presence
+
+        // Made by its file at the first click, then kept: every loop clicks again. Until then
+        // (and with reduced motion, for good) the badge does not exist.
+        Loader {
+            id: glyphFace
+            active: false
+            source: "ClickGlyph.qml"
+            onLoaded: {
+                item.size = Qt.binding(() => glyph.width)
+                item.gesture = Qt.binding(() => PointerKind.gesture)
+            }
+        }
     }
     DockSpringAnimator {
         id: glyphSpot
