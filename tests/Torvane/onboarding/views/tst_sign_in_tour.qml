@@ -135,6 +135,11 @@ Item {
             fuzzyCompare(glyph.width, 28 * s, 1e-6)
             fuzzyCompare(glyph.x, stop.x - 14 * s, 1e-6)
             fuzzyCompare(glyph.y, stop.y - 15 * s - 4 - 28 * s, 1e-6)
+            // The badge's picture, made at this first click, is scaled to the badge's size.
+            const badge = findChild(glyph, "clickGlyphPicture")
+            verify(badge, "the click's badge is drawn")
+            fuzzyCompare(badge.scale, 28 * s / 24, 1e-9)
+            compare(badge.gesture, PointerKind.gesture)
 
             // The card is made as it first opens: no part of it before.
             compare(findChild(card, "tourCardFace"), null)
