@@ -104,6 +104,27 @@ TestCase {
         compare(findChild(icon, "runningCircle").visible, false)
     }
 
+    // A run or a reminder that comes to an icon made without one shows as one made with it.
+    function test_a_run_or_a_reminder_set_later_shows_data() {
+        return [{tag: "a run", set: {isRunning: true}, child: "runningCircle", advance: 0},
+                {tag: "a reminder", set: {reminder: "rightClick"}, child: "reminderText",
+                 advance: 3100}]
+    }
+    function test_a_run_or_a_reminder_set_later_shows(data) {
+        const icon = make({ text: "open notes" })
+        for (const k in data.set)
+            icon[k] = data.set[k]
+        Probe.advance(data.advance)
+        const child = findChild(icon, data.child)
+        verify(child, data.child + " is there")
+        tryVerify(() => child.visible && child.width > 0, 1000)
+        if (data.child === "reminderText") {
+            compare(icon.showsReminder, true)
+            compare(child.text, CursorIconMetrics.reminderText())
+            compare(findChild(icon, "reminderRow").opacity, 1)
+        }
+    }
+
     function test_starts_with_the_reminder() {
         const icon = make({ text: "open notes", reminder: "rightClick", startsWithReminder: true })
         compare(icon.showsReminder, true)
