@@ -203,9 +203,12 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window, std::
     }
     auto queue = deps_.desktop.text;
     const bool developer = InSituDebug::developerMode();
+    // The hit tests made ahead go with the job: this frame, which may outlive the pass that
+    // awaits it, holds none of them.
     auto making = queue->run<Done>([queue, marks = std::move(marks), queryOf = std::move(queryOf),
                                     queries = std::move(queries), window, developer,
-                                    ahead](const ax::Accessibility* connection) mutable {
+                                    ahead = std::move(ahead)](
+                                       const ax::Accessibility* connection) mutable {
         auto here = window;
         if (connection) {
             here.element = queue->adopt(window.element);
