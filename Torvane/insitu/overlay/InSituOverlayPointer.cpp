@@ -556,8 +556,9 @@ void InSituOverlay::sampleTints() {
         if (!scales) {
             scales = platform::windows::applicationScreenScales();
         }
-        // The picture is in the display server's pixels, as the window's frame is.
-        of[id] = platform::windows::pixelsFromPoints(unionOf(lines), *scales);
+        // The picture is in the display server's pixels, as the window's frame is. The ids come
+        // in order, each after the last.
+        of.emplace_hint(of.end(), id, platform::windows::pixelsFromPoints(unionOf(lines), *scales));
     }
     if (of.empty()) {
         return;
@@ -566,32 +567,36 @@ void InSituOverlay::sampleTints() {
     const QRectF area = rectOf(target_->frame);
     QPointer<InSituOverlay> self(this);
     const auto marking = marking_;
-    std::set<ID> asked;
+    // The ids asked about, in order: the answer is gone through once, and the list moves into the
+    // callback rather than being copied with it.
+    std::vector<ID> asked;
+    asked.reserve(of.size());
     for (const auto& [id, rect] : of) {
-        asked.insert(id);
+        asked.push_back(id);
     }
-    sampler_->sample(*target_->id, area, std::move(of),
-                     [self, marking, asked](std::map<std::string, InSituTint> tints) {
-                         if (!self || self->marking_ != marking) {
-                             return;
-                         }
-                         std::map<ID, InSituTint> all;
-                         for (const auto& id : asked) {
-                             if (!self->places_.count(id)) {
-                                 continue;
-                             }
-                             const auto it = tints.find(id);
-                             if (it != tints.end()) {
-                                 all[id] = it->second;
-                                 self->untinted_.erase(id);
-                             } else {
-                                 // The neutral colour until a later pass reads it.
-                                 all[id] = InSituTint::fallback();
-                                 self->untinted_.insert(id);
-                             }
-                         }
-                         self->setTints(all);
-                     });
+    sampler_->sample(
+        *target_->id, area, std::move(of),
+        [self, marking, asked = std::move(asked)](std::map<std::string, InSituTint> tints) {
+            if (!self || self->marking_ != marking) {
+                return;
+            }
+            std::map<ID, InSituTint> all;
+            for (const auto& id : asked) {
+                if (!self->places_.count(id)) {
+                    continue;
+                }
+                const auto it = tints.find(id);
+                if (it != tints.end()) {
+                    all.emplace_hint(all.end(), id, it->second);
+                    self->untinted_.erase(id);
+                } else {
+                    // The neutral colour until a later pass reads it.
+                    all.emplace_hint(all.end(), id, InSituTint::fallback());
+                    self->untinted_.insert(id);
+                }
+            }
+            self->setTints(all);
+        });
 }
 
 } // namespace torvane::insitu
