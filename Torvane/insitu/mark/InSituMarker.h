@@ -211,7 +211,8 @@ private:
     std::uint64_t generation_ = 0;
     std::set<ID> placing_;
     std::set<ID> placingInPage_;
-    std::set<ID> listed_;
+    // The ids of the marks kept, as the last change left them, sorted.
+    std::vector<ID> listed_;
     std::set<ID> gone_;
     std::map<platform::ax::ProcessID, double> windowSnapshots_;
     std::set<ID> putAway_;

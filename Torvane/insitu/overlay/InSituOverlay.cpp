@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QWindow>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -243,12 +244,16 @@ void InSituOverlay::setTarget(std::optional<InSituWindow> target) {
 }
 
 void InSituOverlay::update() {
-    std::set<ID> drawable;
-    for (const auto* s : drawnSuggestions()) {
-        drawable.insert(s->id);
+    // The ids drawn, sorted: one block rather than one an id.
+    const auto drawn = drawnSuggestions();
+    std::vector<ID> drawable;
+    drawable.reserve(drawn.size());
+    for (const auto* s : drawn) {
+        drawable.push_back(s->id);
     }
+    std::sort(drawable.begin(), drawable.end());
     for (auto it = places_.begin(); it != places_.end();) {
-        if (drawable.count(it->first)) {
+        if (std::binary_search(drawable.begin(), drawable.end(), it->first)) {
             ++it;
             continue;
         }
