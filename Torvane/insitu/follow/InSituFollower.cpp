@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <numeric>
 
 namespace torvane::insitu {
 
@@ -425,7 +426,15 @@ void InSituFollower::follow(std::vector<Following> marks) {
     if (marks.empty()) {
         return;
     }
-    for (auto& f : marks) {
+    // Taken in the order of their ids, the new marks never move one another along the sorted
+    // list as they join it, only the marks followed before them; marks of one id keep their
+    // order, so the last still wins.
+    std::vector<std::size_t> order(marks.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&marks](std::size_t a, std::size_t b) { return marks[a].id < marks[b].id; });
+    for (const auto index : order) {
+        auto& f = marks[index];
         const auto& id = f.id;
         auto at = std::lower_bound(followed_.begin(), followed_.end(), id,
                                    [](const Mark& m, const ID& k) { return m.id < k; });
