@@ -58,11 +58,12 @@
 // steps (`own_steps_ms`, `ratio_own_steps`: the goal's figure, the words "converting, placing,
 // reporting"): reading and converting the pieces, asking, decoding the answer, attaching its marks
 // to words, the marker's calls into the overlay up to its layout, reporting, and the loop's turns
-// between the awaits. Timing an event takes two reads of the thread's clock (about 1 µs each), half
-// of which fall outside what they time: they are taken out of the own steps
-// (`clock_reads_per_pass`, `clock_read_us`; the ratio with them left in is printed beside). The
-// split passes' wholes are printed too, not beside the old figures: their timing costs them
-// hundreds of clock reads.
+// between the awaits, timed from the marker's call (the app the pass is over is found before it,
+// as the watcher finds the front app before it asks for a pass). Timing an event takes two reads of
+// the thread's clock (about 1 µs each), half of which fall outside what they time: they are taken
+// out of the own steps (`clock_reads_per_pass`, `clock_read_us`; the ratio with them left in is
+// printed beside). The split passes' wholes are printed too, not beside the old figures: their
+// timing costs them hundreds of clock reads.
 //
 // Beside the ratio, the same run times what 30 note windows made and closed bare would cost (each
 // shown note is a window of its own, and those alone weigh about as much as the conversion
@@ -485,6 +486,8 @@ private:
 };
 
 Spent timedPass(MarkerHarness& h, const OverlayWork& work, bool split) {
+    // The app is found by the pass's caller, the watcher, before it asks for a pass.
+    auto over = h.app();
     auto& app = TimedApplication::instance();
     app.splitting = split;
     const Spent before{Seconds{},
@@ -501,7 +504,7 @@ Spent timedPass(MarkerHarness& h, const OverlayWork& work, bool split) {
                        app.delivery,
                        app.reads};
     const auto cpu0 = threadCPU();
-    h.pass();
+    h.pass(std::move(over));
     app.platformWorkEnds();
     app.activationEnds();
     Spent out;

@@ -256,8 +256,11 @@ struct MarkerHarness : identity::test::KeptAnalytics {
         EXPECT_TRUE(found);
         return found.value_or(capture::RunningApp{});
     }
-    void pass(const std::string& screen = "7 Doc") {
-        finish(marker->mark(app(), screen, "ambient: the window changed", false));
+    void pass(const std::string& screen = "7 Doc") { pass(app(), screen); }
+    // A pass over an app found beforehand, as the watcher finds the front app before it asks
+    // for one.
+    void pass(capture::RunningApp over, const std::string& screen = "7 Doc") {
+        finish(marker->mark(std::move(over), screen, "ambient: the window changed", false));
         // The pass's panels show a few a turn: the pass is seen once they all have.
         runLoopUntil([this] { return !overlay->hasPanelsToShow(); });
     }
