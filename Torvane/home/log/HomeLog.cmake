@@ -22,6 +22,7 @@ qt_target_qml_sources(torvane_home QML_FILES
     log/HomeLogEntryView.qml
     log/HomeLogHeading.qml
     log/HomeLogHeadingLabel.qml
+    log/HomeLogHeadingIcon.qml
     log/HomeLogDayPicker.qml
     log/HomeLogCalendar.qml
     log/HomeLogCard.qml

@@ -14,8 +14,8 @@ AbstractButton {
     property bool tintsWhenOn: false
     property string tooltip
     property real zoom: 1
-    // A control of the log's headings: primary at rest (tertiary when disabled) on the
-    // headings' capsule, which shows while hovered.
+    // A control of the log's headings (HomeLogHeadingIcon, which lays it on the headings'
+    // capsule): primary at rest, tertiary when disabled.
     property bool headingStyle: false
 
     implicitWidth: 18 * zoom
@@ -26,14 +26,25 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.onPressAction: if (enabled) button.clicked()
-    FocusRing {
-        objectName: "homeLogIconFocusRing"
-        outset: 0
-        radius: 4
-        shown: button.visualFocus
+    // The keyboard's ring, made while the icon has it: a thread's rows make their icons each
+    // time the pointer comes to rest on one, and the keyboard reaches few of them.
+    Loader {
+        anchors.fill: parent
+        active: button.visualFocus
+        sourceComponent: FocusRing {
+            objectName: "homeLogIconFocusRing"
+            outset: 0
+            radius: 4
+            shown: true
+        }
     }
 
-    contentItem: Item {
+    // The pointing hand over the icon, given by the symbol's holder: an area that takes no
+    // button and no hover, so presses and hover reach the icon as before. Not a HoverHandler:
+    // this Qt keeps every one a hover reaches in a list it never empties.
+    contentItem: MouseArea {
+        acceptedButtons: Qt.NoButton
+        cursorShape: Qt.PointingHandCursor
         SymbolImage {
             anchors.centerIn: parent
             name: button.symbol
@@ -44,16 +55,14 @@ AbstractButton {
                  : Theme.secondary
         }
     }
-    // Made only for the headings' controls: a thread's rows make their icons each time the
-    // pointer comes to rest on one, and none of them shows the capsule.
-    background: Loader {
-        active: button.headingStyle
-        visible: active
-        sourceComponent: HomeLogHeadingLabel {
-            enabled: button.enabled
+    // The tooltip's settings are made the first time the pointer comes onto the icon: most of
+    // the icons a thread's rows make at each rest are never pointed at.
+    property bool tooltipBound: false
+    onHoveredChanged: {
+        if (hovered && !tooltipBound) {
+            tooltipBound = true
+            ToolTip.text = Qt.binding(() => button.tooltip)
+            ToolTip.visible = Qt.binding(() => button.hovered && button.tooltip !== "")
         }
     }
-    HoverHandler { cursorShape: Qt.PointingHandCursor }
-    ToolTip.visible: hovered && tooltip !== ""
-    ToolTip.text: tooltip
 }

@@ -36,19 +36,17 @@ ColumnLayout {
             Accessible.name: text
         }
         Item { Layout.fillWidth: true }
-        HomeLogActionIcon {
+        HomeLogHeadingIcon {
             objectName: "homeLogPreviousMonth"
             symbol: "chevron.left"
-            headingStyle: true
             text: "Previous month"
             implicitWidth: 24
             implicitHeight: 24
             onClicked: days.shift(-1)
         }
-        HomeLogActionIcon {
+        HomeLogHeadingIcon {
             objectName: "homeLogNextMonth"
             symbol: "chevron.right"
-            headingStyle: true
             text: "Next month"
             implicitWidth: 24
             implicitHeight: 24

@@ -79,10 +79,9 @@ Item {
             Layout.minimumWidth: implicitWidth
             spacing: 0
             Layout.rightMargin: -8.75 * heading.zoom
-            HomeLogActionIcon {
+            HomeLogHeadingIcon {
                 objectName: "homeLogPreviousDay"
                 symbol: "chevron.left"
-                headingStyle: true
                 text: "Previous day"
                 tooltip: "Previous day"
                 zoom: heading.zoom
@@ -97,10 +96,9 @@ Item {
                 zoom: heading.zoom
                 onPicked: day => heading.log.pickDay(day)
             }
-            HomeLogActionIcon {
+            HomeLogHeadingIcon {
                 objectName: "homeLogNextDay"
                 symbol: "chevron.right"
-                headingStyle: true
                 text: "Next day"
                 tooltip: "Next day"
                 zoom: heading.zoom

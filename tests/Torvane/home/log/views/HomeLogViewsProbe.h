@@ -5,7 +5,10 @@
 
 #include "tests/Torvane/home/HomeHarness.h"
 
+#include <QCursor>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QVariantList>
 #include <memory>
 
@@ -121,6 +124,10 @@ public:
     // The feed no longer holds any suggestion.
     Q_INVOKABLE void dropSuggestions() {
         harness().setSuggestions(std::vector<torvane::contracts::Suggestion>{});
+    }
+    // The shape of the pointer over the item's window, as the window last set it.
+    Q_INVOKABLE int cursorShape(QQuickItem* item) const {
+        return item && item->window() ? int(item->window()->cursor().shape()) : -1;
     }
     Q_INVOKABLE int received(const QString& method) {
         return int(harness().chat.received(method.toStdString()));

@@ -189,6 +189,61 @@ Item {
                 grabImage(screen).save(Probe.picturePath().replace(".png", "-icon-focus.png"))
         }
 
+        // An icon under the pointer shows the pointing hand and its tooltip above it, following
+        // its text while shown; a disabled one its tooltip under the arrow; between two icons
+        // and once the pointer leaves, the arrow and no tooltip.
+        function test_4c_the_hand_and_the_tooltip_of_an_icon_under_the_pointer() {
+            settle()
+            const card = find("homeLogCard-new")
+            mouseMove(card, card.width / 2, card.height / 2)
+            tryVerify(() => shown("homeLogIcon-more", card.parent).length === 1)
+            const more = shown("homeLogIcon-more", card.parent)[0]
+            const archive = shown("homeLogIcon-hide_thread", card.parent)[0]
+            const next = shown("homeLogNextDay").find(arrow => arrow.enabled)
+            const previous = shown("homeLogPreviousDay").find(arrow => !arrow.enabled)
+            verify(archive && next && previous)
+            const left = more.x < archive.x ? more : archive
+            const right = left === more ? archive : more
+            const gap = left.mapToItem(screen, left.width + (right.x - left.x - left.width) / 2,
+                                       left.height / 2)
+            const cases = [
+                { tag: "More actions", item: more, hand: true, tip: "More actions" },
+                { tag: "Archive", item: archive, hand: true, tip: "Archive thread" },
+                { tag: "between two icons", at: gap, hand: false },
+                { tag: "a day arrow", item: next, hand: true, tip: "Next day" },
+                { tag: "a disabled day arrow", item: previous, hand: false, tip: "Previous day" },
+            ]
+            // One tooltip serves every icon: read through an icon that stays.
+            const tip = () => next.ToolTip.toolTip
+            for (const c of cases) {
+                if (c.item)
+                    mouseMove(c.item, c.item.width / 2, c.item.height / 2)
+                else
+                    mouseMove(screen, c.at.x, c.at.y)
+                tryVerify(() => Probe.cursorShape(screen)
+                                === (c.hand ? Qt.PointingHandCursor : Qt.ArrowCursor),
+                          2000, c.tag + ": cursor " + Probe.cursorShape(screen))
+                if (c.tip) {
+                    tryVerify(() => tip().visible && tip().parent === c.item, 2000, c.tag)
+                    compare(tip().text, c.tip, c.tag)
+                } else {
+                    tryVerify(() => !tip().visible, 2000, c.tag)
+                }
+            }
+            // A tooltip changed while shown shows the new text; an empty one shows none.
+            mouseMove(next, next.width / 2, next.height / 2)
+            tryVerify(() => tip().visible && tip().parent === next)
+            next.tooltip = "Next day, Friday"
+            compare(tip().text, "Next day, Friday")
+            next.tooltip = ""
+            tryVerify(() => !tip().visible)
+            next.tooltip = "Next day"
+            tryVerify(() => tip().visible && tip().text === "Next day")
+            mouseMove(screen, screen.width - 2, screen.height - 2)
+            tryVerify(() => !tip().visible)
+            tryVerify(() => Probe.cursorShape(screen) === Qt.ArrowCursor)
+        }
+
         // The menu is made on the first press of "More actions"; choosing "Delete" in it asks
         // the card's question.
         function test_4b_more_actions_menu_deletes_after_asking() {
