@@ -51,7 +51,6 @@ HomeToolbarButton {
             popup.open()
         })
     }
-    HoverHandler { cursorShape: Qt.PointingHandCursor }
 
     Popup {
         id: popup

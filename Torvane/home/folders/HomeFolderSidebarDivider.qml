@@ -29,7 +29,13 @@ Item {
         width: 9
         height: parent.height
         anchors.horizontalCenter: parent.horizontalCenter
-        HoverHandler { cursorShape: Qt.SizeHorCursor }
+        // Not a HoverHandler, which this Qt keeps on a list while the pointer rests anywhere in
+        // the window (see MessageRowHoverTracking): an area that takes no button and no hover.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.NoButton
+            cursorShape: Qt.SizeHorCursor
+        }
         DragHandler {
             id: drag
             target: null

@@ -112,7 +112,14 @@ AbstractButton {
             }
         }
     }
-    HoverHandler { cursorShape: Qt.PointingHandCursor }
+    // The pointing hand from an area that takes no button and no hover: not a HoverHandler, which
+    // this Qt keeps on a list while the pointer rests anywhere in the window (see
+    // MessageRowHoverTracking).
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.NoButton
+        cursorShape: Qt.PointingHandCursor
+    }
     MessageTooltipPresenter {
         text: button.text
         hovered: button.hovered && !menu.opened

@@ -44,8 +44,12 @@ AbstractButton {
                    : button.hovered ? Theme.foreground : Theme.secondary
         }
     }
-    HoverHandler {
-        enabled: button.enabled
+    // The pointing hand from an area that takes no button and no hover: not a HoverHandler, which
+    // this Qt keeps on a list while the pointer rests anywhere in the window (see
+    // MessageRowHoverTracking).
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.NoButton
         cursorShape: Qt.PointingHandCursor
     }
     MessageTooltipPresenter {

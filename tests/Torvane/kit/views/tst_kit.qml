@@ -296,6 +296,15 @@ Item {
     // A control whose tooltip carries a title from elsewhere, and a text the kit means to draw
     // formatted, each with an image on this machine's probe server.
     Component {
+        id: homeToolbarButton
+        HomeToolbarButton {
+            x: 400
+            y: 300
+            systemName: "xmark"
+            text: "Close chat"
+        }
+    }
+    Component {
         id: tipped
         Button {
             property int port
@@ -428,6 +437,29 @@ Item {
                       "the pointer is " + data.cursor + ", not " + probe.cursorShape(root))
             mouseMove(root, 590, 390)
             tryVerify(() => !icon.hovered && !icon.tooltipShown, 2000, "the pointer left")
+            tryVerify(() => probe.cursorShape(root) === Qt.ArrowCursor, 2000, "the arrow away")
+        }
+
+        // Under the pointer a Home toolbar button is hovered, for its disc, and shows the pointing
+        // hand; a disabled one stays under the arrow; the arrow again once the pointer leaves.
+        function test_aHomeToolbarButtonUnderThePointer_data() {
+            return [
+                {tag: "enabled", enabled: true, cursor: Qt.PointingHandCursor},
+                {tag: "disabled", enabled: false, cursor: Qt.ArrowCursor},
+            ]
+        }
+        function test_aHomeToolbarButtonUnderThePointer(data) {
+            const button = createTemporaryObject(homeToolbarButton, root, {enabled: data.enabled})
+            button.hoverEnabled = true
+            mouseMove(root, 590, 390)
+            tryVerify(() => probe.cursorShape(root) === Qt.ArrowCursor, 2000, "the arrow first")
+            mouseMove(button, button.width / 2, button.height / 2)
+            if (data.enabled)
+                tryVerify(() => button.hovered, 2000, "the button is hovered")
+            tryVerify(() => probe.cursorShape(root) === data.cursor, 2000,
+                      "the pointer is " + data.cursor + ", not " + probe.cursorShape(root))
+            mouseMove(root, 590, 390)
+            tryVerify(() => !button.hovered, 2000, "the pointer left")
             tryVerify(() => probe.cursorShape(root) === Qt.ArrowCursor, 2000, "the arrow away")
         }
 

@@ -7,6 +7,7 @@
 #include "tests/Torvane/home/folders/SidebarHarness.h"
 #include "tests/Torvane/home/folders/views/FolderStatusProbe.h"
 #include "tests/support/LoadedQmlFiles.h"
+#include "tests/support/WindowCursor.h"
 
 #include <QQmlEngine>
 #include <QStringList>
@@ -164,6 +165,10 @@ public:
         return out;
     }
     Q_INVOKABLE bool settle() { return harness_->settle(); }
+    // The shape of the pointer over the item's window, as the window last set it.
+    Q_INVOKABLE int cursorShape(QQuickItem* item) const {
+        return torvane::testing::windowCursorShape(item);
+    }
     // Whether the test's engine was asked for the QML file of this name.
     Q_INVOKABLE bool loaded(const QString& fileName) const { return files_.loaded(fileName); }
     torvane::testing::LoadedQmlFiles& files() { return files_; }

@@ -394,6 +394,35 @@ Item {
             compare(Probe.folders.sidebarWidth, 380, "hiding keeps the width")
         }
 
+        // The sidebar's controls show the pointer's shape under it: the pointing hand over the
+        // new-folder button and the folder options, the sideways arrows over the divider's
+        // handle; the arrow over a place row and over the new-folder button while it is off.
+        function test_thePointersShapeOverTheSidebarsControls_data() {
+            return [
+                {tag: "new folder", name: "newFolder", cursor: Qt.PointingHandCursor},
+                {tag: "folder options", name: "folderOptions", cursor: Qt.PointingHandCursor},
+                {tag: "the divider's handle", name: "folderSidebarHandle", cursor: Qt.SizeHorCursor},
+                {tag: "a place row", name: "placeHome", cursor: Qt.ArrowCursor},
+                {tag: "new folder while disconnected", name: "newFolder", offline: true,
+                 cursor: Qt.ArrowCursor},
+            ]
+        }
+        function test_thePointersShapeOverTheSidebarsControls(data) {
+            if (data.offline) {
+                Probe.link(false)
+                settle()
+            }
+            const item = find(data.name)
+            verify(item && item.visible, data.name)
+            mouseMove(screen, screen.width - 2, screen.height - 2)
+            tryVerify(() => Probe.cursorShape(screen) === Qt.ArrowCursor, 2000, "the arrow away")
+            mouseMove(item, item.width / 2, item.height / 2)
+            tryVerify(() => Probe.cursorShape(screen) === data.cursor, 2000,
+                      "the pointer is " + data.cursor + ", not " + Probe.cursorShape(screen))
+            mouseMove(screen, screen.width - 2, screen.height - 2)
+            tryVerify(() => Probe.cursorShape(screen) === Qt.ArrowCursor, 2000, "the arrow away")
+        }
+
         function test_atZoomTwo() {
             screen.zoom = 2
             settle()

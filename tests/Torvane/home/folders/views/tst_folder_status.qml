@@ -354,6 +354,8 @@ Item {
             mouseMove(paneButton, 18, 18)
             tryVerify(() => find("folderPaneButtonName").visible)
             tryVerify(() => paneButton.width > 36)
+            tryVerify(() => Probe.cursorShape(paneButton) === Qt.PointingHandCursor, 2000,
+                      "the pointing hand, not " + Probe.cursorShape(paneButton))
             compare(paneButton.paneState.folderName, "Other")
             // Filed from the pane button: never lit.
             mouseClick(paneButton)

@@ -4,11 +4,9 @@
 // asked.
 
 #include "tests/Torvane/home/HomeHarness.h"
+#include "tests/support/WindowCursor.h"
 
-#include <QCursor>
 #include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QVariantList>
 #include <memory>
 
@@ -127,7 +125,7 @@ public:
     }
     // The shape of the pointer over the item's window, as the window last set it.
     Q_INVOKABLE int cursorShape(QQuickItem* item) const {
-        return item && item->window() ? int(item->window()->cursor().shape()) : -1;
+        return torvane::testing::windowCursorShape(item);
     }
     Q_INVOKABLE int received(const QString& method) {
         return int(harness().chat.received(method.toStdString()));
