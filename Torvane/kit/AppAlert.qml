@@ -48,7 +48,7 @@ Rectangle {
                 font.pixelSize: Theme.title3
                 font.weight: Font.DemiBold
                 color: Theme.foreground
-                Accessible.role: Accessible.Heading
+                ControlRole.role: Accessible.Heading
                 Accessible.name: text
             }
             Label {

@@ -36,7 +36,7 @@ ColumnLayout {
         font.family: Theme.fontFamily
         font.pixelSize: Theme.headline
         font.weight: Font.DemiBold
-        Accessible.role: Accessible.Heading
+        ControlRole.role: Accessible.Heading
         Accessible.name: text
     }
     RowLayout {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Torvane.Kit
 
 // One section of a settings page: an optional header, the rows on a rounded plate, and an
 // optional footer.
@@ -20,7 +21,7 @@ ColumnLayout {
         textFormat: Text.PlainText
         font.bold: true
         color: section.headerHighlighted ? palette.highlight : palette.windowText
-        Accessible.role: Accessible.Heading
+        ControlRole.role: Accessible.Heading
         Accessible.name: text
     }
     Rectangle {

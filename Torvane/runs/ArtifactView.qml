@@ -146,7 +146,7 @@ ColumnLayout {
                         checked: view.model.hasSelectedRevision
                                  && view.model.selectedRevision === modelData
                         font.pixelSize: Theme.caption
-                        Accessible.role: Accessible.RadioButton
+                        ControlRole.role: Accessible.RadioButton
                         Accessible.name: text
                         Accessible.checkable: true
                         Accessible.checked: checked

@@ -38,7 +38,7 @@ Control {
 
     objectName: own ? "ownAnswer" : "option:" + label
     padding: isRow ? 0 : 4 * zoom
-    Accessible.role: Accessible.Grouping
+    ControlRole.role: Accessible.Grouping
     Accessible.name: own ? "Answer in your own words" : label
 
     HoverHandler { id: hover }

@@ -70,7 +70,7 @@ SettingsSection {
             Layout.fillWidth: true
             text: "Re-encrypting your workspace\u2026"
             textFormat: Text.PlainText
-            Accessible.role: Accessible.ProgressBar
+            ControlRole.role: Accessible.ProgressBar
             Accessible.name: text
         }
     }

@@ -45,7 +45,7 @@ ScrollView {
                     objectName: "link_" + modelData
                     Layout.fillWidth: true
                     padding: 4
-                    Accessible.role: Accessible.Button
+                    ControlRole.role: Accessible.Button
                     Accessible.name: root.hub.destinationTitle(modelData)
                     Accessible.description: root.faces[modelData][1]
                     Accessible.onPressAction: link.clicked()

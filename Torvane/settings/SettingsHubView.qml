@@ -150,7 +150,7 @@ Item {
                                     font.pixelSize: Theme.caption
                                     font.weight: Font.DemiBold
                                     color: Theme.secondary
-                                    Accessible.role: Accessible.Heading
+                                    ControlRole.role: Accessible.Heading
                                     Accessible.name: text
                                 }
                                 Repeater {
@@ -226,7 +226,7 @@ Item {
                     font.pixelSize: Theme.title3
                     font.weight: Font.DemiBold
                     elide: Text.ElideRight
-                    Accessible.role: Accessible.Heading
+                    ControlRole.role: Accessible.Heading
                     Accessible.name: text
                 }
                 Button {

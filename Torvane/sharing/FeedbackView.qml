@@ -60,7 +60,7 @@ Item {
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.largeTitle
                 font.weight: Font.DemiBold
-                Accessible.role: Accessible.Heading
+                ControlRole.role: Accessible.Heading
                 Accessible.name: text
             }
             Label {

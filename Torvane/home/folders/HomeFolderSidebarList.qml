@@ -334,7 +334,7 @@ Item {
                             }
                             enabled: list.sidebar.canEdit
                             text: list.sidebar.folderMenuHelp
-                            Accessible.role: Accessible.ButtonMenu
+                            ControlRole.role: Accessible.ButtonMenu
                             Accessible.name: "Folder actions: " + cell.title
                             Accessible.description: text
                             onClicked: folderMenu.openFor(cell.folderID, menuButton)

@@ -84,7 +84,7 @@ Rectangle {
             opacity: row.on ? 1 : 0.5
             implicitHeight: 24
             implicitWidth: chipRow.implicitWidth + 16
-            Accessible.role: Accessible.ButtonMenu
+            ControlRole.role: Accessible.ButtonMenu
             Accessible.name: (row.shown.name !== undefined ? row.shown.name : "") + ", "
                              + (row.shown.title !== undefined ? row.shown.title : "")
             Accessible.onPressAction: openMenu()

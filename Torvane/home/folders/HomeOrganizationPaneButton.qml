@@ -42,7 +42,7 @@ AbstractButton {
         shown: button.visualFocus
     }
     hoverEnabled: true
-    Accessible.role: Accessible.ButtonMenu
+    ControlRole.role: Accessible.ButtonMenu
     Accessible.name: text
     Accessible.description: shown.folderName
     Accessible.onPressAction: button.clicked()

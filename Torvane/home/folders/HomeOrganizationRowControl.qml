@@ -30,7 +30,7 @@ AbstractButton {
         shown: control.visualFocus
     }
     text: slot.folderName
-    Accessible.role: Accessible.ButtonMenu
+    ControlRole.role: Accessible.ButtonMenu
     Accessible.name: "Move to folder: " + slot.folderName
     Accessible.onPressAction: openMenu()
     onClicked: openMenu()

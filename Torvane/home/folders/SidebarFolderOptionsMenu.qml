@@ -53,7 +53,7 @@ AbstractButton {
         outset: 0
         shown: button.visualFocus
     }
-    Accessible.role: Accessible.ButtonMenu
+    ControlRole.role: Accessible.ButtonMenu
     Accessible.name: text
     Accessible.onPressAction: button.clicked()
     onClicked: {
@@ -89,7 +89,7 @@ AbstractButton {
         enabled: false
         height: implicitHeight
         font: HomeFonts.font("caption", 1, Font.DemiBold)
-        Accessible.role: Accessible.Heading
+        ControlRole.role: Accessible.Heading
         Accessible.name: text
     }
     // A check item with its note on a second line.

@@ -50,7 +50,7 @@ Item {
             font.pixelSize: Theme.headline * toolbar.zoom
             font.weight: Font.DemiBold
             color: toolbar.appearsActive ? Theme.foreground : Theme.tertiary
-            Accessible.role: Accessible.Heading
+            ControlRole.role: Accessible.Heading
             Accessible.name: text
             ToolTip.visible: titleHover.hovered && truncated
             ToolTip.text: text

@@ -23,7 +23,7 @@ ColumnLayout {
             text: "Home filters"
             font.pixelSize: Theme.headline
             font.weight: Font.DemiBold
-            Accessible.role: Accessible.Heading
+            ControlRole.role: Accessible.Heading
             Accessible.name: text
         }
         Item { Layout.fillWidth: true }

@@ -108,7 +108,7 @@ Item {
                     font.weight: Font.DemiBold
                     color: Theme.foreground
                     elide: Text.ElideRight
-                    Accessible.role: Accessible.Heading
+                    ControlRole.role: Accessible.Heading
                     Accessible.name: text
                     ToolTip.visible: titleHover.hovered && truncated
                     ToolTip.text: text

@@ -90,7 +90,7 @@ Control {
     objectName: "home"
     padding: 0
     font: HomeFonts.defaultFont(zoom)
-    Accessible.role: Accessible.Pane
+    ControlRole.role: Accessible.Pane
     Accessible.name: "Home"
 
     background: Rectangle { color: Theme.background }

@@ -18,7 +18,7 @@ Button {
     signal picked(string value)
 
     text: shownLabel
-    Accessible.role: Accessible.ComboBox
+    ControlRole.role: Accessible.ComboBox
     Accessible.name: name
     Accessible.description: shownLabel
     Accessible.onPressAction: menu.open()
@@ -74,7 +74,7 @@ Button {
                     text: modelData.label
                     contentItem: ControlText {}
                     highlighted: modelData.value === picker.value
-                    Accessible.role: Accessible.MenuItem
+                    ControlRole.role: Accessible.MenuItem
                     Accessible.name: modelData.label
                     Accessible.onPressAction: clicked()
                     onClicked: {

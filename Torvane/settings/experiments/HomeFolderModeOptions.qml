@@ -30,7 +30,7 @@ ColumnLayout {
                     highlighted: checked
                     enabled: options.model.homeUsable
                     contentItem: ControlText {}
-                    Accessible.role: Accessible.RadioButton
+                    ControlRole.role: Accessible.RadioButton
                     Accessible.name: modelData.label
                     Accessible.onPressAction: pick()
                     onClicked: pick()

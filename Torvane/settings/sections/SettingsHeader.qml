@@ -15,6 +15,6 @@ Label {
     font.pixelSize: Theme.headline
     font.weight: Font.DemiBold
     color: highlighted ? Theme.accent : Theme.foreground
-    Accessible.role: Accessible.Heading
+    ControlRole.role: Accessible.Heading
     Accessible.name: text
 }

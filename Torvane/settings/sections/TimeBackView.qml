@@ -24,7 +24,7 @@ ColumnLayout {
         font.pixelSize: Theme.body
         font.weight: Font.DemiBold
         color: Theme.foreground
-        Accessible.role: Accessible.Heading
+        ControlRole.role: Accessible.Heading
         Accessible.name: "What would you do torvane?"
     }
     ColumnLayout {
@@ -96,7 +96,7 @@ ColumnLayout {
             font.pixelSize: Theme.headline
             font.weight: Font.DemiBold
             color: Theme.foreground
-            Accessible.role: Accessible.Heading
+            ControlRole.role: Accessible.Heading
             Accessible.name: text
         }
         Repeater {

@@ -51,7 +51,7 @@ Popup {
             font.pixelSize: Theme.largeTitle
             font.weight: Font.DemiBold
             color: Theme.foreground
-            Accessible.role: Accessible.Heading
+            ControlRole.role: Accessible.Heading
             Accessible.name: text
         }
         Label {

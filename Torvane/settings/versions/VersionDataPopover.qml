@@ -37,7 +37,7 @@ Popup {
         clip: true
         contentWidth: availableWidth
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
-        Accessible.role: Accessible.Dialog
+        ControlRole.role: Accessible.Dialog
         Accessible.name: "Where state is kept"
 
         ColumnLayout {

@@ -58,7 +58,7 @@ RowLayout {
         hoverEnabled: true
         implicitWidth: 20
         implicitHeight: 20
-        Accessible.role: Accessible.ButtonMenu
+        ControlRole.role: Accessible.ButtonMenu
         Accessible.name: text
         Accessible.onPressAction: if (enabled) clicked()
         onClicked: menu.opened ? menu.close() : menu.popup(more, more.width - menu.width, more.height)

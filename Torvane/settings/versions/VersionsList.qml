@@ -145,7 +145,7 @@ ColumnLayout {
                             text: "More"
                             focusPolicy: Qt.NoFocus
                             hoverEnabled: true
-                            Accessible.role: Accessible.ButtonMenu
+                            ControlRole.role: Accessible.ButtonMenu
                             Accessible.name: text
                             Accessible.description: row.name
                             Accessible.onPressAction: if (enabled) clicked()

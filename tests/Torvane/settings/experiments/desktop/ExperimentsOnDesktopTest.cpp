@@ -38,6 +38,7 @@
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SettingsPlugin)
@@ -209,8 +210,12 @@ TEST_F(ExperimentsOnDesktop, TheDeveloperTabOpensThePageWhoseControlsAreNamedSta
     need("Folder colors", shows);
     need("Open thread", [](const Heard& e) { return e.value.has_value(); });
     // The two modes are radio buttons that say which one is chosen.
-    need("Manual", [](const Heard& e) { return shows(e) && e.has("checked"); });
-    need("Auto", [](const Heard& e) { return shows(e) && !e.has("checked"); });
+    for (const auto& mode : {std::pair{"Manual", true}, std::pair{"Auto", false}}) {
+        const auto heard = need(mode.first, [&](const Heard& e) {
+            return shows(e) && e.has("checked") == mode.second;
+        });
+        EXPECT_EQ(heard.role, "AXRadioButton") << mode.first;
+    }
     need("Show", shows);
     need("Offer it after", shows);
     picture("home");
