@@ -32,7 +32,7 @@ RowLayout {
         objectName: "pickerButton"
         Layout.fillWidth: true
         text: picker.shownLabel
-        ControlRole.role: Accessible.ComboBox
+        Accessible.role: Accessible.ComboBox
         Accessible.name: picker.label
         Accessible.description: picker.shownLabel
         Accessible.onPressAction: menu.open()
@@ -77,7 +77,7 @@ RowLayout {
                         text: modelData.label
                         contentItem: ControlText {}
                         highlighted: modelData.value === picker.value
-                        ControlRole.role: Accessible.MenuItem
+                        Accessible.role: Accessible.MenuItem
                         Accessible.name: modelData.label
                         Accessible.onPressAction: clicked()
                         onClicked: {
