@@ -131,7 +131,7 @@ protected:
     }
     void openPage() {
         press(need("AXRow", "Developer"));
-        press(need("AXRow", "Versions"));
+        press(need("AXButton", "Versions"));
         ASSERT_TRUE(spinUntil([&] { return pane() && !pane()->working() && pane()->status(); }));
     }
 
