@@ -117,11 +117,14 @@ protected:
     std::size_t received(const std::string& method) {
         return session::testing::received(a.session(), method).size();
     }
-    void openGenerationPage() {
+    // The developer page's link is pressed as the button it declares itself. False when the
+    // page never opened: each later lookup would only wait out its own deadline, together longer
+    // than the test may run.
+    bool openGenerationPage() {
         open("settings");
         press(need("Torvane Settings", "AXRow", "Developer"));
-        press(need("Torvane Settings", "AXRow", "Suggestion Diagnostics"));
-        need("Torvane Settings", "AXStaticText", "Suggestion Diagnostics");
+        press(need("Torvane Settings", "AXButton", "Suggestion Diagnostics"));
+        return !need("Torvane Settings", "AXStaticText", "Suggestion Diagnostics").name.empty();
     }
 
     AppHarness a;
@@ -129,7 +132,7 @@ protected:
 };
 
 TEST_F(SuggestionsOnDesktop, TheGenerationPageReadsOutTheFeedAndItsToolbarRunsTheTriggers) {
-    openGenerationPage();
+    ASSERT_TRUE(openGenerationPage());
     const std::string s = "Torvane Settings";
     need(s, "AXStaticText", "Events until next query: 16");
     need(s, "AXStaticText", "Time until next query: Not scheduled");
@@ -226,7 +229,7 @@ protected:
 };
 
 TEST_F(EmptyFeedOnDesktop, WithoutAFeedThePageShowsItsEmptyState) {
-    openGenerationPage();
+    ASSERT_TRUE(openGenerationPage());
     need("Torvane Settings", "AXStaticText", "No generation details yet");
     EXPECT_FALSE(reader.find("Torvane Settings", "AXStaticText", "Events until next query: 0"));
     // It stands in the middle of the page, not at its leading edge.
