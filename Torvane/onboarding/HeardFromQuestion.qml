@@ -48,7 +48,7 @@ Column {
         text: "Choose\u2026"
         font.family: Theme.fontFamily
         font.pixelSize: Theme.body
-        Accessible.role: Accessible.ComboBox
+        ControlRole.role: Accessible.ComboBox
         Accessible.name: "How did you find us?"
         Accessible.description: text
         Accessible.onPressAction: answers.open()
@@ -141,7 +141,7 @@ Column {
                             contentItem: ControlText {}
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.body
-                            Accessible.role: Accessible.MenuItem
+                            ControlRole.role: Accessible.MenuItem
                             Accessible.name: modelData.label
                             Accessible.onPressAction: clicked()
                             Keys.onDownPressed: answers.focusRow(index + 1)

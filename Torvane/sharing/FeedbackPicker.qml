@@ -32,7 +32,7 @@ RowLayout {
         objectName: "pickerButton"
         Layout.fillWidth: true
         text: picker.shownLabel
-        Accessible.role: Accessible.ComboBox
+        ControlRole.role: Accessible.ComboBox
         Accessible.name: picker.label
         Accessible.description: picker.shownLabel
         Accessible.onPressAction: menu.open()
@@ -77,7 +77,7 @@ RowLayout {
                         text: modelData.label
                         contentItem: ControlText {}
                         highlighted: modelData.value === picker.value
-                        Accessible.role: Accessible.MenuItem
+                        ControlRole.role: Accessible.MenuItem
                         Accessible.name: modelData.label
                         Accessible.onPressAction: clicked()
                         onClicked: {

@@ -652,7 +652,7 @@ TEST_F(SetupStepsOnDesktop, TheWaitlistsAnswersOpenInsideTheWindowAtEverySizeAnd
         window->resize(920, height);
         ASSERT_TRUE(session::testing::spinUntil([&] { return window->height() == height; }));
         show("gate");
-        press(need("AXButton", "How did you find us?"));
+        press(need("AXPopUpButton", "How did you find us?"));
         // Every answer lies inside the window, whole, and inside the list's visible part.
         const QRectF inside(0, 0, window->width(), window->height());
         // The list's rows live in the popup's own layer, not under the step.
@@ -941,11 +941,11 @@ TEST_F(SetupStepsOnDesktop, EveryScreenOfTheFlowShowsAndTheLegalPageOpensInItsSh
     need("AXTextField", "Invite code");
     need("AXButton", "Paste");
     need("AXButton", "Join Torvane");
-    auto picker = need("AXButton", "How did you find us?");
+    auto picker = need("AXPopUpButton", "How did you find us?");
     picture("invite-gate");
     // The picker's items are there to choose once it opens.
     press(picker);
-    press(need("AXRow", "Google or YouTube"));
+    press(need("AXMenuItem", "Google or YouTube"));
     need("AXStaticText", "You\u2019ve moved up the waitlist. Thanks!");
     picture("invite-gate-answered");
 

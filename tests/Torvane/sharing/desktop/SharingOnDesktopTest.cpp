@@ -302,8 +302,8 @@ TEST_F(SharingOnDesktop, TheToolbarsFeedbackOpensTheFormAboutTheOpenChat) {
     need(feedbackTitle, "AXStaticText", "Send feedback");
     need(feedbackTitle, "AXCheckBox", "Include this chat");
     // The pickers drop their rows down; a row pressed is the choice.
-    need(feedbackTitle, "AXButton", "Did this task work?");
-    press(need(feedbackTitle, "AXButton", "Category"));
+    need(feedbackTitle, "AXPopUpButton", "Did this task work?");
+    press(need(feedbackTitle, "AXPopUpButton", "Category"));
     std::optional<Heard> idea;
     EXPECT_TRUE(spinUntil([&] {
         for (const auto& e : reader.elements(feedbackTitle)) {
@@ -314,6 +314,7 @@ TEST_F(SharingOnDesktop, TheToolbarsFeedbackOpensTheFormAboutTheOpenChat) {
         return idea.has_value();
     })) << "the category's rows never showed";
     if (idea) {
+        EXPECT_EQ(idea->role, "AXMenuItem") << "a picker's row is heard as the menu item it is";
         press(*idea);
         EXPECT_TRUE(spinUntil([&] {
             const auto all = actions();
@@ -406,7 +407,7 @@ TEST_F(SharingOnDesktop, TheHelpMenusFeedbackOpensAPlainForm) {
         return w && w->isExposed();
     }));
     need(feedbackTitle, "AXStaticText", "Send feedback");
-    EXPECT_FALSE(reader.find(feedbackTitle, "AXButton", "Did this task work?")
+    EXPECT_FALSE(reader.find(feedbackTitle, "AXPopUpButton", "Did this task work?")
                      .value_or(Heard{})
                      .has("showing"))
         << "no outcome without a chat";
