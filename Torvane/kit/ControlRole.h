@@ -6,6 +6,8 @@
 // plain text. A control whose role is not its type's own sets it here instead
 // (`ControlRole.role: Accessible.RadioButton`), and the role is written back each time the
 // control's Accessible.role is changed from it.
+// A Label is the exception over the accessibility bus: Qt 6.4 reports it as static text whatever
+// its Accessible.role says, kept or not; a heading a screen reader must hear as one is a Text.
 
 #include <QObject>
 #include <QQmlProperty>
