@@ -182,9 +182,10 @@ Item {
             verify(String(focused.objectName).startsWith("homeLogIcon-"),
                    "Tab moves to an icon, not to " + focused.objectName)
             verify(ring(focused).visible)
+            // An icon without the keyboard makes no ring at all, or keeps it hidden.
             const more = shown("homeLogIcon-more", card.parent)[0]
             if (more !== focused)
-                verify(!ring(more).visible)
+                verify(!ring(more) || !ring(more).visible)
             if (Probe.picturePath() !== "")
                 grabImage(screen).save(Probe.picturePath().replace(".png", "-icon-focus.png"))
         }
