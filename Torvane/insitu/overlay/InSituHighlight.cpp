@@ -157,12 +157,13 @@ void InSituTintSampler::sample(std::uint32_t window, const QRectF& area,
                 tints[key] = highlight::tint(background);
             }
         }
-        // Back on the GUI thread, where the sampler is looked at.
+        // Back on the GUI thread, where the sampler is looked at; the tints move on into the
+        // callback, which runs once.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, generation, done = std::move(done), tints = std::move(tints)] {
+            [self, generation, done = std::move(done), tints = std::move(tints)]() mutable {
                 if (self && self->generation_ == generation) {
-                    done(tints);
+                    done(std::move(tints));
                 }
             },
             Qt::QueuedConnection);
