@@ -204,6 +204,31 @@ TEST_F(MarkerTest, ALaterPassFindsAFollowedMarksPieceByItsElementNotItsText) {
     }
 }
 
+TEST_F(MarkerTest, ALaterPassTellsTheDeveloperWhichPiecesItsMarksAreOn) {
+    // In developer mode the outline of what was sent and the ask's log say which pieces the
+    // marks kept are on, as the host is told.
+    load({"Alpha words", "Beta words", "Gamma words"});
+    answers = {answer({suggestion("beta", 1, "Beta"), suggestion("gamma", 2, "Gamma")})};
+    pass();
+    answers = {answer({})};
+    pass();
+    EXPECT_EQ(justInTime.diagnostics().text,
+              "[0] Alpha words\n[1] (marked) Beta words\n[2] (marked) Gamma words");
+    const auto log = logs();
+    ASSERT_EQ(log.size(), 2u);
+    std::vector<std::pair<std::string, std::int64_t>> marked;
+    for (const auto& m : log[1].at("marked").as_array()) {
+        marked.emplace_back(m.at("id").as_string(), m.at("element").as_int64());
+    }
+    EXPECT_THAT(marked, ElementsAre(std::pair<std::string, std::int64_t>("beta", 1),
+                                    std::pair<std::string, std::int64_t>("gamma", 2)));
+    std::vector<bool> flagged;
+    for (const auto& e : log[1].at("elements").as_array()) {
+        flagged.push_back(e.at("marked").as_bool());
+    }
+    EXPECT_THAT(flagged, ElementsAre(false, true, true));
+}
+
 TEST_F(MarkerTest, AMarkDismissedWhileTheHostAnswersIsNotReportedAndItsAnchorGoes) {
     load({"Please send the quarterly report", "Meeting moved to Thursday"});
     answers = {answer({suggestion("a", 0, "quarterly report")})};
