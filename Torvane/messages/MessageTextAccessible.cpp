@@ -1,5 +1,6 @@
 #include "Torvane/messages/MessageTextAccessible.h"
 
+#include "Torvane/kit/AccessibleAttached.h"
 #include "Torvane/messages/MessageTextView.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -12,16 +13,6 @@
 namespace torvane::messages {
 
 namespace {
-
-// The Accessible attached object of an item, when QML gave it one.
-QObject* accessibleAttached(const QQuickItem* item) {
-    for (QObject* child : item->children()) {
-        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0) {
-            return child;
-        }
-    }
-    return nullptr;
-}
 
 // Items that take part in the accessibility tree: they have the attached object and are not
 // marked ignored.

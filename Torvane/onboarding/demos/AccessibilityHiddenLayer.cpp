@@ -1,5 +1,8 @@
 #include "Torvane/onboarding/demos/AccessibilityHiddenLayer.h"
 
+#include "Torvane/kit/AccessibleAttached.h"
+
+#include <QEvent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlProperty>
@@ -9,9 +12,15 @@ namespace torvane::onboarding::demos {
 
 namespace {
 
-// Sets the item's attached `Accessible.ignored`, made through the item's own QML context, where
-// the attached type's name is known.
+// Sets the item's attached `Accessible.ignored`, through the item's own QML context, where the
+// attached type's name is known. An item without the attached object is not on the bus and is
+// given none: most of a layer is plain pictures, and an attached object for each of them was
+// most of what a playing demo held. One made later arrives as a child of its item (see
+// eventFilter) and is hidden then.
 bool ignore(QQuickItem* item) {
+    if (!messages::accessibleAttached(item)) {
+        return false;
+    }
     QQmlContext* context = qmlContext(item);
     if (!context) {
         return false;
@@ -49,18 +58,24 @@ void AccessibilityHiddenLayer::setItem(QQuickItem* item) {
 }
 
 void AccessibilityHiddenLayer::watch(QQuickItem* item) {
-    // Each item is watched once: a connection keyed to this layer.
-    if (item->property("torvaneHiddenWatched").toBool()) {
-        for (QQuickItem* child : item->childItems()) {
-            watch(child);
-        }
-        return;
-    }
-    item->setProperty("torvaneHiddenWatched", true);
-    connect(item, &QQuickItem::childrenChanged, this, &AccessibilityHiddenLayer::scheduleHide);
+    // Each item is watched once: the connection is unique, and a filter installed again stays
+    // one filter.
+    connect(item, &QQuickItem::childrenChanged, this, &AccessibilityHiddenLayer::scheduleHide,
+            Qt::UniqueConnection);
+    item->installEventFilter(this);
     for (QQuickItem* child : item->childItems()) {
         watch(child);
     }
+}
+
+bool AccessibilityHiddenLayer::eventFilter(QObject* watched, QEvent* event) {
+    // An attached object made for an item after the tree was hidden (a text that changes while
+    // accessibility is on, a control completing, a read of its `Accessible`): it is added as the
+    // item's child before it is whole, so it is hidden after the turn as new items are.
+    if (event->type() == QEvent::ChildAdded) {
+        scheduleHide();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AccessibilityHiddenLayer::scheduleHide() {

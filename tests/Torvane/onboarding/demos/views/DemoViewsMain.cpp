@@ -2,6 +2,7 @@
 // singleton `Probe` of module DemoViewsTest: timers that move only when told, the motion
 // preference, and the accessible parts under an item.
 
+#include "Torvane/kit/AccessibleAttached.h"
 #include "Torvane/kit/AppStyle.h"
 #include "Torvane/kit/MotionPreference.h"
 #include "Torvane/kit/OverlayTimers.h"
@@ -69,16 +70,20 @@ public:
         return out;
     }
 
+    // Whether the item has an accessible part at all (its Accessible attached object), hidden
+    // or not. Asked from C++: a read of `Accessible` in QML would make one.
+    Q_INVOKABLE bool hasAccessiblePart(QQuickItem* item) const {
+        return item && messages::accessibleAttached(item);
+    }
+
 private:
     static void collect(QQuickItem* item, QStringList& out) {
-        for (QObject* child : item->children()) {
-            if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0 &&
-                !child->property("ignored").toBool()) {
-                const QString name = child->property("name").toString();
-                out << (name.isEmpty() ? QString::fromLatin1(item->metaObject()->className()) +
-                                             " " + item->objectName()
-                                       : name);
-            }
+        if (const QObject* part = messages::accessibleAttached(item);
+            part && !part->property("ignored").toBool()) {
+            const QString name = part->property("name").toString();
+            out << (name.isEmpty() ? QString::fromLatin1(item->metaObject()->className()) + " " +
+                                         item->objectName()
+                                   : name);
         }
         for (QQuickItem* child : item->childItems()) {
             collect(child, out);

@@ -153,6 +153,24 @@ Item {
             compare(Probe.accessibleParts(stage), [])
         }
 
+        // The stage's pictures, which are not on the bus, are given no accessible part to hide;
+        // a part made for one later (as a read of its `Accessible` makes one, or a text that
+        // changes while accessibility is on) is hidden once made.
+        function test_stageHidesPartsMadeLaterAndMakesNone() {
+            const stage = createTemporaryObject(stageComponent, top)
+            tryCompare(stage.button.Accessible, "ignored", true)
+            for (const name of ["demoStageCard", "demoScene", "demoStageBorder"]) {
+                const picture = find(stage, name)
+                verify(picture, name)
+                verify(!Probe.hasAccessiblePart(picture), name + " has no accessible part")
+            }
+            const scene = find(stage, "demoScene")
+            compare(scene.Accessible.name, "", "read, which makes the part")
+            verify(Probe.hasAccessiblePart(scene))
+            tryCompare(scene.Accessible, "ignored", true)
+            compare(Probe.accessibleParts(stage), [])
+        }
+
         function test_pointerLooksAndRings() {
             const rig = createTemporaryObject(pointerComponent, top)
             const arrow = find(rig, "demoPointerArrow")
