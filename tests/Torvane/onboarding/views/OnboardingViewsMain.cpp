@@ -195,6 +195,11 @@ void OnboardingProbe::beginRun() {
 
 void OnboardingProbe::setPermission(const QString& permission, bool granted) {
     auto* permissions = platform::desktopBackends().simulatedPermissions;
+    if (!permissions) {
+        // On a display server the real permission checks answer, which no test can grant.
+        qFatal("the onboarding views grant permissions on the simulated desktop: run them "
+               "without DISPLAY, off screen, as the suite does");
+    }
     if (permission == u"accessibility") {
         permissions->setAccessibility(granted);
     } else {
