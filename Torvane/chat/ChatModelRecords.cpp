@@ -4,6 +4,7 @@
 #include "Torvane/chat/ChatModel.h"
 #include "Torvane/chat/ChatModelSupport.h"
 #include "Torvane/contracts/SharedValue.h"
+#include "Torvane/core/FreedMemory.h"
 #include "Torvane/runtime/MainThreadHandoff.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 
@@ -323,12 +324,16 @@ bool ChatModel::compact(const std::string& chatID) {
     for (std::size_t i = 0; i < messages.size(); ++i) {
         onlyHere[i] = messages[i].isOnlyHolder();
     }
-    auto next = std::make_shared<Chat>(*held->second);
-    for (std::size_t i = 0; i < onlyHere.size(); ++i) {
-        if (onlyHere[i]) {
-            next->messages[i] = contracts::ChatMessage(*next->messages[i]);
+    // Made apart, so that its blocks lie together rather than one in each hole the views left.
+    std::shared_ptr<Chat> next;
+    makeTogether([&] {
+        next = std::make_shared<Chat>(*held->second);
+        for (std::size_t i = 0; i < onlyHere.size(); ++i) {
+            if (onlyHere[i]) {
+                next->messages[i] = contracts::ChatMessage(*next->messages[i]);
+            }
         }
-    }
+    });
     held->second = std::move(next);
     return true;
 }

@@ -1,6 +1,9 @@
 #include "Torvane/core/FreedMemory.h"
 
 #include <cstddef>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define TORVANE_HEAP_IS_GLIBCS 1
@@ -47,6 +50,33 @@ bool holdHeapThresholds() {
     constexpr int threshold = 128 * 1024;
     return mallopt(M_MMAP_THRESHOLD, threshold) == 1 && mallopt(M_TRIM_THRESHOLD, threshold) == 1;
 #else
+    return false;
+#endif
+}
+
+bool makeTogether(const std::function<void()>& make) {
+#ifdef TORVANE_HEAP_IS_GLIBCS
+    std::exception_ptr failure;
+    std::thread apart;
+    try {
+        apart = std::thread([&] {
+            try {
+                make();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        make();
+        return false;
+    }
+    apart.join();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return true;
+#else
+    make();
     return false;
 #endif
 }

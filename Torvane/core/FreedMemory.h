@@ -1,6 +1,8 @@
 #pragma once
 // Gives the system back the memory a large view freed when it closed.
 
+#include <functional>
+
 namespace torvane {
 
 // Hands back the heap pages that hold nothing but freed blocks, for the moment right after a
@@ -20,5 +22,13 @@ bool returnFreedMemory();
 // thread's heap then keeps as many pages as its largest read took. Called once, at start. False
 // where the program's allocator is not the C library's.
 bool holdHeapThresholds();
+
+// Runs `make` on a thread of its own and waits for it, for what is made to be kept once a large
+// view has gone (a closed thread's record made anew). The C library gives each thread a heap of
+// its own: what `make` allocates there lies together, whereas made here it would fill the holes
+// the view left among this heap's pages, a block in each, and keep every one of those pages. What
+// `make` throws is thrown here. True when it ran apart; where the program's allocator is not the
+// C library's, or no thread can be started, it runs here and answers false.
+bool makeTogether(const std::function<void()>& make);
 
 } // namespace torvane

@@ -1,10 +1,12 @@
 // The hand-back of a closed view's memory: after a large teardown the allocator keeps the last
 // block freed of every small size at hand, each alone in a page the view had filled; those pages
 // leave the process too, and the blocks still in use keep their contents. And a thread's heap,
-// once it has freed a large block, still gives back the free end its later blocks leave.
+// once it has freed a large block, still gives back the free end its later blocks leave. What is
+// made to be kept after a view has gone lies together, not in the holes the view left.
 
 #include "Torvane/core/FreedMemory.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <stdexcept>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
@@ -136,6 +139,66 @@ TEST(FreedMemory, AThreadsHeapGivesBackTheEndItFreesAfterALargeBlock) {
     const int left = residentPages(from, to);
     ASSERT_GT(filled, 0);
     EXPECT_LT(left, filled / 10) << filled << " pages filled, " << left << " left";
+}
+
+// The span of memory `blocks` of `size` bytes cover, from the first to the end of the last.
+std::size_t span(const std::vector<char*>& blocks, std::size_t size) {
+    const auto [low, high] = std::minmax_element(blocks.begin(), blocks.end(), std::less<>{});
+    return std::size_t(*high - *low) + size;
+}
+
+// A closed view leaves holes among the pages of this thread's heap, each between blocks that
+// stay; the record made anew then would take a hole each and keep all those pages. Made
+// together, its blocks lie side by side instead, and `make`'s failure reaches the caller.
+TEST(FreedMemory, WhatIsMadeTogetherLiesSideBySideAndNotInTheHolesAViewLeft) {
+    constexpr std::size_t block = 200;
+    // What stays of the view between two holes: most of a page.
+    constexpr std::size_t between = 3000;
+    constexpr std::size_t holes = 2000;
+    constexpr std::size_t made = 1000;
+    std::vector<char*> stay;
+    std::vector<char*> left;
+    for (std::size_t i = 0; i < holes; ++i) {
+        left.push_back(static_cast<char*>(std::malloc(block)));
+        stay.push_back(static_cast<char*>(std::malloc(between)));
+        std::memset(left.back(), 1, block);
+        std::memset(stay.back(), 1, between);
+    }
+    for (auto* b : left) {
+        std::free(b);
+    }
+    const auto makeRecord = [&](std::vector<char*>& into) {
+        for (std::size_t i = 0; i < made; ++i) {
+            into.push_back(static_cast<char*>(std::malloc(block)));
+            std::memset(into.back(), 2, block);
+        }
+    };
+    // Made here, as the record was: the blocks fill holes all over the view's pages.
+    std::vector<char*> here;
+    makeRecord(here);
+    std::vector<char*> together;
+    const bool apart = torvane::makeTogether([&] { makeRecord(together); });
+    EXPECT_EQ(together.size(), made);
+    const auto spanHere = span(here, block);
+    const auto spanTogether = span(together, block);
+    for (auto* b : here) {
+        std::free(b);
+    }
+    for (auto* b : together) {
+        EXPECT_EQ(b[0], 2);
+        std::free(b);
+    }
+    for (auto* b : stay) {
+        std::free(b);
+    }
+    EXPECT_THROW(torvane::makeTogether([] { throw std::runtime_error("no room"); }),
+                 std::runtime_error);
+    if (!apart) {
+        GTEST_SKIP() << "the program's allocator is not the C library's";
+    }
+    ASSERT_GT(spanHere, 4 * made * block) << "the blocks made here did not go to the holes";
+    EXPECT_LT(spanTogether, 2 * made * block)
+        << spanTogether << " bytes covered by " << made << " blocks of " << block;
 }
 
 } // namespace
