@@ -653,4 +653,9 @@ MessageListLayout::measured(const MessageListID& id) const {
     return std::nullopt;
 }
 
+const MessageListID* MessageListLayout::measuredID(const MessageListID& id) const {
+    const auto it = measuredHeights_.find(id);
+    return it != measuredHeights_.end() ? &it->first : nullptr;
+}
+
 } // namespace torvane::messages

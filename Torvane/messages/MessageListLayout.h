@@ -166,6 +166,9 @@ public:
     bool isConnected() const { return connected_; }
     // The measured height of an identity, if any, and the width it was measured at.
     std::optional<std::pair<double, double>> measured(const MessageListID& id) const;
+    // The identity equal to `id` that a measured height is kept under, if any: a row listed anew
+    // takes its key from it rather than holding the same key a second time.
+    const MessageListID* measuredID(const MessageListID& id) const;
     // Passes run so far.
     std::size_t passes() const { return passes_; }
     const std::optional<Position>& pendingPosition() const { return pendingPosition_; }

@@ -291,8 +291,10 @@ void MessageListView::rebuild() {
             idRoleNumber_ = model_->roleNames().key(idRole_.toUtf8(), -1);
         }
         // A row listed before at the same place, counted from the start or from the end (rows
-        // added at either end), keeps the key it was listed with: the list holds each row's key
-        // once for as long as the row stays, rather than a new copy of every key at each listing.
+        // added at either end), keeps the key it was listed with, and a row found at neither
+        // whose height is kept (one that left its place and came back) takes the key the height
+        // is kept under: the list holds each row's key once for as long as the row stays, rather
+        // than a new copy of every key at each listing.
         const auto& before = layout_->listed();
         const auto keptAt = [&](std::size_t at, const QString& key) -> const MessageListID* {
             for (const std::size_t old : {at, at + before.size() - count}) {
@@ -306,8 +308,16 @@ void MessageListView::rebuild() {
             const auto value = idRoleNumber_ >= 0 ? model_->index(r, 0).data(idRoleNumber_)
                                                   : QVariant(QString::number(r));
             auto key = value.toString();
-            const auto* kept = keptAt(ids.size(), key);
-            ids.push_back(kept ? *kept : MessageListID::message(std::move(key)));
+            if (const auto* kept = keptAt(ids.size(), key)) {
+                ids.push_back(*kept);
+                continue;
+            }
+            auto id = MessageListID::message(std::move(key));
+            if (const auto* measured = layout_->measuredID(id)) {
+                ids.push_back(*measured);
+            } else {
+                ids.push_back(std::move(id));
+            }
         }
     }
     if (footer_) {

@@ -61,22 +61,29 @@ std::vector<std::string> keys(const std::vector<MessageListID>& ids) {
     return out;
 }
 
-} // namespace
-
-// A row that stays, wherever rows are added, removed or renamed around it, keeps the key it was
-// listed with rather than a new copy read from the model at each listing (a long thread lists
-// all its rows at each turn); a row added or renamed is listed with its new key.
-TEST(MessageListView, ARowThatStaysKeepsTheKeyItWasListedWith) {
+// A list of 20-point rows under a header, 300 by 200.
+std::unique_ptr<QObject> listView(QQmlEngine& engine) {
     qmlRegisterType<MessageListView>("MessageListViewTest", 1, 0, "MessageListView");
-    QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport MessageListViewTest\n"
                       "MessageListView { width: 300; height: 200\n"
                       "    header: Item {}\n    delegate: Item { implicitHeight: 20 } }",
                       QUrl());
     std::unique_ptr<QObject> made(component.create());
+    EXPECT_TRUE(made) << component.errorString().toStdString();
+    return made;
+}
+
+} // namespace
+
+// A row that stays, wherever rows are added, removed or renamed around it, keeps the key it was
+// listed with rather than a new copy read from the model at each listing (a long thread lists
+// all its rows at each turn); a row added or renamed is listed with its new key.
+TEST(MessageListView, ARowThatStaysKeepsTheKeyItWasListedWith) {
+    QQmlEngine engine;
+    const auto made = listView(engine);
     auto* view = qobject_cast<MessageListView*>(made.get());
-    ASSERT_TRUE(view) << component.errorString().toStdString();
+    ASSERT_TRUE(view);
     IdentityModel model;
     model.ids = {"a", "b", "c", "d"};
     view->setModel(&model);
@@ -127,4 +134,36 @@ TEST(MessageListView, ARowThatStaysKeepsTheKeyItWasListedWith) {
             }
         }
     }
+}
+
+// A row that leaves its place and comes back is read anew from the model; once its height has
+// been measured, it takes the key that height is kept under rather than holding a second copy of
+// the same key for as long as it stays. A row never measured keeps the key read.
+TEST(MessageListView, ARowThatComesBackTakesTheKeyItsMeasuredHeightIsKeptUnder) {
+    QQmlEngine engine;
+    const auto made = listView(engine);
+    auto* view = qobject_cast<MessageListView*>(made.get());
+    ASSERT_TRUE(view);
+    IdentityModel model;
+    model.ids = {"a", "b", "c"};
+    view->setModel(&model);
+    auto* layout = view->layout();
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(keys(layout->listed()), (std::vector<std::string>{"<edge>", "a", "b", "c"}));
+    const auto c = layout->listed()[3];
+    layout->reportHeight(c, 40, 300);
+    layout->layoutPass();
+    ASSERT_TRUE(layout->measured(c));
+
+    model.remove(2);
+    model.remove(1);
+    model.insert(1, "b");
+    model.insert(2, "c");
+    const auto& listed = layout->listed();
+    ASSERT_EQ(keys(listed), (std::vector<std::string>{"<edge>", "a", "b", "c"}));
+    const auto* measured = layout->measuredID(listed[3]);
+    ASSERT_TRUE(measured);
+    EXPECT_EQ(listed[3].key.constData(), measured->key.constData()) << "c holds its key twice";
+    EXPECT_EQ(layout->measuredID(listed[2]), nullptr);
+    EXPECT_EQ(listed[2].key, QStringLiteral("b"));
 }
