@@ -74,17 +74,22 @@ std::unique_ptr<QObject> listView(QQmlEngine& engine) {
     return made;
 }
 
+// The list above over a model of string identities.
+class MessageListViewRows : public testing::Test {
+protected:
+    QQmlEngine engine;
+    std::unique_ptr<QObject> made = listView(engine);
+    MessageListView* view = qobject_cast<MessageListView*>(made.get());
+    IdentityModel model;
+};
+
 } // namespace
 
 // A row that stays, wherever rows are added, removed or renamed around it, keeps the key it was
 // listed with rather than a new copy read from the model at each listing (a long thread lists
 // all its rows at each turn); a row added or renamed is listed with its new key.
-TEST(MessageListView, ARowThatStaysKeepsTheKeyItWasListedWith) {
-    QQmlEngine engine;
-    const auto made = listView(engine);
-    auto* view = qobject_cast<MessageListView*>(made.get());
+TEST_F(MessageListViewRows, ARowThatStaysKeepsTheKeyItWasListedWith) {
     ASSERT_TRUE(view);
-    IdentityModel model;
     model.ids = {"a", "b", "c", "d"};
     view->setModel(&model);
     ASSERT_TRUE(view->layout());
@@ -139,12 +144,8 @@ TEST(MessageListView, ARowThatStaysKeepsTheKeyItWasListedWith) {
 // A row that leaves its place and comes back is read anew from the model; once its height has
 // been measured, it takes the key that height is kept under rather than holding a second copy of
 // the same key for as long as it stays. A row never measured keeps the key read.
-TEST(MessageListView, ARowThatComesBackTakesTheKeyItsMeasuredHeightIsKeptUnder) {
-    QQmlEngine engine;
-    const auto made = listView(engine);
-    auto* view = qobject_cast<MessageListView*>(made.get());
+TEST_F(MessageListViewRows, ARowThatComesBackTakesTheKeyItsMeasuredHeightIsKeptUnder) {
     ASSERT_TRUE(view);
-    IdentityModel model;
     model.ids = {"a", "b", "c"};
     view->setModel(&model);
     auto* layout = view->layout();
