@@ -40,15 +40,16 @@ Rectangle {
             anchors.margins: 20
             spacing: 12
 
-            Label {
+            Text {
                 width: parent.width
                 text: root.title
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
+                font.family: Theme.fontFamily
                 font.pixelSize: Theme.title3
                 font.weight: Font.DemiBold
                 color: Theme.foreground
-                ControlRole.role: Accessible.Heading
+                Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
             Label {

@@ -1,13 +1,14 @@
 #pragma once
-// The accessible role a control's QML gives it, kept. A Qt Quick control (and a Label, a text
-// field) writes its type's own role over its Accessible.role when it completes with
-// accessibility on and again whenever accessibility turns on, so that a screen reader hears a
-// radio button made from a plain button as a "push button" and a heading made from a label as
-// plain text. A control whose role is not its type's own sets it here instead
+// The accessible role a control's QML gives it, kept. A Qt Quick control (and a text field)
+// writes its type's own role over its Accessible.role when it completes with accessibility on
+// and again whenever accessibility turns on, so that a screen reader hears a radio button made
+// from a plain button as a "push button" and a menu's section header made from a menu item as a
+// menu item. A control whose role is not its type's own sets it here instead
 // (`ControlRole.role: Accessible.RadioButton`), and the role is written back each time the
 // control's Accessible.role is changed from it.
-// A Label is the exception over the accessibility bus: Qt 6.4 reports it as static text whatever
-// its Accessible.role says, kept or not; a heading a screen reader must hear as one is a Text.
+// A Label is no use here: over the accessibility bus Qt 6.4 reports it as static text whatever
+// its Accessible.role says, kept or not. A heading a screen reader must hear as one is a Text
+// with `Accessible.role: Accessible.Heading`, which no type writes over.
 
 #include <QObject>
 #include <QQmlProperty>

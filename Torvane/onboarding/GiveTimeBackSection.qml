@@ -30,13 +30,14 @@ ColumnLayout {
         implicitHeight: 1
         color: Theme.separator
     }
-    Label {
+    Text {
         text: "Give others time back too"
         textFormat: Text.PlainText
         font.family: Theme.fontFamily
         font.pixelSize: Theme.headline
         font.weight: Font.DemiBold
-        ControlRole.role: Accessible.Heading
+        color: Theme.foreground
+        Accessible.role: Accessible.Heading
         Accessible.name: text
     }
     RowLayout {

@@ -14,14 +14,18 @@ ColumnLayout {
     Layout.fillWidth: true
     spacing: 6
 
-    Label {
+    Text {
         Layout.fillWidth: true
         visible: section.header !== ""
         text: section.header
         textFormat: Text.PlainText
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.body
         font.bold: true
-        color: section.headerHighlighted ? palette.highlight : palette.windowText
-        ControlRole.role: Accessible.Heading
+        // Dimmed with the section while it cannot be used, as the window's text is.
+        color: !enabled ? Theme.tertiary
+                        : section.headerHighlighted ? Theme.accent : Theme.foreground
+        Accessible.role: Accessible.Heading
         Accessible.name: text
     }
     Rectangle {

@@ -143,14 +143,15 @@ Item {
                                 objectName: "results_" + modelData.tab
                                 Layout.fillWidth: true
                                 spacing: 2
-                                Label {
+                                Text {
                                     Layout.topMargin: 6
                                     text: section.modelData.title
                                     textFormat: Text.PlainText
+                                    font.family: Theme.fontFamily
                                     font.pixelSize: Theme.caption
                                     font.weight: Font.DemiBold
                                     color: Theme.secondary
-                                    ControlRole.role: Accessible.Heading
+                                    Accessible.role: Accessible.Heading
                                     Accessible.name: text
                                 }
                                 Repeater {
@@ -216,17 +217,19 @@ Item {
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                     onClicked: hubState.back()
                 }
-                Label {
+                Text {
                     objectName: "settingsTitle"
                     Layout.fillWidth: true
                     text: detailLoader.item && detailLoader.item.title !== undefined
                           && detailLoader.item.title !== "" && hubState.path.length > 0
                           ? detailLoader.item.title : hubState.navigationTitle
                     textFormat: Text.PlainText
+                    font.family: Theme.fontFamily
                     font.pixelSize: Theme.title3
                     font.weight: Font.DemiBold
+                    color: Theme.foreground
                     elide: Text.ElideRight
-                    ControlRole.role: Accessible.Heading
+                    Accessible.role: Accessible.Heading
                     Accessible.name: text
                 }
                 Button {

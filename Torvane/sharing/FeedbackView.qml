@@ -52,15 +52,17 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
-            Label {
+            Text {
                 objectName: "feedbackTitle"
                 Layout.fillWidth: true
                 text: form.title
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
+                font.family: Theme.fontFamily
                 font.pixelSize: Theme.largeTitle
                 font.weight: Font.DemiBold
-                ControlRole.role: Accessible.Heading
+                color: Theme.foreground
+                Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
             Label {

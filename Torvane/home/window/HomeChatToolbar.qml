@@ -39,7 +39,7 @@ Item {
         anchors.rightMargin: 8
         spacing: 8
 
-        Label {
+        Text {
             objectName: "chat-title"
             Layout.fillWidth: true
             text: bar.title
@@ -50,7 +50,7 @@ Item {
             font.pixelSize: Theme.headline * toolbar.zoom
             font.weight: Font.DemiBold
             color: toolbar.appearsActive ? Theme.foreground : Theme.tertiary
-            ControlRole.role: Accessible.Heading
+            Accessible.role: Accessible.Heading
             Accessible.name: text
             ToolTip.visible: titleHover.hovered && truncated
             ToolTip.text: text

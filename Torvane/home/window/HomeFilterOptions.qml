@@ -18,12 +18,14 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        Label {
+        Text {
             textFormat: Text.PlainText
             text: "Home filters"
+            font.family: Theme.fontFamily
             font.pixelSize: Theme.headline
             font.weight: Font.DemiBold
-            ControlRole.role: Accessible.Heading
+            color: Theme.foreground
+            Accessible.role: Accessible.Heading
             Accessible.name: text
         }
         Item { Layout.fillWidth: true }

@@ -97,7 +97,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 0
-                Label {
+                Text {
                     objectName: "listTitle"
                     Layout.fillWidth: true
                     Layout.maximumWidth: Math.ceil(implicitWidth)
@@ -108,7 +108,7 @@ Item {
                     font.weight: Font.DemiBold
                     color: Theme.foreground
                     elide: Text.ElideRight
-                    ControlRole.role: Accessible.Heading
+                    Accessible.role: Accessible.Heading
                     Accessible.name: text
                     ToolTip.visible: titleHover.hovered && truncated
                     ToolTip.text: text

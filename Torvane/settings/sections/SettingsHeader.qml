@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls
 import Torvane.Kit
 
 // A searchable section's header title: drawn in the accent colour while the settings search
 // points at its anchor, else as any header. Nothing else about it changes.
-Label {
+Text {
     id: header
     // The section's anchor ("phone", "meetings", …) and the anchor the search points at.
     property string anchor
@@ -15,6 +14,6 @@ Label {
     font.pixelSize: Theme.headline
     font.weight: Font.DemiBold
     color: highlighted ? Theme.accent : Theme.foreground
-    ControlRole.role: Accessible.Heading
+    Accessible.role: Accessible.Heading
     Accessible.name: text
 }

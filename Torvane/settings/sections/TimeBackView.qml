@@ -17,14 +17,14 @@ ColumnLayout {
     objectName: "time-back-summary"
     spacing: 18
 
-    Label {
+    Text {
         text: "What would you do <i>torvane?</i>"
         textFormat: Text.StyledText
         font.family: Theme.fontFamily
         font.pixelSize: Theme.body
         font.weight: Font.DemiBold
         color: Theme.foreground
-        ControlRole.role: Accessible.Heading
+        Accessible.role: Accessible.Heading
         Accessible.name: "What would you do torvane?"
     }
     ColumnLayout {
@@ -89,14 +89,14 @@ ColumnLayout {
             implicitHeight: 1
             color: Theme.separator
         }
-        Label {
+        Text {
             textFormat: Text.PlainText
             text: "A few ways to spend it"
             font.family: Theme.fontFamily
             font.pixelSize: Theme.headline
             font.weight: Font.DemiBold
             color: Theme.foreground
-            ControlRole.role: Accessible.Heading
+            Accessible.role: Accessible.Heading
             Accessible.name: text
         }
         Repeater {

@@ -43,7 +43,7 @@ Popup {
         spacing: 16
         Accessible.role: Accessible.Dialog
         Accessible.name: "Reconnect Google Workspace"
-        Label {
+        Text {
             textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: "Reconnect Google Workspace"
@@ -51,7 +51,7 @@ Popup {
             font.pixelSize: Theme.largeTitle
             font.weight: Font.DemiBold
             color: Theme.foreground
-            ControlRole.role: Accessible.Heading
+            Accessible.role: Accessible.Heading
             Accessible.name: text
         }
         Label {

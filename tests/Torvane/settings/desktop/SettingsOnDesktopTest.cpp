@@ -139,8 +139,10 @@ TEST_F(SettingsOnDesktop, TheHubShowsOnceSignedInItsTabsAndSearchAreReachableAnd
 
     // Pressing a tab opens its page.
     press(need("AXRow", "Privacy"));
+    // Under the page's title, its sections' headers, both heard as headings.
+    need("AXHeading", "Privacy");
     need("AXCheckBox", "Contribute data");
-    need("AXStaticText", "Sharing");
+    need("AXHeading", "Sharing");
     picture("privacy");
     press(need("AXRow", "Account"));
     need("AXButton", "Sign Out");
@@ -232,6 +234,8 @@ TEST_F(SettingsOnDesktop, ASearchListsItsResultsAndAChosenOneOpensItsRow) {
                               "Latest activity", "Offer to record meetings", "Contribute data"}) {
         need("AXRow", entry);
     }
+    // The results stand under their tab's name, heard as a heading (the page shows General).
+    need("AXHeading", "Privacy");
     picture("search");
     // Reading the bus runs the app's event loop, so the whole jump may pass during a read: the
     // highlights are recorded as they come.
@@ -277,11 +281,11 @@ TEST_F(SettingsOnDesktop, ItsFieldsTakeTheirTextFromTheBus) {
 TEST_F(SettingsOnDesktop, EachSectionStandsOnItsTabInItsPlace) {
     // Access: the permissions and Chrome, then Google Workspace and the synced folders.
     press(need("AXRow", "Access"));
-    need("AXStaticText", "Google Workspace");
+    need("AXHeading", "Google Workspace");
     need("AXButton", "Allow View Gmail");
-    need("AXStaticText", "Synced folders");
+    need("AXHeading", "Synced folders");
     need("AXButton", "Add\u2026");
-    need("AXStaticText", "From Torvane");
+    need("AXHeading", "From Torvane");
     need("AXButton", "Open");
     expectOrder(
         {"chromeSection", "googleWorkspaceSection", "syncedFoldersSection", "appFolderSection"});
@@ -297,14 +301,14 @@ TEST_F(SettingsOnDesktop, EachSectionStandsOnItsTabInItsPlace) {
 
     // Privacy: the meetings switch after the activity, before data contribution.
     press(need("AXRow", "Privacy"));
-    need("AXStaticText", "Meetings");
+    need("AXHeading", "Meetings");
     need("AXCheckBox", "Offer to record meetings", [](const Heard& e) { return e.has("checked"); });
     expectOrder({"activitySection", "meetingsSection", "sharingSection"});
     picture("privacy-meetings");
 
     // Account: the phone right after the account.
     press(need("AXRow", "Account"));
-    need("AXStaticText", "Phone");
+    need("AXHeading", "Phone");
     need("AXButton", "Connect phone");
     expectOrder({"accountSection", "phoneSection", "devicesSection"});
 }
@@ -312,9 +316,9 @@ TEST_F(SettingsOnDesktop, EachSectionStandsOnItsTabInItsPlace) {
 TEST_F(SettingsOnDesktop, TheTimeBackTabCountsTheChatsRunsAndShowsTheIdeas) {
     // Nothing saved yet: only the question.
     press(need("AXRow", "Time Back"));
-    need("AXStaticText", "What would you do torvane?");
+    need("AXHeading", "What would you do torvane?");
     const auto shows = [](const Heard& e) { return e.has("showing"); };
-    const auto ideas = reader.find(title, "AXStaticText", "A few ways to spend it");
+    const auto ideas = reader.find(title, "AXHeading", "A few ways to spend it");
     EXPECT_FALSE(ideas && shows(*ideas)) << "no ideas while nothing was saved";
 
     // A chat whose succeeded run saved 125 minutes; a suggestion never counts.
@@ -345,10 +349,11 @@ TEST_F(SettingsOnDesktop, TheTimeBackTabCountsTheChatsRunsAndShowsTheIdeas) {
     }));
     need("AXStaticText", "2 hours 5 minutes saved");
     need("AXStaticText", "Estimated across 1 completed execution \u00b7 All time");
-    need("AXStaticText", "A few ways to spend it", shows);
+    need("AXHeading", "A few ways to spend it", shows);
     need("AXStaticText", "Take a long lunch", shows);
     need("AXStaticText", "Learn something", shows);
     // Giving time back, after a divider: the invite link to copy.
+    need("AXHeading", "Give others time back too", shows);
     need("AXStaticText", "Your invite link", shows);
     picture("time-back");
 }

@@ -278,7 +278,7 @@ TEST_F(SharingOnDesktop, AMessageIsSharedInItsSheetAndAFailuresLinkOpensFeedback
         auto* w = a.app->window("feedback");
         return w && w->isExposed();
     }));
-    need(feedbackTitle, "AXStaticText", "Did something go wrong?");
+    need(feedbackTitle, "AXHeading", "Did something go wrong?");
     const auto& request = sharing::FeedbackRequests::shared().current();
     EXPECT_EQ(request.shown, "The link service is down.");
     EXPECT_EQ(request.chatID, "chat-1") << "the chat of the popover it showed in";
@@ -299,7 +299,7 @@ TEST_F(SharingOnDesktop, TheToolbarsFeedbackOpensTheFormAboutTheOpenChat) {
         auto* w = a.app->window("feedback");
         return w && w->isExposed();
     }));
-    need(feedbackTitle, "AXStaticText", "Send feedback");
+    need(feedbackTitle, "AXHeading", "Send feedback");
     need(feedbackTitle, "AXCheckBox", "Include this chat");
     // The pickers drop their rows down; a row pressed is the choice.
     need(feedbackTitle, "AXPopUpButton", "Did this task work?");
@@ -359,7 +359,7 @@ TEST_F(SharingOnDesktop, TheToolbarsFeedbackOpensTheFormAboutTheOpenChat) {
     const auto before = onScreen();
     ASSERT_TRUE(before);
     press(need(feedbackTitle, "AXButton", "Send"));
-    need(feedbackTitle, "AXStaticText", "Thanks for your feedback");
+    need(feedbackTitle, "AXHeading", "Thanks for your feedback");
     // The form goes with it: the window on the display takes the thanks' size at once, so
     // nothing of the form (its text, Cancel, Send) stays drawn below the thanks.
     // The form is a delegate of the window's content: found among the items, not the objects.
@@ -406,7 +406,7 @@ TEST_F(SharingOnDesktop, TheHelpMenusFeedbackOpensAPlainForm) {
         auto* w = a.app->window("feedback");
         return w && w->isExposed();
     }));
-    need(feedbackTitle, "AXStaticText", "Send feedback");
+    need(feedbackTitle, "AXHeading", "Send feedback");
     EXPECT_FALSE(reader.find(feedbackTitle, "AXPopUpButton", "Did this task work?")
                      .value_or(Heard{})
                      .has("showing"))

@@ -887,8 +887,9 @@ TEST_F(HomeInApp, ACardShowsItsMessageAsOneRenderedParagraph) {
 std::vector<std::string> headings(ScreenReader& reader) {
     std::vector<std::string> out;
     for (const auto& e : reader.elements(mainTitle)) {
-        // The log's day headings, not the folder sidebar's.
-        if (e.role == "AXHeading" && e.has("showing") && e.name != "Folders") {
+        // The log's day headings, not the folder sidebar's nor the title of the list shown.
+        if (e.role == "AXHeading" && e.has("showing") && e.name != "Folders" &&
+            e.name != "All chats") {
             out.push_back(e.name);
         }
     }

@@ -387,6 +387,7 @@ TEST_F(ShellOnDesktop, TheSharedChatsAlertsAnswerTheirButtons) {
     a.session().openSharedChat("share_a", "key-a");
     a.session().openSharedChat("share_b", "key-b");
     need(mainTitle, "AXWindow", "Open the shared chat?", showing);
+    need(mainTitle, "AXHeading", "Open the shared chat?", showing);
     press(need(mainTitle, "AXButton", "Not Now", showing));
     EXPECT_TRUE(spinUntil([&] { return a.session().sharedChatOfferText() == "share_b"; }))
         << "the next link is offered";
@@ -402,7 +403,7 @@ TEST_F(ShellOnDesktop, TheSharedChatsAlertsAnswerTheirButtons) {
         auto* w = a.app->window("feedback");
         return w && w->isExposed();
     }));
-    need("Send Feedback", "AXStaticText", "Did something go wrong?");
+    need("Send Feedback", "AXHeading", "Did something go wrong?");
     const auto& request = sharing::FeedbackRequests::shared().current();
     EXPECT_EQ(request.shown, "Torvane couldn't open the shared chat. This chat link is not valid.");
     EXPECT_EQ(request.trigger, sharing::FeedbackRequest::Trigger::error);

@@ -124,7 +124,7 @@ protected:
         open("settings");
         press(need("Torvane Settings", "AXRow", "Developer"));
         press(need("Torvane Settings", "AXButton", "Suggestion Diagnostics"));
-        return !need("Torvane Settings", "AXStaticText", "Suggestion Diagnostics").name.empty();
+        return !need("Torvane Settings", "AXHeading", "Suggestion Diagnostics").name.empty();
     }
 
     AppHarness a;
@@ -140,7 +140,7 @@ TEST_F(SuggestionsOnDesktop, TheGenerationPageReadsOutTheFeedAndItsToolbarRunsTh
     need(s, "AXStaticText", "Time until next pass: Not scheduled");
     for (const char* heading : {"Generation", "Slow pass", "Auto runs (2)", "Agent reasoning (1)",
                                 "Latest agent prefill"}) {
-        need(s, "AXStaticText", heading);
+        need(s, "AXHeading", heading);
     }
     need(s, "AXStaticText", "Summarise the unread mail");
     need(s, "AXStaticText", "The person books rooms on Mondays.");
@@ -158,7 +158,7 @@ TEST_F(SuggestionsOnDesktop, TheGenerationPageReadsOutTheFeedAndItsToolbarRunsTh
         need(s, "AXButton", "Auto-run now", [](const Heard& e) { return e.enabled; });
     press(autoRun);
     ASSERT_TRUE(spinUntil([&] { return received("suggestions.generateSlow") == 1; }));
-    need(s, "AXStaticText", "Auto runs (3)");
+    need(s, "AXHeading", "Auto runs (3)");
     const auto release = runtime::testing::await(
         session::AppSessionProbe(a.session())
             .runtime()

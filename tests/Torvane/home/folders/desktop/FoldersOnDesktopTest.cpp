@@ -494,7 +494,7 @@ TEST_F(FoldersOnDesktop, TheListTitleShowsTheFolderAndTheLogMarksChatsInItsColou
 
     // All chats: no folder in the title, the saved chat tinted in the accent colour.
     press(need("AXButton", "All chats", showing));
-    need("AXStaticText", "All chats", showing);
+    need("AXHeading", "All chats", showing);
     ASSERT_TRUE(spinUntil([&] { return marks("homeLogSavedTint").size() == 1; }));
     auto saved = marks("homeLogSavedTint");
     ASSERT_TRUE(saved.count("c1")) << "the saved chat is the one tinted";
@@ -507,7 +507,7 @@ TEST_F(FoldersOnDesktop, TheListTitleShowsTheFolderAndTheLogMarksChatsInItsColou
         return folders().scope() ==
                home::organization::Scope{home::organization::InFolder{"F-WORK"}};
     }));
-    need("AXStaticText", "Work", showing);
+    need("AXHeading", "Work", showing);
     const auto description = need("AXButton", "Reports, reviews and the plans for them", showing);
     auto* icon = itemNamed(root, "listFolderIcon");
     ASSERT_TRUE(icon);
@@ -748,6 +748,10 @@ TEST_F(FoldersOnDesktop, TheFolderOptions) {
     EXPECT_TRUE(need("AXMenuItem", "Manual file", showing).has("checked"));
     EXPECT_FALSE(need("AXMenuItem", "Auto file", showing).has("checked"));
     EXPECT_TRUE(need("AXMenuItem", "Show folder suggestions", showing).has("checked"));
+    // Each group of items under its header, heard as a heading.
+    for (const char* header : {"Folder settings", "Folder suggestions", "Sort actions"}) {
+        need("AXHeading", header, showing);
+    }
     picture("options-menu");
     const auto acts = [&] {
         return session::testing::sentParams(a.session(), "homeFolders.act").size();
