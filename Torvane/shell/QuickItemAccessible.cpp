@@ -1,22 +1,13 @@
 #include "Torvane/shell/QuickItemAccessible.h"
 
+#include "Torvane/kit/AccessibleAttached.h"
+
 #include <QQuickWindow>
-#include <QtQml/qqml.h>
 
 namespace torvane::shell {
 
 QObject* QuickItemAccessible::attachedOf(const QQuickItem* item) {
-    for (QObject* child : item->children()) {
-        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0) {
-            // An item can hold a stray one besides the one its QML sets: the engine knows which
-            // is the item's own, as Qt's accessibility reads it.
-            auto* mine = const_cast<QQuickItem*>(item);
-            QObject* own = qmlAttachedPropertiesObject(
-                mine, qmlAttachedPropertiesFunction(mine, child->metaObject()), false);
-            return own ? own : child;
-        }
-    }
-    return nullptr;
+    return messages::accessibleAttached(item);
 }
 
 QAccessibleInterface* QuickItemAccessible::parent() const {
