@@ -369,6 +369,19 @@ private:
     void coverChecked(const std::map<ID, std::string>& result);
     QCoro::Task<void> inAppCheck(std::vector<std::pair<ID, QRectF>> marks, Surroundings around,
                                  platform::ax::Element app, std::uint64_t generation);
+    // The reason a mark drawn at `bounds` is covered, or none, where it is known before the app
+    // is asked: its centre outside its region (none), or a window or panel over it.
+    std::optional<std::optional<std::string>> coverBeforeTheApp(const ID& id, const QRectF& bounds,
+                                                                const InSituAnchor& anchor,
+                                                                const Surroundings& around) const;
+    // The verdict kept of a hit on the anchored element; without one, `probedOwn` (kept).
+    std::optional<bool> verdictOn(const InSituElementKey& anchored, const InSituElementKey& hit,
+                                  std::optional<bool> probedOwn);
+    // What coverReason answers, where it needs nothing of the app (no hit test, no judging, no
+    // look for what covers the mark); none where it does.
+    std::optional<std::optional<std::string>>
+    coverKnown(const ID& id, const QRectF& bounds, const InSituAnchor& anchor,
+               const Surroundings& around, const std::optional<InSituText::HitProbed>& probed);
     // With `probed`, the hit test (and the judging of a hit not judged before) made beforehand.
     // The anchor and the surroundings are the caller's, kept until the check is over.
     QCoro::Task<std::optional<std::string>>

@@ -199,16 +199,70 @@ QCoro::Task<R> onLocator(const InSituDesktop& desktop, std::function<R()> work) 
 
 } // namespace
 
+std::optional<std::optional<std::string>>
+InSituFollower::coverBeforeTheApp(const ID& id, const QRectF& bounds, const InSituAnchor& anchor,
+                                  const Surroundings& around) const {
+    if (const auto r = region(id, anchor); r && !holds(*r, bounds.center())) {
+        return std::optional<std::string>();
+    }
+    if (auto reason = outsideCover(bounds, around)) {
+        return reason;
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> InSituFollower::verdictOn(const InSituElementKey& anchored,
+                                              const InSituElementKey& hit,
+                                              std::optional<bool> probedOwn) {
+    if (auto v = verdicts_.find(anchored); v != verdicts_.end()) {
+        if (auto h = v->second.find(hit); h != v->second.end()) {
+            return h->second;
+        }
+    }
+    if (probedOwn) {
+        storeVerdict(verdicts_[anchored], hit, *probedOwn);
+    }
+    return probedOwn;
+}
+
+std::optional<std::optional<std::string>>
+InSituFollower::coverKnown(const ID& id, const QRectF& bounds, const InSituAnchor& anchor,
+                           const Surroundings& around,
+                           const std::optional<InSituText::HitProbed>& probed) {
+    if (auto before = coverBeforeTheApp(id, bounds, anchor, around)) {
+        return before;
+    }
+    if (!probed) {
+        return std::nullopt;
+    }
+    if (!probed->hit) {
+        return std::optional<std::string>();
+    }
+    const auto& hit = *probed->hit;
+    if (hit == anchor.element()) {
+        if (const auto* mark = find(id); mark && mark->anchor.element() == hit) {
+            // The mark's own key, read in place.
+            if (verdictOn(mark->key, mark->key, probed->own) == true) {
+                return std::optional<std::string>();
+            }
+            return std::nullopt;
+        }
+    }
+    const auto anchoredKey = keyOf(id, anchor.element());
+    const auto hitKey = hit == anchor.element() ? anchoredKey : InSituElementKey::of(hit);
+    if (verdictOn(anchoredKey, hitKey, probed->own) == true) {
+        return std::optional<std::string>();
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<std::optional<std::string>>
 InSituFollower::coverReason(ID id, QRectF bounds, const InSituAnchor& anchor,
                             const Surroundings& around, ax::Element app,
                             std::optional<InSituText::HitProbed> probed) {
     const auto centre = bounds.center();
-    if (const auto r = region(id, anchor); r && !holds(*r, centre)) {
-        co_return std::nullopt;
-    }
-    if (auto reason = outsideCover(bounds, around)) {
-        co_return reason;
+    if (auto before = coverBeforeTheApp(id, bounds, anchor, around)) {
+        co_return std::move(*before);
     }
     const auto desktop = deps_.desktop;
     std::optional<ax::Element> hit;
@@ -226,16 +280,7 @@ InSituFollower::coverReason(ID id, QRectF bounds, const InSituAnchor& anchor,
     QPointer<InSituFollower> self(this);
     const auto anchoredKey = keyOf(id, anchor.element());
     const auto hitKey = *hit == anchor.element() ? anchoredKey : InSituElementKey::of(*hit);
-    std::optional<bool> own;
-    if (auto v = verdicts_.find(anchoredKey); v != verdicts_.end()) {
-        if (auto h = v->second.find(hitKey); h != v->second.end()) {
-            own = h->second;
-        }
-    }
-    if (!own && probed && probed->own) {
-        own = probed->own;
-        storeVerdict(verdicts_[anchoredKey], hitKey, *own);
-    }
+    auto own = verdictOn(anchoredKey, hitKey, probed ? probed->own : std::nullopt);
     auto queue = desktop.locator;
     if (!own) {
         const auto hitElement = *hit;
@@ -805,8 +850,11 @@ void InSituHitsAhead::ask(InSituQueue& queue, const ax::Accessibility& connectio
 
 namespace {
 
-bool sameQuestion(const InSituText::HitProbe& a, const InSituText::HitProbe& b) {
-    return a.point == b.point && a.element == b.element && a.ancestry == b.ancestry;
+// Whether `a` is the hit test probeOf makes of a mark drawn at `rect` on `anchor`.
+bool sameQuestion(const InSituText::HitProbe& a, const QRectF& rect, const InSituAnchor& anchor) {
+    const auto centre = rect.center();
+    return a.point == platform::ax::Point{centre.x(), centre.y()} &&
+           a.element == anchor.element() && a.ancestry == anchor.ancestry();
 }
 
 } // namespace
@@ -851,14 +899,13 @@ InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> marks,
                     !asksTheApp(rect, region(id, a->second), a->second, occluders_, around)) {
                     continue;
                 }
-                const auto v = verdicts_.find(keyOf(id, a->second.element()));
-                auto p = probeOf(rect, a->second, v == verdicts_.end() ? nullptr : &v->second);
                 // The hits judged are not compared: a verdict only spares a question. One
                 // dropped since costs the check a question of its own; the answer is the same.
+                // The question is made only when none was asked the same ahead.
                 const InSituHitsAhead::Asked* made = nullptr;
                 if (ahead) {
                     for (const auto& m : ahead->asked) {
-                        if (m.id == id && sameQuestion(m.probe, p)) {
+                        if (m.id == id && sameQuestion(m.probe, rect, a->second)) {
                             made = &m;
                             break;
                         }
@@ -868,8 +915,10 @@ InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> marks,
                     probed[at] = made->answer;
                     continue;
                 }
+                const auto v = verdicts_.find(keyOf(id, a->second.element()));
                 asked.push_back(at);
-                probes.push_back(std::move(p));
+                probes.push_back(
+                    probeOf(rect, a->second, v == verdicts_.end() ? nullptr : &v->second));
             }
             if (!probes.empty()) {
                 auto probing =
@@ -894,11 +943,20 @@ InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> marks,
                 find(id)->underOccluder = true;
                 continue;
             }
-            const auto anchor = a->second;
-            auto reasoning = coverReason(id, rect, anchor, around, app, probed[at]);
-            auto reason = co_await reasoning;
-            if (!self || generation_ != generation) {
-                co_return;
+            // Most marks are decided by what the check knows already (their region, the windows
+            // over them, the hit made ahead and its verdict): only a mark that needs the app
+            // awaits it, on a copy of its anchor as it is now.
+            auto known = coverKnown(id, rect, a->second, around, probed[at]);
+            std::optional<std::string> reason;
+            if (known) {
+                reason = std::move(*known);
+            } else {
+                const auto anchor = a->second;
+                auto reasoning = coverReason(id, rect, anchor, around, app, probed[at]);
+                reason = co_await reasoning;
+                if (!self || generation_ != generation) {
+                    co_return;
+                }
             }
             if (auto* mark = reason ? find(id) : nullptr) {
                 mark->coveredWhy = *reason;
