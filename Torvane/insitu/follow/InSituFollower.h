@@ -371,9 +371,9 @@ private:
                                  platform::ax::Element app, std::uint64_t generation);
     // The reason a mark drawn at `bounds` is covered, or none, where it is known before the app
     // is asked: its centre outside its region (none), or a window or panel over it.
-    std::optional<std::optional<std::string>> coverBeforeTheApp(const ID& id, const QRectF& bounds,
-                                                                const InSituAnchor& anchor,
-                                                                const Surroundings& around) const;
+    static std::optional<std::optional<std::string>>
+    coverBeforeTheApp(const std::optional<QRectF>& region, const QRectF& bounds,
+                      const Surroundings& around);
     // The verdict kept of a hit on the anchored element; without one, `probedOwn` (kept).
     std::optional<bool> verdictOn(const InSituElementKey& anchored, const InSituElementKey& hit,
                                   std::optional<bool> probedOwn);

@@ -200,9 +200,9 @@ QCoro::Task<R> onLocator(const InSituDesktop& desktop, std::function<R()> work) 
 } // namespace
 
 std::optional<std::optional<std::string>>
-InSituFollower::coverBeforeTheApp(const ID& id, const QRectF& bounds, const InSituAnchor& anchor,
-                                  const Surroundings& around) const {
-    if (const auto r = region(id, anchor); r && !holds(*r, bounds.center())) {
+InSituFollower::coverBeforeTheApp(const std::optional<QRectF>& region, const QRectF& bounds,
+                                  const Surroundings& around) {
+    if (region && !holds(*region, bounds.center())) {
         return std::optional<std::string>();
     }
     if (auto reason = outsideCover(bounds, around)) {
@@ -229,7 +229,10 @@ std::optional<std::optional<std::string>>
 InSituFollower::coverKnown(const ID& id, const QRectF& bounds, const InSituAnchor& anchor,
                            const Surroundings& around,
                            const std::optional<InSituText::HitProbed>& probed) {
-    if (auto before = coverBeforeTheApp(id, bounds, anchor, around)) {
+    // The mark is looked up once, for its region and its element's key.
+    const auto* mark = find(id);
+    if (auto before =
+            coverBeforeTheApp(region(mark ? mark->area : std::nullopt, anchor), bounds, around)) {
         return before;
     }
     if (!probed) {
@@ -239,18 +242,17 @@ InSituFollower::coverKnown(const ID& id, const QRectF& bounds, const InSituAncho
         return std::optional<std::string>();
     }
     const auto& hit = *probed->hit;
-    if (hit == anchor.element()) {
-        if (const auto* mark = find(id); mark && mark->anchor.element() == hit) {
-            // The mark's own key, read in place.
-            if (verdictOn(mark->key, mark->key, probed->own) == true) {
-                return std::optional<std::string>();
-            }
-            return std::nullopt;
-        }
+    // As keyOf names them; the mark's own key is read in place.
+    const bool keyed = mark && mark->anchor.element() == anchor.element();
+    std::optional<bool> own;
+    if (keyed && hit == anchor.element()) {
+        own = verdictOn(mark->key, mark->key, probed->own);
+    } else {
+        const auto anchoredKey = keyed ? mark->key : InSituElementKey::of(anchor.element());
+        const auto hitKey = hit == anchor.element() ? anchoredKey : InSituElementKey::of(hit);
+        own = verdictOn(anchoredKey, hitKey, probed->own);
     }
-    const auto anchoredKey = keyOf(id, anchor.element());
-    const auto hitKey = hit == anchor.element() ? anchoredKey : InSituElementKey::of(hit);
-    if (verdictOn(anchoredKey, hitKey, probed->own) == true) {
+    if (own == true) {
         return std::optional<std::string>();
     }
     return std::nullopt;
@@ -261,7 +263,7 @@ InSituFollower::coverReason(ID id, QRectF bounds, const InSituAnchor& anchor,
                             const Surroundings& around, ax::Element app,
                             std::optional<InSituText::HitProbed> probed) {
     const auto centre = bounds.center();
-    if (auto before = coverBeforeTheApp(id, bounds, anchor, around)) {
+    if (auto before = coverBeforeTheApp(region(id, anchor), bounds, around)) {
         co_return std::move(*before);
     }
     const auto desktop = deps_.desktop;
