@@ -277,6 +277,7 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window, std::
     marks = std::move(done.marks);
     auto& made = done.made;
     std::vector<std::size_t> jobOf;
+    jobOf.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         if (!made[i].found) {
             going[i] = false;
@@ -293,6 +294,7 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window, std::
     // The marks attached are followed and placed together, once every one is known (and before
     // any way out): the reader takes the anchors once and the overlay lays out once.
     std::vector<InSituFollower::Following> following;
+    following.reserve(jobOf.size());
     std::map<ID, InSituOverlay::Lines> placing;
     auto handOver = [&] {
         follower_.follow(std::move(following));
