@@ -3,6 +3,7 @@
 // runs, engagements and progress lines.
 
 #include "Torvane/contracts/ExecutionRecords.h"
+#include "Torvane/contracts/HeapOptional.h"
 #include "Torvane/contracts/JsonCoding.h"
 #include "Torvane/contracts/SharedValue.h"
 
@@ -27,12 +28,14 @@ struct EnumTable<ChatRole> {
 };
 
 // One message of a chat. A user's message carries the client message id the app sent with it.
+// A long thread holds every message: the suggestion id, which few messages have, is kept on the
+// heap when present.
 struct ChatMessage {
     std::string capturedLocalTime;
     std::string createdAt;
     std::string id;
     ChatRole role{};
-    std::optional<std::string> suggestionId{};
+    HeapOptional<std::string> suggestionId{};
     std::string text;
     // Consecutive assistant messages of one turn show as one row
     std::optional<std::string> turnId{};
