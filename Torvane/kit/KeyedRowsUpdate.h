@@ -83,10 +83,10 @@ KeyedRowsChanges updateKeyedRows(std::vector<Row>& rows, std::vector<Row>& next,
             at.emplace(keyOf(rows[r]), r);
         }
     };
-    reindex(0);
     // Set once a move or an insertion shifted the rows below it, so that `at` is redone before
-    // it is read again.
-    bool stale = false;
+    // it is read again. It is first made where it is first read, from that row on: rows that
+    // stay where they were (a long list that gains a row at its end) never need it.
+    bool stale = true;
     const auto update = [&](qsizetype row, Row& value) {
         if constexpr (requires { steps.carry(rows[row], value); }) {
             steps.carry(rows[row], value);

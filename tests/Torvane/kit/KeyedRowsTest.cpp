@@ -99,6 +99,8 @@ TEST(KeyedRowsUpdate, BringsTheRowsToTheNewListInFewSteps) {
     const Case cases[] = {
         {"", "a b c", 3, 0, 0, 0},
         {"a b c", "a b c", 0, 0, 0, 0},
+        {"a b c", "a b c d e", 2, 0, 0, 0},
+        {"a b c", "a b1 c d", 1, 0, 0, 1},
         {"a b c", "a b1 c", 0, 0, 0, 1},
         {"a b c", "c a b", 0, 0, 1, 0},
         {"a b c d e", "e d c b a", 0, 0, 4, 0},
