@@ -28,12 +28,15 @@ struct OccurrenceHash {
     }
 };
 
-std::vector<Occurrence> occurrences(const std::vector<MessageListID>& ids) {
+// Those of the identities from `first` to `last`, counted from `first`: the rows before it, the
+// same in both lists, would add as many to each count in both.
+std::vector<Occurrence> occurrences(const std::vector<MessageListID>& ids, std::size_t first,
+                                    std::size_t last) {
     std::unordered_map<MessageListID, int, MessageListIDHash> seen;
     std::vector<Occurrence> out;
-    out.reserve(ids.size());
-    for (const auto& id : ids) {
-        out.push_back({id, seen[id]++});
+    out.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) {
+        out.push_back({ids[i], seen[ids[i]]++});
     }
     return out;
 }
@@ -53,19 +56,21 @@ std::vector<MessageListChange> difference(const std::vector<MessageListID>& from
            from[from.size() - 1 - suffix] == to[to.size() - 1 - suffix]) {
         ++suffix;
     }
-    const auto oldOcc = occurrences(from);
-    const auto newOcc = occurrences(to);
     const std::size_t oldEnd = from.size() - suffix;
     const std::size_t newEnd = to.size() - suffix;
+    // Only the middle is matched, so only its identities are counted (a long list that gains a
+    // row at its end counts none).
+    const auto oldOcc = occurrences(from, prefix, oldEnd);
+    const auto newOcc = occurrences(to, prefix, newEnd);
 
     std::unordered_map<Occurrence, std::size_t, OccurrenceHash> oldIndex;
     for (std::size_t i = prefix; i < oldEnd; ++i) {
-        oldIndex.emplace(oldOcc[i], i);
+        oldIndex.emplace(oldOcc[i - prefix], i);
     }
     // For each new position in the middle, its old position or none.
     std::vector<std::ptrdiff_t> oldOf(newEnd - prefix, -1);
     for (std::size_t j = prefix; j < newEnd; ++j) {
-        if (auto it = oldIndex.find(newOcc[j]); it != oldIndex.end()) {
+        if (auto it = oldIndex.find(newOcc[j - prefix]); it != oldIndex.end()) {
             oldOf[j - prefix] = static_cast<std::ptrdiff_t>(it->second);
         }
     }

@@ -166,6 +166,10 @@ TEST(MessageListDifference, TurnsOneListIntoAnotherWithTheFewestRemovalsAndInser
          rows({"a", "a", "b"}),
          rows({"a", "b"}),
          {{K::removal, 1, ID::message("a")}}},
+        {"a repeated identity pairs in order past a common start that holds it",
+         rows({"a", "a", "b"}),
+         rows({"a", "b", "a"}),
+         {{K::removal, 2, ID::message("b")}, {K::insertion, 1, ID::message("b")}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(difference(c.from, c.to), c.expected) << c.name;
