@@ -3,9 +3,12 @@
 #include "Torvane/messages/MarkdownRuns.h"
 
 #include <QCache>
+#include <QCryptographicHash>
 #include <QString>
 #include <QStringList>
 #include <QTextBoundaryFinder>
+#include <algorithm>
+#include <array>
 #include <mutex>
 
 namespace torvane::home {
@@ -112,14 +115,29 @@ qsizetype graphemeCount(const QString& text, qsizetype limit, qsizetype* cut) {
 }
 
 // A text's abridged form, or none kept when it is the text itself, as for most messages short
-// of a paragraph: those are not held twice.
+// of a paragraph: those are not held twice. The cache knows a text by its digest rather than by
+// a copy of it, so that it does not hold the message of every listed chat once more.
 struct Abridged {
     QString text;
     bool same = false;
 };
+struct TextDigest {
+    std::array<char, 20> bytes{};
+    friend bool operator==(const TextDigest&, const TextDigest&) = default;
+};
+std::size_t qHash(const TextDigest& digest, std::size_t seed = 0) {
+    return qHashBits(digest.bytes.data(), digest.bytes.size(), seed);
+}
+TextDigest digestOf(const std::string& text) {
+    const auto sum = QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())),
+                                              QCryptographicHash::Sha1);
+    TextDigest digest;
+    std::copy_n(sum.constData(), digest.bytes.size(), digest.bytes.begin());
+    return digest;
+}
 struct AbridgedCache {
     std::mutex lock;
-    QCache<QString, Abridged> texts{5000};
+    QCache<TextDigest, Abridged> texts{5000};
 };
 AbridgedCache& abridgedTexts() {
     static AbridgedCache cache;
@@ -215,12 +233,13 @@ std::string HomeEcho::oneParagraph(const std::string& text) {
 }
 
 std::string HomeEcho::abridged(const std::string& text) {
-    const auto key = QString::fromStdString(text);
+    const auto key = digestOf(text);
+    const auto whole = QString::fromStdString(text);
     auto& cache = abridgedTexts();
     {
         std::lock_guard guard(cache.lock);
         if (const auto* hit = cache.texts.object(key)) {
-            return (hit->same ? key : hit->text).toStdString();
+            return (hit->same ? whole : hit->text).toStdString();
         }
     }
     const auto paragraph = QString::fromStdString(oneParagraph(text));
@@ -231,7 +250,7 @@ std::string HomeEcho::abridged(const std::string& text) {
     }
     {
         std::lock_guard guard(cache.lock);
-        cache.texts.insert(key, plain == key ? new Abridged{{}, true} : new Abridged{plain});
+        cache.texts.insert(key, plain == whole ? new Abridged{{}, true} : new Abridged{plain});
     }
     return plain.toStdString();
 }
