@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <map>
 #include <unordered_set>
 
 Q_LOGGING_CATEGORY(lcHome, "torvane.home")
@@ -15,6 +16,21 @@ namespace torvane::home {
 using contracts::ExecutionStatus;
 using contracts::FluffyKind;
 using contracts::SuggestionPhase;
+
+namespace {
+
+// A symbol's name as the rows hand it to the views: there are a few names, each made once and
+// shared by every row that shows it rather than copied into each. GUI thread only.
+QString symbolName(const std::string& name) {
+    static std::map<std::string, QString, std::less<>> names;
+    auto at = names.find(name);
+    if (at == names.end()) {
+        at = names.emplace(name, QString::fromStdString(name)).first;
+    }
+    return at->second;
+}
+
+} // namespace
 
 std::string_view HomeModel::name(List list) {
     switch (list) {
@@ -667,7 +683,7 @@ void HomeModel::setIsLoading(bool loading) {
 }
 
 HomeItemsModel::Derived HomeModel::derived(const HomeItem& item) const {
-    return {isRunning(item), QString::fromStdString(historySymbol(item)),
+    return {isRunning(item), symbolName(historySymbol(item)),
             QString::fromStdString(logTitle(item))};
 }
 
