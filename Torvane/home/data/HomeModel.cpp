@@ -600,12 +600,13 @@ std::optional<HomeFilters::State> HomeModel::stateOf(const std::string& itemID) 
 }
 
 HomeItemList HomeModel::passingFilters(const HomeItemList& given) {
-    const auto& states = lists().byID();
+    // By place for the items of the lists' source, so that no index of every item by its id is
+    // made for them.
+    auto passes = filterTest();
     HomeItemList out;
     out.reserve(given.size());
     for (std::size_t i = 0; i < given.size(); ++i) {
-        const auto found = states.find(given[i].id);
-        if (found == states.end() || filters_.includes(found->second)) {
+        if (passes(given[i])) {
             out.push_back(given.shared(i));
         }
     }
