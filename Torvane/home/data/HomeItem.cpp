@@ -26,8 +26,20 @@ const contracts::RevisionEntry* firstSuggestionRevision(const contracts::Revisio
     return nullptr;
 }
 
+// `text` as a part of the summary when it is one of `parts`, else a text of its own.
+chat::SharedText partOf(const std::shared_ptr<const contracts::ChatSummary>& summary,
+                        std::string text, std::initializer_list<const std::string*> parts) {
+    for (const auto* part : parts) {
+        if (part && *part == text) {
+            return chat::SharedText(summary, *part);
+        }
+    }
+    return chat::SharedText(std::move(text));
+}
+
 // Fills a new item in place, in the list it belongs to.
-void buildChatItem(const contracts::ChatSummary& s, HomeItem& item) {
+void buildChatItem(const std::shared_ptr<const contracts::ChatSummary>& shared, HomeItem& item) {
+    const auto& s = *shared;
     auto suggestion = suggestionOf(s);
     item.id = s.id;
     if (suggestion) {
@@ -36,11 +48,13 @@ void buildChatItem(const contracts::ChatSummary& s, HomeItem& item) {
         item.text = first && first->message ? *first->message : std::string();
         item.awaitsLabel = false;
     } else {
-        item.title = HomeItems::title(s);
-        item.text = shownOrEmpty(s.firstMessage);
+        item.title = partOf(shared, HomeItems::title(s),
+                            {s.shortLabel ? &*s.shortLabel : nullptr, &s.title});
+        item.text = partOf(shared, shownOrEmpty(s.firstMessage),
+                           {s.firstMessage ? &s.firstMessage->text : nullptr});
         item.awaitsLabel = !s.shortLabel;
     }
-    item.createdAt = s.createdAt;
+    item.createdAt = chat::SharedText(shared, s.createdAt);
     item.chatID = s.id;
     item.entries = s.entries;
     // Each time stamp is read once: the activity time and the dates come from the same instants.
@@ -49,8 +63,10 @@ void buildChatItem(const contracts::ChatSummary& s, HomeItem& item) {
     const bool hasLatest = s.latestUpdateAt.has_value();
     const auto latest = hasLatest ? homeDate(*s.latestUpdateAt) : Instant{};
     const bool latestIsLater = hasLatest && latest > updated;
-    item.activityAt = latestIsLater ? *s.latestUpdateAt : s.updatedAt;
-    item.latestUpdateAt = s.latestUpdateAt;
+    item.activityAt = chat::SharedText(shared, latestIsLater ? *s.latestUpdateAt : s.updatedAt);
+    if (hasLatest) {
+        item.latestUpdateAt = chat::SharedText(shared, *s.latestUpdateAt);
+    }
     item.isUnread = s.isUnread;
     if (s.suggestionShowAt) {
         item.showAt = homeDate(*s.suggestionShowAt);
@@ -215,7 +231,7 @@ SharedItems items(const std::vector<std::shared_ptr<const contracts::ChatSummary
             out->push_back(previous.items_->shared(old));
         } else {
             HomeItem item;
-            buildChatItem(*s, item);
+            buildChatItem(s, item);
             item.revision = before ? before->revision + 1 : 1;
             out->push_back(std::move(item));
             ++builds;
@@ -256,9 +272,9 @@ std::string title(const contracts::ChatSummary& summary) {
 }
 
 void dated(HomeItem& item) {
-    item.date = item.showAt && item.latestUpdateAt ? homeDate(*item.latestUpdateAt)
-                                                   : homeDate(item.createdAt);
-    item.historyDate = homeDate(item.activityAt ? *item.activityAt : item.createdAt);
+    item.date = item.showAt && item.latestUpdateAt ? homeDate(item.latestUpdateAt->str())
+                                                   : homeDate(item.createdAt.str());
+    item.historyDate = homeDate((item.activityAt ? *item.activityAt : item.createdAt).str());
 }
 
 std::string activityAt(const contracts::ChatSummary& summary) {

@@ -11,6 +11,7 @@
 // the texts the items show.
 
 #include "Torvane/chat/PendingChatMessage.h"
+#include "Torvane/chat/SharedText.h"
 #include "Torvane/contracts/ChatListRecords.h"
 #include "Torvane/contracts/HeapOptional.h"
 #include "Torvane/insitu/selection/InSituSelection.h"
@@ -56,17 +57,19 @@ struct HomeEngagement {
 struct HomeItem {
     // The host's chat id for chat and pending items, the meeting's id for meeting items.
     std::string id;
-    std::string title;
-    std::string text;
-    std::string createdAt;
+    // A chat item's texts and time stamps point into the summary it was built from where they
+    // are that summary's own, so that the Home's item of every chat holds no second copy of them.
+    chat::SharedText title;
+    chat::SharedText text;
+    chat::SharedText createdAt;
     // Absent for pending and meeting items.
     std::optional<std::string> chatID;
     // Out of line: most chats carry no suggestion, and the Home keeps an item for every chat.
     HeapOptional<contracts::RevisionSnapshot> suggestion;
     std::vector<contracts::RevisionEntry> entries;
     bool awaitsLabel = false;
-    std::optional<std::string> activityAt;
-    std::optional<std::string> latestUpdateAt;
+    chat::OptionalText activityAt;
+    chat::OptionalText latestUpdateAt;
     bool isUnread = false;
     // Shared with the meetings model's list.
     std::shared_ptr<const Meeting> meeting;

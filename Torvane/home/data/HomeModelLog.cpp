@@ -94,7 +94,8 @@ void HomeModel::eachShownLine(const HomeItem& item, Line&& line) const {
     // from before it was shared belong to the chat it came from.
     const auto* chat = item.chatID ? summaryOf(item, *item.chatID) : nullptr;
     const auto* own = item.chatID && *item.chatID == item.id ? chat : summaryOf(item, item.id);
-    const Instant since = chat && chat->sharedEntries ? homeDate(item.createdAt) : Instant::min();
+    const Instant since =
+        chat && chat->sharedEntries ? homeDate(item.createdAt.str()) : Instant::min();
     eachLine(item, own, [&](Instant date, const auto& make) {
         if (date >= since) {
             line(date, make);
@@ -146,7 +147,7 @@ std::optional<std::string> HomeModel::sentMessage(const HomeItem& item) const {
     if (item.suggestion || item.meeting || isShared(item)) {
         return std::nullopt;
     }
-    auto text = trimmed(item.text);
+    auto text = trimmed(item.text.str());
     return text.empty() ? std::nullopt : std::optional(std::move(text));
 }
 

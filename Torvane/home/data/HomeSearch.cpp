@@ -82,8 +82,8 @@ HomeSearch HomeSearch::matching(const std::string& query, const std::set<std::st
         // The short title differs from the title only for meetings and suggestions.
         const bool ownShortTitle =
             item.meeting || (item.suggestion && !item.suggestion->revisions.empty());
-        match = match || holds(item.title, q) || (ownShortTitle && holds(item.historyTitle(), q)) ||
-                holds(item.text, q);
+        match = match || holds(item.title.str(), q) ||
+                (ownShortTitle && holds(item.historyTitle(), q)) || holds(item.text.str(), q);
         if (!match && item.suggestion) {
             for (const auto& r : item.suggestion->revisions) {
                 if (holds(r.title, q) || holds(r.message, q) || holds(r.feedback, q)) {

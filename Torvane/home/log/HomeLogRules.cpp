@@ -54,13 +54,15 @@ HomeLogRowShows shows(const HomeModel& model, const HomeItem& item, const HomeLo
     s.isRunning = model.isRunning(item);
     s.isSaved = item.chatID && model.chat().isSaved(*item.chatID);
     s.symbol = s.isRunning ? "circle" : model.historySymbol(item);
-    s.title = model.logTitle(item);
+    // The item's own title is shared with it rather than copied.
+    auto title = model.logTitle(item);
+    s.title = title == item.title.str() ? item.title : chat::SharedText(std::move(title));
     auto detail = sources.dockDetail ? sources.dockDetail(item) : std::string();
     if (!detail.empty()) {
         s.message = std::move(detail);
     } else {
         // A meeting's summary comes first once the meetings model hands summaries over.
-        s.message = item.text;
+        s.message = item.text.str();
     }
     s.iconCount = HomeActionIcons::count(actionableSuggestion(model, item));
     if (sources.folders && item.chatID) {

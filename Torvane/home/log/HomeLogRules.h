@@ -15,6 +15,7 @@
 //
 // GUI thread only.
 
+#include "Torvane/chat/SharedText.h"
 #include "Torvane/contracts/SuggestionRecords.h"
 #include "Torvane/core/AppTask.h"
 #include "Torvane/home/data/HomeItem.h"
@@ -71,7 +72,10 @@ struct HomeLogRowShows {
     bool isRunning = false;
     bool isSaved = false;
     std::string symbol;
-    std::string title;
+    // Most often the item's own title, which this shares with it rather than copies, so that the
+    // log does not hold every chat's title a second time. The message is most often the dock's
+    // detail line, the row's own text, which is smaller held in place.
+    chat::SharedText title;
     std::string message;
     // The folder proposed for the chat; empty for none.
     std::string suggestedFolderID;

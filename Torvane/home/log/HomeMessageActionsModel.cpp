@@ -361,7 +361,7 @@ void HomeMessageActionsModel::perform(const QString& action) {
         } else if (name == "hide_thread" || name == "unhide_thread") {
             model.toggleHidden(*it);
         } else if (name == "edit_message") {
-            const auto from = copyText_.isEmpty() ? it->text : copyText_.toStdString();
+            const auto from = copyText_.isEmpty() ? it->text.str() : copyText_.toStdString();
             model.startEditing(editID_.toStdString(), from, *it);
         } else if (name == "delete_message" || name == "delete_thread") {
             deleting_ = name == "delete_message" ? "message" : "thread";
@@ -392,7 +392,7 @@ void HomeMessageActionsModel::perform(const QString& action) {
 }
 
 std::string HomeMessageActionsModel::toolsCopyText(const HomeItem& item) const {
-    return copyText_.isEmpty() ? item.text : copyText_.toStdString();
+    return copyText_.isEmpty() ? item.text.str() : copyText_.toStdString();
 }
 
 void HomeMessageActionsModel::openShare(const HomeItem& item) {
@@ -491,7 +491,7 @@ void HomeMessageActionsModel::setError(std::optional<std::string> error) {
 }
 
 void HomeMessageActionsModel::copy(const HomeItem& item) {
-    const auto copied = copyText_.isEmpty() ? item.text : copyText_.toStdString();
+    const auto copied = copyText_.isEmpty() ? item.text.str() : copyText_.toStdString();
     HomeLogViews::copy(*model_, item, copied, "chat", kind_.toStdString());
 }
 

@@ -11,7 +11,7 @@ std::optional<std::string> HomeReadTracking::displayedUpdate(const HomeItem& ite
         return std::nullopt;
     }
     if (item.latestUpdateAt) {
-        return item.latestUpdateAt;
+        return item.latestUpdateAt->str();
     }
     if (item.meeting) {
         return item.meeting->id;

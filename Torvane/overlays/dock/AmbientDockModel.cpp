@@ -475,8 +475,8 @@ std::optional<std::string> AmbientDockModel::attentionKey(const HomeItem& item) 
     if (!item.isUnread && !request) {
         return std::nullopt;
     }
-    return item.id + "|" + item.latestUpdateAt.value_or("") + "|" +
-           (request ? request->id : std::string());
+    return item.id + "|" + (item.latestUpdateAt ? item.latestUpdateAt->str() : std::string()) +
+           "|" + (request ? request->id : std::string());
 }
 
 void AmbientDockModel::refreshItems() {

@@ -43,7 +43,8 @@ PillState PillState::of(const ItemFacts& facts, std::optional<std::string> dismi
         key = item.meeting->id;
     }
     if (key) {
-        s.activityVersion = *key + "|" + item.activityAt.value_or(item.createdAt);
+        s.activityVersion =
+            *key + "|" + (item.activityAt ? *item.activityAt : item.createdAt).str();
     }
 
     s.thread = facts.thread;

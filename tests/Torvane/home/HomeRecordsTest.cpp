@@ -116,11 +116,21 @@ TEST(HomeItemsTest, TitlesAndTextsFollowTheKindOfChat) {
         const char* title;
         const char* text;
         bool awaitsLabel;
+        // The title and the text are the summary's own words, which the item points into
+        // instead of holding copies.
+        bool titleOfSummary = false;
+        bool textOfSummary = false;
     };
     const Case cases[] = {
         {"plain chat with label", [](ChatSummary& s) { s.shortLabel = "Label"; }, "Label", "",
-         false},
-        {"plain chat awaiting label", [](ChatSummary&) {}, "Chat title", "", true},
+         false, true},
+        {"plain chat awaiting label", [](ChatSummary&) {}, "Chat title", "", true, true},
+        {"plain chat with a first message",
+         [](ChatSummary& s) {
+             s.firstMessage = contracts::ChatMessage{};
+             s.firstMessage->text = "What is on my calendar tomorrow afternoon?";
+         },
+         "Chat title", "What is on my calendar tomorrow afternoon?", true, true, true},
         {"hand-off chat",
          [&](ChatSummary& s) {
              s.title = "I highlighted this on my…";
@@ -153,6 +163,9 @@ TEST(HomeItemsTest, TitlesAndTextsFollowTheKindOfChat) {
         EXPECT_EQ(items->at(0).title, c.title) << c.name;
         EXPECT_EQ(items->at(0).text, c.text) << c.name;
         EXPECT_EQ(items->at(0).awaitsLabel, c.awaitsLabel) << c.name;
+        const auto& item = items->at(0);
+        EXPECT_EQ(item.title.sameOwner(item.createdAt), c.titleOfSummary) << c.name;
+        EXPECT_EQ(item.text.sameOwner(item.createdAt), c.textOfSummary) << c.name;
     }
 }
 
