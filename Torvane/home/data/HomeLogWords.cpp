@@ -122,7 +122,7 @@ struct Abridged {
     bool same = false;
 };
 struct TextDigest {
-    std::array<char, 20> bytes{};
+    std::array<char, 32> bytes{};
     friend bool operator==(const TextDigest&, const TextDigest&) = default;
 };
 std::size_t qHash(const TextDigest& digest, std::size_t seed = 0) {
@@ -130,7 +130,7 @@ std::size_t qHash(const TextDigest& digest, std::size_t seed = 0) {
 }
 TextDigest digestOf(const std::string& text) {
     const auto sum = QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())),
-                                              QCryptographicHash::Sha1);
+                                              QCryptographicHash::Sha256);
     TextDigest digest;
     std::copy_n(sum.constData(), digest.bytes.size(), digest.bytes.begin());
     return digest;
