@@ -33,14 +33,15 @@ char* LineFramer::reserve(std::size_t size) {
 }
 
 void LineFramer::giveBackRoom() {
-    if (capacity_ <= keptRoom || filled_ > keptRoom / 2) {
-        return;
-    }
-    if (filled_ == 0) {
+    if (filled_ == 0 && (capacity_ > keptRoom || mostFilled_ > keptFill)) {
         // Nothing waits: the next read takes the room it needs, as the first one did, rather than
         // the kept room being held (twice a read's worth) until the next long line.
         buffer_.reset();
         capacity_ = 0;
+        mostFilled_ = 0;
+        return;
+    }
+    if (capacity_ <= keptRoom || filled_ > keptRoom / 2) {
         return;
     }
     auto kept = std::unique_ptr<char[]>(new char[keptRoom]);
@@ -49,6 +50,7 @@ void LineFramer::giveBackRoom() {
     }
     buffer_ = std::move(kept);
     capacity_ = keptRoom;
+    mostFilled_ = filled_;
 }
 
 std::shared_ptr<OutputReader> OutputReader::make(OnMessage onMessage, OnEnd onEnd) {

@@ -4,6 +4,7 @@
 #include "RuntimeProtocol.h"
 #include "ThreadFreeQueue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -40,6 +41,11 @@ public:
     // grows it, and once that line has gone the buffer comes back to this, so a session does not
     // keep room for the longest line it has ever read.
     static constexpr std::size_t keptRoom = std::size_t(1) << 19;
+    // The bytes a buffer kept between lines may have held. The pages a line filled stay the
+    // process's for as long as the buffer does, so once a line longer than this (a chat list, a
+    // chat's whole record) has gone and nothing waits, the buffer goes too; the short lines of a
+    // conversation keep theirs.
+    static constexpr std::size_t keptFill = std::size_t(1) << 16;
 
 private:
     void giveBackRoom();
@@ -48,12 +54,15 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
     std::size_t filled_ = 0;
+    // The most the buffer has held since it was made.
+    std::size_t mostFilled_ = 0;
 };
 
 template <class OnLine>
 bool LineFramer::commit(std::size_t size, OnLine&& line) {
     const std::size_t scanStart = filled_;
     filled_ += size;
+    mostFilled_ = std::max(mostFilled_, filled_);
     std::size_t consumed = 0;
     const char* base = buffer_.get();
     const char* pos = base + scanStart;

@@ -1,6 +1,7 @@
 #include "Torvane/runtime/OutputReader.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,27 +33,39 @@ TEST(LineFramer, ThreeLinesAndTheStartOfAFourth) {
 
 // A line far longer than the room kept between lines grows the buffer; once it has gone the
 // buffer holds no room at all when nothing waits, and is back to that room when the next line had
-// begun in the same chunk; either way the next line comes out whole.
+// begun in the same chunk. A line within that room but longer than a conversation's lines lets the
+// buffer go too once nothing waits, so that the pages it filled go back; a short line keeps it.
+// Either way the next line comes out whole.
 TEST(LineFramer, GivesBackTheRoomOfALongLineOnceItHasGone) {
-    const std::string longLine(3 * LineFramer::keptRoom + 17, 'x');
+    const std::size_t longLine = 3 * LineFramer::keptRoom + 17;
     struct Case {
         const char* what;
-        std::string after; // what follows the long line's feed in its last chunk
-        std::size_t room;  // the buffer's size once the long line has gone
+        std::size_t length;              // the line's
+        std::string after;               // what follows the line's feed in its last chunk
+        std::optional<std::size_t> room; // the buffer's size once the line has gone; none: kept
     };
-    for (const Case& c : {Case{"the line ends its chunk", "", 0},
-                          Case{"the next line has begun", "{\"next\":", LineFramer::keptRoom}}) {
+    for (const Case& c :
+         {Case{"a long line ends its chunk", longLine, "", 0},
+          Case{"the next line has begun after a long line", longLine,
+               "{\"next\":", LineFramer::keptRoom},
+          Case{"a line of a chat's record ends its chunk", LineFramer::keptFill + 1, "", 0},
+          Case{"a line of a conversation ends its chunk", 1000, "", std::nullopt}}) {
         SCOPED_TRACE(c.what);
         LineFramer f;
         Collect collect;
-        const std::string bytes = longLine + "\n" + c.after;
+        const std::string line(c.length, 'x');
+        const std::string bytes = line + "\n" + c.after;
         const std::size_t chunk = LineFramer::keptRoom / 2;
         for (std::size_t i = 0; i < bytes.size(); i += chunk) {
             EXPECT_TRUE(collect.feed(f, bytes.substr(i, chunk)));
         }
         ASSERT_EQ(collect.lines.size(), 1u);
-        EXPECT_EQ(collect.lines[0], longLine);
-        EXPECT_EQ(f.room(), c.room);
+        EXPECT_EQ(collect.lines[0], line);
+        if (c.room) {
+            EXPECT_EQ(f.room(), *c.room);
+        } else {
+            EXPECT_GT(f.room(), c.length);
+        }
         EXPECT_EQ(f.waiting(), c.after.size());
         EXPECT_TRUE(collect.feed(f, c.after.empty() ? "{\"next\":1}\n" : "1}\n"));
         ASSERT_EQ(collect.lines.size(), 2u);
