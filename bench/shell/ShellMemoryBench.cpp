@@ -16,6 +16,11 @@
 // the web engine's helper processes (the app's descendants, their resident memory summed).
 // Each of these readings also gives the share of anonymous pages (of the app, of the helpers
 // summed), which the kernel cannot drop as it does the pages of the web engine's library.
+// TORVANE_HOME_CHATS sets another number of chats for the Home (at least 1), for profiling: what
+// a heap profiler finds live at the Home's reading with fewer chats, taken from what it finds
+// with 1,000, is what the further chats keep. TORVANE_HOME_KILL_AT_READING kills the app at the
+// Home's reading, before it can free anything, and ends the benchmark there, so that the blocks
+// the profiler finds never freed are those the Home held then.
 
 #include "bench/ResidentMemory.h"
 #include "platform/accessibility/AtspiAccessibility.h"
@@ -37,6 +42,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -52,7 +58,11 @@ using torvane::testing::PeerApp;
 using torvane::testing::waitUntil;
 using namespace std::chrono_literals;
 
-constexpr int chatCount = 1000;
+int chatCountFromEnvironment() {
+    const int asked = qEnvironmentVariableIntValue("TORVANE_HOME_CHATS");
+    return asked >= 1 ? asked : 1000;
+}
+const int chatCount = chatCountFromEnvironment();
 constexpr double signInGoal = 1.25; // times the floor with the app's parts
 constexpr double homeGoal = 2.0;    // times the bare window
 
@@ -272,6 +282,11 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
                 home = settledMB(*run.app());
                 homeAnon.push_back(torvane::bench::anonymousShareMB(*run.app()));
                 keepMappings(*run.app(), "home");
+                if (qEnvironmentVariableIsSet("TORVANE_HOME_KILL_AT_READING")) {
+                    ::kill(*run.app(), SIGKILL);
+                    state.SkipWithError("the app was killed at the Home's reading");
+                    return;
+                }
             }
             if (!home) {
                 std::fprintf(stderr, "%s\n", run.log().c_str());
