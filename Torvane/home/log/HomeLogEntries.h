@@ -6,6 +6,7 @@
 //
 // GUI thread only.
 
+#include "Torvane/contracts/HeapOptional.h"
 #include "Torvane/home/log/HomeLogRow.h"
 
 #include <QTimeZone>
@@ -30,11 +31,16 @@ struct HomeLogHeading {
 };
 
 struct HomeLogEntry {
-    std::variant<HomeLogHeading, HomeLogRow> value;
+    // A heading out of line: the log holds an entry for every chat, and a row is half a heading's
+    // size. Never an empty box: an entry made without a value is an empty heading.
+    std::variant<HeapOptional<HomeLogHeading>, HomeLogRow> value{HomeLogHeading{}};
 
     bool isRow() const { return std::holds_alternative<HomeLogRow>(value); }
     const HomeLogRow* row() const { return std::get_if<HomeLogRow>(&value); }
-    const HomeLogHeading* heading() const { return std::get_if<HomeLogHeading>(&value); }
+    const HomeLogHeading* heading() const {
+        const auto* held = std::get_if<HeapOptional<HomeLogHeading>>(&value);
+        return held ? &**held : nullptr;
+    }
     // The heading's id, or the row's item id.
     const std::string& id() const;
 };

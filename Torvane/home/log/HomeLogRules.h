@@ -71,6 +71,8 @@ struct HomeLogRowShows {
     bool isInactive = false;
     bool isRunning = false;
     bool isSaved = false;
+    // Beside the other flags, where it takes no room of its own.
+    bool threadPaneShows = false;
     std::string symbol;
     // Most often the item's own title, which this shares with it rather than copies, so that the
     // log does not hold every chat's title a second time. The message is most often the dock's
@@ -79,7 +81,6 @@ struct HomeLogRowShows {
     std::string message;
     // The folder proposed for the chat; empty for none.
     std::string suggestedFolderID;
-    bool threadPaneShows = false;
 
     friend bool operator==(const HomeLogRowShows&, const HomeLogRowShows&) = default;
 };
