@@ -250,6 +250,8 @@ constexpr double updateGoalMs = 4;
 
 void BM_OneChatUpdated(benchmark::State& state) {
     auto& h = home();
+    // The history list is laid out once read, and followed from then on: read, as by a view.
+    h.model.historyModel();
     runtime::MessageDecoder decoder;
     std::vector<runtime::RuntimeEvent> events;
     for (int k = 0; k < 64; ++k) {

@@ -730,10 +730,22 @@ void HomeModel::refresh() {
     }
     log_->setRows(l.source, shown);
     if (inputsChanged) {
-        history_->setRows(l.source, l.history);
+        if (historyRead_) {
+            history_->setRows(l.source, l.history);
+        }
         historyBuild_ = listBuilds_;
     }
     derived_.endPass();
+}
+
+HomeItemsModel* HomeModel::historyModel() {
+    if (!historyRead_) {
+        historyRead_ = true;
+        const auto& l = lists();
+        validateCaches();
+        history_->setRows(l.source, l.history);
+    }
+    return history_;
 }
 
 } // namespace torvane::home

@@ -231,7 +231,9 @@ public:
     // The items the Home view lists, in screen order; written by the views, not observed. The
     // items are the Home's own, shared: a list of 1,000 chats keeps no copies of them.
     HomeItemList listed;
-    HomeItemsModel* historyModel() const { return history_; }
+    // Laid out at its first read and kept up to date from then on: a Home whose views list no
+    // history keeps no rows for it.
+    HomeItemsModel* historyModel();
     HomeItemsModel* logModel() const { return log_; }
 
     // ---- search ----
@@ -542,8 +544,10 @@ private:
     std::size_t lastRebuilt_ = 0;
     std::optional<CachedSelected> cachedSelected_;
     std::optional<std::pair<ListKey, Lists>> cachedLists_;
-    // The lists the history list was last laid out from; the filters do not change the history.
+    // The lists the rows' derived values were last worked out from, and whether the history list
+    // has been read, which lays it out from them; the filters do not change the history.
     std::optional<std::int64_t> historyBuild_;
+    bool historyRead_ = false;
     std::int64_t inputs_ = 0;
     std::int64_t listBuilds_ = 0;
     bool holdsSuggestions_ = false;
