@@ -62,16 +62,21 @@ bool HomeItemsModel::setRows(SharedItems source, const std::vector<const HomeIte
     // A row that stays where it is takes the new item, and tells the views when it shows
     // something else.
     const auto update = [&](Row& r, std::size_t row, const HomeItem* item) {
-        if (r.item == item && r.generation == derivedGeneration) {
-            return; // the same item, its derived values still current
+        if (r.item == item && (!r.derived || r.generation == derivedGeneration)) {
+            return; // the same item, its derived values still current or never read
         }
-        r.generation = derivedGeneration;
-        auto d = derived(*item);
         // The same item is the same object from one list to the next.
-        const bool changed = (r.item != item && !sameItem(*r.item, *item)) || !(r.derived == d);
+        bool changed = r.item != item && !sameItem(*r.item, *item);
+        if (r.derived) {
+            r.generation = derivedGeneration;
+            auto d = derived(*item);
+            if (!(*r.derived == d)) {
+                *r.derived = std::move(d);
+                changed = true;
+            }
+        }
         r.item = item;
         if (changed) {
-            r.derived = std::move(d);
             const auto index = createIndex(int(row), 0);
             emit dataChanged(index, index);
             ++changes_.changed;
@@ -183,7 +188,7 @@ bool HomeItemsModel::setRows(SharedItems source, const std::vector<const HomeIte
         }
         beginInsertRows({}, int(row), int(last));
         for (auto r = row; r <= last; ++r) {
-            front_.push_back({rows[r], derived(*rows[r]), derivedGeneration});
+            front_.push_back({rows[r], {}, 0});
         }
         endInsertRows();
         changes_.inserted += int(last - row + 1);
@@ -215,6 +220,16 @@ std::vector<HomeItem> HomeItemsModel::items() const {
     return out;
 }
 
+const HomeItemsModel::Derived& HomeItemsModel::derivedOf(const Row& row) const {
+    // Once read, the values are those the row announced: each update compares and tells.
+    if (!row.derived) {
+        row.derived = derived(*row.item);
+        // Read after the work, which may have raised the generation.
+        row.generation = derivedGeneration;
+    }
+    return *row.derived;
+}
+
 int HomeItemsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
 }
@@ -225,7 +240,7 @@ QVariant HomeItemsModel::data(const QModelIndex& index, int role) const {
     }
     const auto& row = at(std::size_t(index.row()));
     const auto& item = *row.item;
-    const auto& d = row.derived;
+    const auto& d = derivedOf(row);
     switch (role) {
     case Qt::DisplayRole:
     case TitleRole:

@@ -2,7 +2,8 @@
 // A list of Home items for the views, keyed by item id: a new list is applied as row removals,
 // moves, insertions and changes of single rows, so a delegate keeps its state while the items
 // around it change. Besides the item's own fields each row carries a few values the Home model
-// derives (running, symbol, log title), compared on every update.
+// derives (running, symbol, log title): worked out when a reader first asks for the row, and from
+// then on compared on every update; a row nobody has read holds none.
 //
 // The rows share the items of the list they were given instead of copying them, and a new list
 // is applied in one walk from each end, so a filter that removes or brings back thousands of
@@ -84,9 +85,12 @@ private:
 
     struct Row {
         const HomeItem* item = nullptr;
-        Derived derived;
-        std::int64_t generation = 0;
+        // Out of line, and only once the row has been read.
+        mutable HeapOptional<Derived> derived;
+        mutable std::int64_t generation = 0;
     };
+    // The row's derived values, worked out at its first read.
+    const Derived& derivedOf(const Row& row) const;
     // The rows around a gap: the rows before it in `front_`, the rows after it in `back_` in
     // reverse order. Removals walk from the last row and insertions from the first, so the gap
     // follows them and each row moves across it at most once per walk.
