@@ -137,8 +137,8 @@ void ChatModel::edit(Signal changed, bool display, F change) {
 // ---- reads ---------------------------------------------------------------------------------
 
 const ChatSummary* ChatModel::summary(const std::string& chatID) const {
-    const auto it = summaryIndex_.find(chatID);
-    return it == summaryIndex_.end() ? nullptr : summaryList_[it->second].get();
+    const auto it = summaryIndex_.find(std::string_view(chatID));
+    return it == summaryIndex_.end() ? nullptr : summaryList_[*it].get();
 }
 
 sharing::ChatShareModel* ChatModel::shares(const QString& chatID, const QString& messageID,
@@ -397,7 +397,7 @@ void ChatModel::reindex() {
     summaryIndex_.clear();
     summaryIndex_.reserve(summaryList_.size());
     for (std::size_t i = 0; i < summaryList_.size(); ++i) {
-        summaryIndex_.emplace(summaryList_[i]->id, i); // the first of an id wins
+        summaryIndex_.insert(std::uint32_t(i)); // the first of an id wins
     }
 }
 
@@ -405,9 +405,9 @@ std::vector<SharedChatSummary> ChatModel::shared(std::vector<ChatSummary> summar
     std::vector<SharedChatSummary> out;
     out.reserve(summaries.size());
     for (auto& s : summaries) {
-        const auto held = summaryIndex_.find(s.id);
-        if (held != summaryIndex_.end() && *summaryList_[held->second] == s) {
-            out.push_back(summaryList_[held->second]);
+        const auto held = summaryIndex_.find(std::string_view(s.id));
+        if (held != summaryIndex_.end() && *summaryList_[*held] == s) {
+            out.push_back(summaryList_[*held]);
         } else {
             out.push_back(std::make_shared<const ChatSummary>(std::move(s)));
         }
@@ -539,15 +539,15 @@ void ChatModel::applyPatch(const ChatPatch& patch) {
     bool reshaped = false; // summaries removed or added: the list is walked again
     std::unordered_set<std::string> removed(patch.removed.begin(), patch.removed.end());
     for (const auto& id : patch.removed) {
-        if (summaryIndex_.contains(id)) {
+        if (summaryIndex_.contains(std::string_view(id))) {
             chatsDiffer = reshaped = true;
         }
     }
     for (const auto& s : patch.chats) {
-        const auto at = summaryIndex_.find(s.id);
+        const auto at = summaryIndex_.find(std::string_view(s.id));
         if (at == summaryIndex_.end() || removed.contains(s.id)) {
             chatsDiffer = reshaped = true;
-        } else if (!(*summaryList_[at->second] == s)) {
+        } else if (!(*summaryList_[*at] == s)) {
             chatsDiffer = true;
         }
     }
@@ -613,7 +613,7 @@ void ChatModel::applyPatch(const ChatPatch& patch) {
         } else {
             // Only the chats the patch changes get another summary.
             for (const auto& s : patch.chats) {
-                auto& held = summaryList_[summaryIndex_.at(s.id)];
+                auto& held = summaryList_[*summaryIndex_.find(std::string_view(s.id))];
                 if (!(*held == s)) {
                     held = std::make_shared<const ChatSummary>(s);
                 }

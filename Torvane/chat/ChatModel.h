@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QUuid>
 #include <QtQml/qqmlregistration.h>
+#include <boost/unordered/unordered_flat_set.hpp>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -426,8 +428,31 @@ private:
     std::map<std::string, Awaiting> awaitingResponse_;
     bool loaded_ = false;
     std::vector<SharedChatSummary> summaryList_;
-    // Each id's first place in summaryList_.
-    std::unordered_map<std::string, std::size_t> summaryIndex_;
+    // Each id's first place in summaryList_, hashed and compared by the id of the summary held
+    // there, so that the index keeps no copy of the ids: a place stays valid while the summary
+    // there is replaced by one of the same id, and the index is built anew whenever the list is.
+    struct PlaceHash {
+        using is_transparent = void;
+        const std::vector<SharedChatSummary>* list;
+        std::size_t operator()(std::string_view id) const {
+            return std::hash<std::string_view>()(id);
+        }
+        std::size_t operator()(std::uint32_t place) const { return (*this)((*list)[place]->id); }
+    };
+    struct PlaceEqual {
+        using is_transparent = void;
+        const std::vector<SharedChatSummary>* list;
+        std::string_view idAt(std::uint32_t place) const { return (*list)[place]->id; }
+        bool operator()(std::uint32_t a, std::uint32_t b) const { return idAt(a) == idAt(b); }
+        bool operator()(std::string_view id, std::uint32_t place) const {
+            return id == idAt(place);
+        }
+        bool operator()(std::uint32_t place, std::string_view id) const {
+            return idAt(place) == id;
+        }
+    };
+    boost::unordered_flat_set<std::uint32_t, PlaceHash, PlaceEqual> summaryIndex_{
+        0, PlaceHash{&summaryList_}, PlaceEqual{&summaryList_}};
     std::map<std::string, contracts::ThreadState> threads_;
     std::map<std::string, std::string> progress_;
     std::map<std::string, contracts::ChatActivity> activity_;
