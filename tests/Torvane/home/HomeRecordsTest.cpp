@@ -12,8 +12,11 @@
 #include "tests/Torvane/identity/TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
+#include <set>
 
 using namespace torvane;
 using namespace torvane::home;
@@ -621,6 +624,58 @@ TEST(HomeItemsModelTest, NewListsArriveAsRowChanges) {
         EXPECT_EQ(c.moved, s.moved);
         EXPECT_EQ(c.changed, s.changed);
     }
+}
+
+// A row's derived values are worked out when a reader first asks for the row, and followed from
+// then on: rows nobody has read ask nothing of the owner, and a change of the derived values
+// reaches the rows that were read, each read value being current.
+TEST(HomeItemsModelTest, DerivedValuesAreWorkedOutForTheRowsRead) {
+    // No model tester: it reads rows of its own.
+    HomeItemsModel model;
+    std::map<std::string, int> asked;
+    std::set<std::string> running;
+    model.derive = [&](const HomeItem& item) {
+        ++asked[item.id];
+        return HomeItemsModel::Derived{running.contains(item.id), "symbol", "log title"};
+    };
+    const auto list = [] {
+        std::vector<HomeItem> items;
+        for (const char* id : {"a", "b", "c"}) {
+            HomeItem item;
+            item.id = id;
+            item.revision = 1;
+            items.push_back(std::move(item));
+        }
+        return items;
+    };
+    const auto isRunning = [&](int row) {
+        return model.data(model.index(row), HomeItemsModel::IsRunningRole).toBool();
+    };
+    model.setItems(list());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(isRunning(1));
+    EXPECT_EQ(model.data(model.index(1), HomeItemsModel::SymbolRole).toString(), "symbol");
+    EXPECT_EQ(asked, (std::map<std::string, int>{{"b", 1}}));
+
+    // The owner's answers change: only the row read is asked again, and told.
+    running = {"a", "b"};
+    ++model.derivedGeneration;
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    EXPECT_TRUE(model.setItems(list()));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(model.lastChanges().changed, 1);
+    EXPECT_EQ(asked, (std::map<std::string, int>{{"b", 2}}));
+    EXPECT_TRUE(isRunning(1));
+    // A row read for the first time shows the current answer.
+    EXPECT_TRUE(isRunning(0));
+    EXPECT_FALSE(isRunning(2));
+    EXPECT_EQ(asked, (std::map<std::string, int>{{"a", 1}, {"b", 2}, {"c", 1}}));
+
+    // Unchanged answers under a new generation tell nothing.
+    ++model.derivedGeneration;
+    EXPECT_FALSE(model.setItems(list()));
+    EXPECT_EQ(changed.count(), 1);
 }
 
 // A view that follows only the row signals, reading each inserted row when it is announced,
