@@ -198,6 +198,55 @@ TEST(ChatModelStateTest, PatchesKeepPlacesAppendNewChatsAndReplaceTheStatusTable
     EXPECT_EQ(model.displayVersion(), before + 1);
 }
 
+// The summaries are found by id among many: after a snapshot, after a patch that puts another
+// summary in a place, and after one that reshapes the list; an id held twice by its first place.
+TEST(ChatModelStateTest, SummariesAreFoundByIDAmongMany) {
+    ChatHarness h;
+    auto& model = *h.model;
+    std::vector<ChatSummary> chats;
+    for (int i = 0; i < 40; ++i) {
+        chats.push_back(summary("chat-" + std::to_string(i)));
+    }
+    const auto foundInPlace = [&](const std::string& when) {
+        const auto& list = model.summaryList();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const auto& id = list[i]->id;
+            std::size_t first = 0;
+            while (list[first]->id != id) {
+                ++first;
+            }
+            EXPECT_EQ(model.summary(id), list[first].get()) << id << ", " << when;
+        }
+        EXPECT_EQ(model.summary("chat-40"), nullptr) << when;
+        EXPECT_EQ(model.summary(""), nullptr) << when;
+    };
+    h.pushSnapshot(stateOf(chats));
+    foundInPlace("after the snapshot");
+
+    ChatPatch inPlace;
+    inPlace.chats = {summary("chat-3", "2026-03-02T00:00:00Z")};
+    h.pushPatch(inPlace);
+    EXPECT_EQ(model.summary("chat-3")->updatedAt, "2026-03-02T00:00:00Z");
+    foundInPlace("after a patch in place");
+
+    ChatPatch reshaping;
+    reshaping.removed = {"chat-0", "chat-17"};
+    reshaping.chats = {summary("chat-41")};
+    h.pushPatch(reshaping);
+    ASSERT_EQ(model.summaryList().size(), 39u);
+    EXPECT_EQ(model.summary("chat-0"), nullptr);
+    EXPECT_EQ(model.summary("chat-41"), model.summaryList().back().get());
+    foundInPlace("after a patch that reshapes the list");
+
+    auto second = summary("chat-7");
+    second.title = "The second of its id";
+    chats.push_back(second);
+    h.pushSnapshot(stateOf(chats));
+    ASSERT_EQ(model.summaryList().size(), 41u);
+    EXPECT_NE(model.summary("chat-7")->title, "The second of its id");
+    foundInPlace("with an id held twice");
+}
+
 // Readers keep summaries (the Home's build cache does): one handed out never changes, an update
 // puts another summary in the place of a chat it changes, and a chat it leaves as it was keeps
 // the summary it had, whether a snapshot, a patch in place or a patch that adds a chat brings it.
