@@ -204,6 +204,7 @@ TEST(ChatModelStateTest, SummariesAreFoundByIDAmongMany) {
     ChatHarness h;
     auto& model = *h.model;
     std::vector<ChatSummary> chats;
+    chats.reserve(41);
     for (int i = 0; i < 40; ++i) {
         chats.push_back(summary("chat-" + std::to_string(i)));
     }
