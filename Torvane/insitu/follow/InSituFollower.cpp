@@ -439,7 +439,7 @@ void InSituFollower::follow(std::vector<Following> marks) {
         auto at = std::lower_bound(followed_.begin(), followed_.end(), id,
                                    [](const Mark& m, const ID& k) { return m.id < k; });
         if (at == followed_.end() || at->id != id) {
-            at = followed_.insert(at, Mark{});
+            at = followed_.emplace(at);
             at->id = id;
             ++edits_;
         } else {

@@ -214,13 +214,15 @@ InSituFollower::coverBeforeTheApp(const std::optional<QRectF>& region, const QRe
 std::optional<bool> InSituFollower::verdictOn(const InSituElementKey& anchored,
                                               const InSituElementKey& hit,
                                               std::optional<bool> probedOwn) {
-    if (auto v = verdicts_.find(anchored); v != verdicts_.end()) {
+    const auto v = verdicts_.find(anchored);
+    if (v != verdicts_.end()) {
         if (auto h = v->second.find(hit); h != v->second.end()) {
             return h->second;
         }
     }
     if (probedOwn) {
-        storeVerdict(verdicts_[anchored], hit, *probedOwn);
+        // The element's verdicts as looked up above, where it has any.
+        storeVerdict(v != verdicts_.end() ? v->second : verdicts_[anchored], hit, *probedOwn);
     }
     return probedOwn;
 }

@@ -306,8 +306,9 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window, std::
         auto& m = made[i];
         auto& a = out[i];
         const auto& piece = marks[i].piece;
+        // The union of the lines, taken once: the check below and the mark's bounds read it.
+        const auto u = unionOf(m.lines);
         if (!empty(piece.rect)) {
-            const auto u = unionOf(m.lines);
             if (!u || u->width < 6 || u->height < 4) {
                 going[i] = false;
                 a.reason = "words were outside their element's frame";
@@ -327,7 +328,7 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window, std::
             a.reason = "element has no Accessibility element to follow";
             continue;
         }
-        a.bounds = *unionOf(a.lines);
+        a.bounds = *u;
         auto& anchored = *m.anchored;
         a.range = anchored.anchor.range();
         std::vector<QRectF> drawn;

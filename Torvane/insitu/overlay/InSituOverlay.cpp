@@ -388,8 +388,8 @@ int InSituOverlay::drawnCount() const {
     return n;
 }
 
-void InSituOverlay::setTints(const std::map<ID, InSituTint>& tints) {
-    state_->mergeTints(tints);
+void InSituOverlay::setTints(std::map<ID, InSituTint> tints) {
+    state_->mergeTints(std::move(tints));
 }
 
 void InSituOverlay::restack() {

@@ -227,7 +227,7 @@ public:
     // The items with lines, 0 while hidden.
     int drawnCount() const;
     // Merges colours into the state's tints; no layout.
-    void setTints(const std::map<ID, InSituTint>& tints);
+    void setTints(std::map<ID, InSituTint> tints);
 
     // ---- showing ----
     // Shows the panels directly above the marked window, or hides them. Those that show in one

@@ -580,14 +580,14 @@ void InSituOverlay::sampleTints() {
             if (!self || self->marking_ != marking) {
                 return;
             }
+            // A tint read moves on with its entry; only the neutral ones are made here.
             std::map<ID, InSituTint> all;
             for (const auto& id : asked) {
                 if (!self->places_.count(id)) {
                     continue;
                 }
-                const auto it = tints.find(id);
-                if (it != tints.end()) {
-                    all.emplace_hint(all.end(), id, it->second);
+                if (auto read = tints.extract(id)) {
+                    all.insert(all.end(), std::move(read));
                     self->untinted_.erase(id);
                 } else {
                     // The neutral colour until a later pass reads it.
@@ -595,7 +595,7 @@ void InSituOverlay::sampleTints() {
                     self->untinted_.insert(id);
                 }
             }
-            self->setTints(all);
+            self->setTints(std::move(all));
         });
 }
 

@@ -62,10 +62,11 @@ void InSituState::setTints(std::map<ID, InSituTint> tints) {
     assign(tints_, std::move(tints), &InSituState::tintsChanged);
 }
 
-void InSituState::mergeTints(const std::map<ID, InSituTint>& tints) {
-    for (const auto& [id, tint] : tints) {
-        tints_[id] = tint;
-    }
+void InSituState::mergeTints(std::map<ID, InSituTint> tints) {
+    // The kept colours of the other ids join the new ones, their entries moved rather than made
+    // again; an old colour of an id given anew stays behind and goes.
+    tints.merge(tints_);
+    tints_ = std::move(tints);
     emit tintsChanged();
 }
 

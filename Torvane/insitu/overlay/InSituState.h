@@ -102,7 +102,7 @@ public:
     const std::map<ID, InSituTint>& tints() const { return tints_; }
     void setTints(std::map<ID, InSituTint> tints);
     // A new colour replaces the old one of the same id; others keep theirs. Always notifies.
-    void mergeTints(const std::map<ID, InSituTint>& tints);
+    void mergeTints(std::map<ID, InSituTint> tints);
     void removeTint(const ID& id);
 
     // Marks drawn once (shown whole afterwards) and notes faded in once; plain fields.

@@ -121,6 +121,19 @@ TEST(InSituState, ItemsNotifyOnEveryAssignmentTheRestOnlyOnAChange) {
     EXPECT_EQ(tints.count(), 2);
 }
 
+TEST(InSituState, AMergeReplacesTheColoursItGivesAndKeepsTheOthers) {
+    StateHarness h;
+    const InSituTint dark{0.1, 0.1, 0.1, 0.45};
+    const InSituTint light{0.9, 0.9, 0.9, 0.45};
+    h.state.mergeTints({{"a", dark}, {"b", dark}});
+    h.state.mergeTints({{"b", light}, {"c", light}});
+    const std::map<std::string, InSituTint> merged{{"a", dark}, {"b", light}, {"c", light}};
+    EXPECT_EQ(h.state.tints(), merged);
+    // Nothing given: every colour stays.
+    h.state.mergeTints({});
+    EXPECT_EQ(h.state.tints(), merged);
+}
+
 TEST(InSituState, AnItemsBoundsIsTheUnionOfItsLinesAndNullWithoutAny) {
     EXPECT_EQ(item("a", {QRectF(10, 20, 30, 5), QRectF(5, 30, 10, 5)}).bounds(),
               QRectF(5, 20, 35, 15));
