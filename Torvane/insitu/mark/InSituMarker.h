@@ -209,7 +209,8 @@ private:
 
     std::optional<std::string> asking_;
     std::uint64_t generation_ = 0;
-    // The ids of the marks being attached, sorted once listed: one block rather than one an id.
+    // The ids of the marks being attached, sorted where a change of the marks looks them up: one
+    // block rather than one an id.
     std::vector<ID> placing_;
     std::set<ID> placingInPage_;
     // The ids of the marks kept, as the last change left them, sorted.
