@@ -32,7 +32,7 @@ struct OccurrenceHash {
 // same in both lists, would add as many to each count in both.
 std::vector<Occurrence> occurrences(const std::vector<MessageListID>& ids, std::size_t first,
                                     std::size_t last) {
-    std::unordered_map<MessageListID, int, MessageListIDHash> seen;
+    MessageListIDMap<int> seen;
     std::vector<Occurrence> out;
     out.reserve(last - first);
     for (std::size_t i = first; i < last; ++i) {
@@ -63,7 +63,7 @@ std::vector<MessageListChange> difference(const std::vector<MessageListID>& from
     const auto oldOcc = occurrences(from, prefix, oldEnd);
     const auto newOcc = occurrences(to, prefix, newEnd);
 
-    std::unordered_map<Occurrence, std::size_t, OccurrenceHash> oldIndex;
+    boost::unordered_flat_map<Occurrence, std::size_t, OccurrenceHash> oldIndex;
     for (std::size_t i = prefix; i < oldEnd; ++i) {
         oldIndex.emplace(oldOcc[i - prefix], i);
     }
@@ -333,7 +333,7 @@ void MessageListLayout::runDeferred(Deferred deferred) {
     }
     sticky_.clear();
     for (const auto& key : deferred.sticky) {
-        sticky_.emplace(MessageListID::message(key), true);
+        sticky_.emplace(MessageListID::message(key));
     }
     if (!changes.empty() && host_.rowsChanged) {
         host_.rowsChanged();
@@ -400,7 +400,7 @@ void MessageListLayout::showArrivals(bool all) {
         }
         const double delay = it->second;
         const MessageListID shown = id;
-        it = arriving_.erase(it);
+        arriving_.erase(it++);
         if (!measuredNow) {
             // It leaves the 1-point height and takes the estimated one.
             remeasure = true;

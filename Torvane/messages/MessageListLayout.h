@@ -13,12 +13,13 @@
 
 #include <QPointer>
 #include <QString>
+#include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -44,6 +45,13 @@ struct MessageListID {
 struct MessageListIDHash {
     std::size_t operator()(const MessageListID& id) const noexcept;
 };
+
+// Tables by identity hold their entries in one block each rather than a block per row: a long
+// list's heights, kept for its life, would otherwise be thousands of small blocks made among the
+// rows' own short-lived ones, each holding a page of the heap. An insertion may move the entries.
+template <class Value>
+using MessageListIDMap = boost::unordered_flat_map<MessageListID, Value, MessageListIDHash>;
+using MessageListIDSet = boost::unordered_flat_set<MessageListID, MessageListIDHash>;
 
 // One step of turning one identity list into another.
 struct MessageListChange {
@@ -167,7 +175,8 @@ public:
     // The measured height of an identity, if any, and the width it was measured at.
     std::optional<std::pair<double, double>> measured(const MessageListID& id) const;
     // The identity equal to `id` that a measured height is kept under, if any: a row listed anew
-    // takes its key from it rather than holding the same key a second time.
+    // takes its key from it rather than holding the same key a second time. Valid until the next
+    // height is kept.
     const MessageListID* measuredID(const MessageListID& id) const;
     // Passes run so far.
     std::size_t passes() const { return passes_; }
@@ -188,7 +197,6 @@ private:
         double height = 0;
         double width = 0;
     };
-    using IDSet = std::unordered_map<MessageListID, double, MessageListIDHash>;
 
     void runDeferred(Deferred deferred);
     void markArrivals(const std::vector<MessageListChange>& changes,
@@ -211,8 +219,8 @@ private:
     Host host_;
 
     std::vector<MessageListID> ids_;
-    std::unordered_map<MessageListID, Measured, MessageListIDHash> measuredHeights_;
-    std::unordered_map<MessageListID, bool, MessageListIDHash> sticky_;
+    MessageListIDMap<Measured> measuredHeights_;
+    MessageListIDSet sticky_;
     std::optional<Deferred> pendingUpdate_;
     // The rows of the update a pass is applying, until they are the rows.
     const std::vector<MessageListID>* applying_ = nullptr;
@@ -223,7 +231,8 @@ private:
     bool isScrolling_ = false;
     bool isHandlingWheel_ = false;
     bool connected_ = true;
-    IDSet arriving_;
+    // The arriving rows, each with its delay.
+    MessageListIDMap<double> arriving_;
     double nextArrival_ = 0;
     std::size_t passes_ = 0;
 

@@ -525,15 +525,15 @@ void MessageListView::place() {
     if (pinned && (pinned->first < first || pinned->first >= last)) {
         rows.push_back(pinned->first);
     }
-    std::unordered_map<MessageListID, int, MessageListIDHash> needed;
+    MessageListIDSet needed;
     for (int r : rows) {
-        needed.emplace(L.idAt(r), r);
+        needed.insert(L.idAt(r));
     }
     for (auto it = cells_.begin(); it != cells_.end();) {
         if (!needed.count(it->first)) {
             // Out of the list first: what the row's deletion runs sees only the rows loaded.
             auto leaving = std::move(it->second);
-            it = cells_.erase(it);
+            cells_.erase(it++);
             destroyCell(std::move(leaving));
         } else {
             ++it;

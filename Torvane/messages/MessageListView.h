@@ -19,7 +19,6 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
-#include <unordered_map>
 
 namespace torvane::messages {
 
@@ -158,7 +157,8 @@ private:
     bool complete_ = false;
     std::unique_ptr<MessageListLayout> layout_;
     QQuickItem* content_ = nullptr;
-    std::unordered_map<MessageListID, std::unique_ptr<Cell>, MessageListIDHash> cells_;
+    // The loaded rows, each in a block of its own that stays where it is as rows come and go.
+    MessageListIDMap<std::unique_ptr<Cell>> cells_;
     QList<QMetaObject::Connection> modelConnections_;
     QElapsedTimer clock_;
     qreal lastContentY_ = 0;
