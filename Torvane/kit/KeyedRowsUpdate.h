@@ -21,10 +21,9 @@
 #include <QHashFunctions>
 #include <QtGlobal>
 #include <algorithm>
+#include <boost/unordered/unordered_flat_map.hpp>
 #include <functional>
 #include <type_traits>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -56,8 +55,10 @@ KeyedRowsChanges updateKeyedRows(std::vector<Row>& rows, std::vector<Row>& next,
                                  Steps& steps, Same same = {}) {
     using Key = std::decay_t<decltype(keyOf(next.front()))>;
     KeyedRowsChanges changes;
+    // Both indexes are made at every update of a long list: each in one table, not a block a row.
+    using Index = boost::unordered_flat_map<Key, qsizetype, detail::KeyHash>;
     // Where each key is wanted in `next` (its first place).
-    std::unordered_map<Key, qsizetype, detail::KeyHash> wanted;
+    Index wanted;
     wanted.reserve(next.size());
     for (qsizetype r = 0; r < qsizetype(next.size()); ++r) {
         wanted.emplace(keyOf(next[r]), r);
@@ -76,7 +77,7 @@ KeyedRowsChanges updateKeyedRows(std::vector<Row>& rows, std::vector<Row>& next,
         changes.removed += int(row - first + 1);
         row = first;
     }
-    std::unordered_map<Key, qsizetype, detail::KeyHash> at;
+    Index at;
     const auto reindex = [&](qsizetype from) {
         at.clear();
         for (qsizetype r = from; r < qsizetype(rows.size()); ++r) {
