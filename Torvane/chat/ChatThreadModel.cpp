@@ -802,9 +802,25 @@ void ChatThreadModel::readDeliveries() {
     // A message's delivery comes from its pending entry, not from its row: a send refused or
     // left unanswered changes no row, so the rows whose delivery changed are announced here.
     std::map<std::string, std::string> now;
+    // The waiting messages' ids are made once, not once for every row of the thread: a row is
+    // matched as pendingFor() matches it, the first waiting message with its id in any case.
+    std::vector<std::pair<std::string, const PendingChatMessage*>> waiting;
+    if (chats_) {
+        if (const auto list = chats_->pending().find(threadID()); list != chats_->pending().end()) {
+            for (const auto& p : list->second) {
+                waiting.emplace_back(p.lowerID(), &p);
+            }
+        }
+    }
     for (const auto& row : rows_) {
-        if (const auto* p = pendingFor(row)) {
-            if (auto failure = p->failure()) {
+        if (waiting.empty() || !row.isUser || !row.messageID) {
+            continue;
+        }
+        const auto& id = row.messageID->str();
+        const auto p =
+            std::ranges::find_if(waiting, [&](const auto& w) { return sameID(w.first, id); });
+        if (p != waiting.end()) {
+            if (auto failure = p->second->failure()) {
                 now.emplace(row.id, std::move(*failure));
             }
         }

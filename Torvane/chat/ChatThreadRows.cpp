@@ -125,8 +125,15 @@ void addMessageRows(const ChatThreadSources& s, std::vector<ChatRow>& out) {
         row.id = d.id;
         const bool user = m && m->role == ChatRole::user;
         const bool sharedIn = m && shared.contains(m->id);
-        const bool shareable = !s.running && m && !(user && pendingByID.contains(lowered(m->id))) &&
-                               !(!user && !m->turnId);
+        // Looked up once, and only while messages wait: a long thread's every row would otherwise
+        // make its id in lower case, twice, at every change.
+        const PendingChatMessage* pending = nullptr;
+        if (m && !pendingByID.empty()) {
+            if (auto p = pendingByID.find(lowered(m->id)); p != pendingByID.end()) {
+                pending = p->second;
+            }
+        }
+        const bool shareable = !s.running && m && !(user && pending) && !(!user && !m->turnId);
         row.isUser = user;
         std::vector<std::string> paths;
         if (m) {
@@ -147,12 +154,10 @@ void addMessageRows(const ChatThreadSources& s, std::vector<ChatRow>& out) {
             row.editExtras().attachments.push_back(s.file ? s.file(path) : localFile(path));
         }
         if (m) {
-            if (auto p = pendingByID.find(lowered(m->id)); p != pendingByID.end()) {
-                const auto& files = p->second->attachments;
-                if (!files.empty()) {
-                    auto& attachments = row.editExtras().attachments;
-                    attachments.insert(attachments.end(), files.begin(), files.end());
-                }
+            if (pending && !pending->attachments.empty()) {
+                const auto& files = pending->attachments;
+                auto& attachments = row.editExtras().attachments;
+                attachments.insert(attachments.end(), files.begin(), files.end());
             }
             if (sharedIn) {
                 row.editExtras().author = s.chat->sharedBy.value_or("Someone");
