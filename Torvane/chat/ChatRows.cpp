@@ -107,20 +107,23 @@ void ChatRowBuilder::endStoppedTurn(std::vector<std::shared_ptr<ChatDisplayRow>>
     row->isStopped = true;
 }
 
+bool ChatRowBuilder::requestStopped() const {
+    return requestRow_ && stopped_.contains(rows_[*requestRow_]->id);
+}
+
 void ChatRowBuilder::add(const ChatMessage& message) {
     add(std::make_shared<const ChatMessage>(message));
 }
 
 void ChatRowBuilder::add(ChatMessagePointer shared) {
     const ChatMessage& message = *shared;
-    Start start{messages_, rows_.size(), !rows_.empty() && rows_.back()->isStopped, request_,
+    Start start{messages_, rows_.size(), !rows_.empty() && rows_.back()->isStopped, requestRow_,
                 counter_};
     ++messages_;
     if (message.role == ChatRole::user) {
-        if (request_ && stopped_.contains(*request_)) {
+        if (requestStopped()) {
             endStoppedTurn(rows_, &counter_, &built_);
         }
-        request_ = lowered(message.id);
     } else if (!rows_.empty() && rows_.back()->message &&
                rows_.back()->message->role == ChatRole::assistant &&
                rows_.back()->message->turnId == message.turnId) {
@@ -135,6 +138,7 @@ void ChatRowBuilder::add(ChatMessagePointer shared) {
     row->createdAt = message.createdAt;
     if (message.role == ChatRole::user) {
         row->id = lowered(message.id);
+        requestRow_ = rows_.size();
     } else {
         row->id = responseID(chatID_, static_cast<std::size_t>(counter_++));
     }
@@ -145,7 +149,7 @@ void ChatRowBuilder::add(ChatMessagePointer shared) {
 
 std::vector<ChatRowPointer> ChatRowBuilder::rows() const {
     auto rows = rows_;
-    if (request_ && stopped_.contains(*request_)) {
+    if (requestStopped()) {
         endStoppedTurn(rows, nullptr, &built_);
     }
     return {rows.begin(), rows.end()};
@@ -157,7 +161,7 @@ std::size_t ChatRowBuilder::rewind(std::size_t index) {
     if (after == starts_.begin()) {
         rows_.clear();
         starts_.clear();
-        request_.reset();
+        requestRow_.reset();
         counter_ = 0;
         messages_ = 0;
         return 0;
@@ -167,7 +171,7 @@ std::size_t ChatRowBuilder::rewind(std::size_t index) {
     if (!rows_.empty() && rows_.back()->isStopped != start.lastStopped) {
         last().isStopped = start.lastStopped;
     }
-    request_ = start.request;
+    requestRow_ = start.requestRow;
     counter_ = start.counter;
     messages_ = start.message;
     starts_.erase(std::prev(after), starts_.end());

@@ -71,9 +71,13 @@ private:
         std::size_t message = 0; // the message that began the row
         std::size_t rows = 0;    // rows before that message was added
         bool lastStopped = false;
-        std::optional<std::string> request;
+        std::optional<std::size_t> requestRow;
         int counter = 0;
     };
+
+    // Whether the user stopped the request of the last user message. Its lower-case id is its
+    // row's, so the builder keeps the row's place rather than a copy of the id for every message.
+    bool requestStopped() const;
 
     ChatDisplayRow& last();
     void endStoppedTurn(std::vector<std::shared_ptr<ChatDisplayRow>>& rows, int* counter,
@@ -83,7 +87,7 @@ private:
     std::set<std::string> stopped_;
     std::vector<std::shared_ptr<ChatDisplayRow>> rows_;
     std::vector<Start> starts_;
-    std::optional<std::string> request_;
+    std::optional<std::size_t> requestRow_;
     int counter_ = 0;
     std::size_t messages_ = 0;
     mutable std::size_t built_ = 0; // rows() copies the rows it must change
