@@ -337,7 +337,7 @@ void ChatThreadModel::refresh() {
     auto s = sources();
     const bool running = std::exchange(s.running, false);
     const bool ranBefore = std::exchange(running_, running);
-    auto next = ChatThreadRows::rows(s);
+    auto next = ChatThreadRows::rows(std::move(s));
     // What the rows were built from goes before they are shown: a long thread's display rows,
     // each with its own texts, would otherwise still be held while the shown rows are matched
     // with the new ones.

@@ -106,7 +106,9 @@ ComposerAttachment localFile(const std::string& path) {
     return ComposerAttachment(MessageFiles::url(path));
 }
 
-void addMessageRows(const ChatThreadSources& s, std::vector<ChatRow>& out) {
+// `taken`, when given, is `s.display`, whose ids and updates the rows take.
+void addMessageRows(const ChatThreadSources& s, std::vector<ChatDisplayRow>* taken,
+                    std::vector<ChatRow>& out) {
     std::set<std::string> shared;
     if (s.chat) {
         for (auto& id : s.chat->sharedMessageIds()) {
@@ -122,7 +124,7 @@ void addMessageRows(const ChatThreadSources& s, std::vector<ChatRow>& out) {
         const auto& d = s.display[i];
         const auto& m = d.message;
         ChatRow row;
-        row.id = d.id;
+        row.id = taken ? std::move((*taken)[i].id) : d.id;
         const bool user = m && m->role == ChatRole::user;
         const bool sharedIn = m && shared.contains(m->id);
         // Looked up once, and only while messages wait: a long thread's every row would otherwise
@@ -176,7 +178,7 @@ void addMessageRows(const ChatThreadSources& s, std::vector<ChatRow>& out) {
         row.isStopped = d.isStopped;
         row.isInterrupted = d.isInterrupted;
         if (!d.updates.empty()) {
-            row.editExtras().updates = d.updates;
+            row.editExtras().updates = taken ? std::move((*taken)[i].updates) : d.updates;
         }
         row.isEarlierWork = d.isEarlierWork;
         if (m && !user && m->turnId && i + 1 < s.display.size()) {
@@ -402,7 +404,9 @@ void order(std::vector<ChatRow>& rows) {
     }
 }
 
-std::vector<ChatRow> rows(const ChatThreadSources& s) {
+namespace {
+
+std::vector<ChatRow> build(const ChatThreadSources& s, std::vector<ChatDisplayRow>* taken) {
     std::vector<ChatRow> out;
     out.reserve(s.sentToPhone.size() + s.revisions.size() + s.display.size() + 1);
     for (const double seconds : s.sentToPhone) {
@@ -444,7 +448,7 @@ std::vector<ChatRow> rows(const ChatThreadSources& s) {
         row.editExtras().execution = s.requested;
         out.push_back(std::move(row));
     }
-    addMessageRows(s, out);
+    addMessageRows(s, taken, out);
     order(out);
     markEditable(out);
     addResumedRuns(out);
@@ -453,6 +457,16 @@ std::vector<ChatRow> rows(const ChatThreadSources& s) {
     markRoot(out, s.chat != nullptr);
     group(out);
     return out;
+}
+
+} // namespace
+
+std::vector<ChatRow> rows(const ChatThreadSources& s) {
+    return build(s, nullptr);
+}
+
+std::vector<ChatRow> rows(ChatThreadSources&& s) {
+    return build(s, &s.display);
 }
 
 std::optional<std::string> feedbackJSON(const ChatRow& row,

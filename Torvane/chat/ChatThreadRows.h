@@ -174,6 +174,9 @@ inline constexpr const char* highlightPrefix = insitu::InSituSelection::ask;
 inline constexpr double groupSeconds = 300;
 
 std::vector<ChatRow> rows(const ChatThreadSources& sources);
+// The same from sources about to go: the rows take the display rows' ids and updates rather than
+// copying them, so a long thread's build makes none of them again.
+std::vector<ChatRow> rows(ChatThreadSources&& sources);
 
 // Sorts rows by time, earliest first; rows of one time, and rows whose time cannot be read (which
 // come first), keep their order.

@@ -4,6 +4,7 @@
 #include "Torvane/chat/ChatThreadRows.h"
 
 #include <boost/json.hpp>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace torvane::chat;
@@ -344,6 +345,60 @@ TEST(ChatThreadRowsTest, SeveralResumedRunsEachFollowTheirMessage) {
     const auto rows = ChatThreadRows::rows(s);
     EXPECT_EQ(ids(rows), (std::vector<std::string>{"U1", "r1", "U2", "r1:after:u2", "r2", "U3",
                                                    "r2:after:u3", "U4", "r1:after:u4"}));
+}
+
+TEST(ChatThreadRowsTest, SourcesAboutToGoGiveTheRowsThatKeptSourcesGive) {
+    // The build from sources about to go takes the display rows' ids and updates: every row
+    // that reads one, a copy of a resumed run or a group's included, reads it before it goes.
+    struct Case {
+        const char* name;
+        std::function<ChatThreadSources()> make;
+    };
+    const std::vector<Case> cases = {
+        {"messages, runs and sent-to-phone events",
+         [] {
+             auto s = sources({user("U1", 10), agent("A1", 20)});
+             s.sentToPhone = {1'750'000'015.0};
+             s.revisions = {run("run-1", 30)};
+             return s;
+         }},
+        {"a reply with earlier parts, continued by the user",
+         [] {
+             auto d = message("A1", ChatRole::assistant, 10, "so far", "T");
+             d.updates = {"first", "second"};
+             return sources({user("U1", 0), d, message("U2", ChatRole::user, 20, "more", "T")});
+         }},
+        {"runs resumed after messages",
+         [] {
+             auto s = sources({user("U1", 0), user("U2", 100), user("U3", 200)});
+             s.revisions = {run("r1", 50, {"u2", "u3"})};
+             return s;
+         }},
+        {"a waiting message with its files",
+         [] {
+             PendingChatMessage p(
+                 at(10), "look",
+                 QUuid::fromString(QStringLiteral("{6f1c7a3e-0000-4000-8000-000000000003}")));
+             p.attachments = {ComposerAttachment(QStringLiteral("/tmp/x.png"))};
+             auto s = sources({user(p.upperID(), 10, "look"), agent("A1", 20)});
+             s.pending = {p};
+             return s;
+         }},
+        {"groups of close rows",
+         [] {
+             return sources(
+                 {user("U1", 0), user("U2", 10), user("U3", 20), agent("A1", 30), agent("A2", 40)});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto kept = c.make();
+        const auto expected = ChatThreadRows::rows(kept);
+        auto going = kept;
+        const auto taken = ChatThreadRows::rows(std::move(going));
+        EXPECT_EQ(ids(taken), ids(expected));
+        EXPECT_EQ(taken, expected);
+    }
 }
 
 TEST(ChatThreadRowsTest, TurnBoundsStartAtTheFirstOfConsecutiveUserMessages) {
