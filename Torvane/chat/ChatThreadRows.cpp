@@ -124,7 +124,11 @@ void addMessageRows(const ChatThreadSources& s, std::vector<ChatDisplayRow>* tak
         const auto& d = s.display[i];
         const auto& m = d.message;
         ChatRow row;
-        row.id = taken ? std::move((*taken)[i].id) : d.id;
+        if (taken) {
+            row.id = std::move((*taken)[i].id);
+        } else {
+            row.id = d.id;
+        }
         const bool user = m && m->role == ChatRole::user;
         const bool sharedIn = m && shared.contains(m->id);
         // Looked up once, and only while messages wait: a long thread's every row would otherwise
@@ -178,7 +182,11 @@ void addMessageRows(const ChatThreadSources& s, std::vector<ChatDisplayRow>* tak
         row.isStopped = d.isStopped;
         row.isInterrupted = d.isInterrupted;
         if (!d.updates.empty()) {
-            row.editExtras().updates = taken ? std::move((*taken)[i].updates) : d.updates;
+            if (taken) {
+                row.editExtras().updates = std::move((*taken)[i].updates);
+            } else {
+                row.editExtras().updates = d.updates;
+            }
         }
         row.isEarlierWork = d.isEarlierWork;
         if (m && !user && m->turnId && i + 1 < s.display.size()) {
