@@ -18,8 +18,10 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -46,9 +48,9 @@ struct MessageListIDHash {
     std::size_t operator()(const MessageListID& id) const noexcept;
 };
 
-// Tables by identity hold their entries in one block each rather than a block per row: a long
-// list's heights, kept for its life, would otherwise be thousands of small blocks made among the
-// rows' own short-lived ones, each holding a page of the heap. An insertion may move the entries.
+// Tables by identity that change as rows come and go (the loaded rows, the arriving and sticky
+// ones) hold their entries in one block each rather than making and freeing a block per row among
+// the rows' own. An insertion may move the entries.
 template <class Value>
 using MessageListIDMap = boost::unordered_flat_map<MessageListID, Value, MessageListIDHash>;
 using MessageListIDSet = boost::unordered_flat_set<MessageListID, MessageListIDHash>;
@@ -175,8 +177,7 @@ public:
     // The measured height of an identity, if any, and the width it was measured at.
     std::optional<std::pair<double, double>> measured(const MessageListID& id) const;
     // The identity equal to `id` that a measured height is kept under, if any: a row listed anew
-    // takes its key from it rather than holding the same key a second time. Valid until the next
-    // height is kept.
+    // takes its key from it rather than holding the same key a second time.
     const MessageListID* measuredID(const MessageListID& id) const;
     // Passes run so far.
     std::size_t passes() const { return passes_; }
@@ -219,7 +220,13 @@ private:
     Host host_;
 
     std::vector<MessageListID> ids_;
-    MessageListIDMap<Measured> measuredHeights_;
+    // Kept for the list's life, an entry for every row ever measured. A flat table, which doubles,
+    // is often twice the entries' size; the entries are nodes instead, made from a pool of large
+    // blocks rather than each from the heap, where thousands of small blocks made among the rows'
+    // own short-lived ones would each hold a page.
+    std::pmr::unsynchronized_pool_resource heightNodes_;
+    std::pmr::unordered_map<MessageListID, Measured, MessageListIDHash> measuredHeights_{
+        &heightNodes_};
     MessageListIDSet sticky_;
     std::optional<Deferred> pendingUpdate_;
     // The rows of the update a pass is applying, until they are the rows.
