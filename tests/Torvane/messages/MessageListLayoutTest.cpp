@@ -7,6 +7,7 @@
 
 #include "Torvane/messages/MessageListScroll.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
@@ -239,6 +240,53 @@ TEST(MessageListLayout, HeightReportsFollowTheirRules) {
         v.settle();
         EXPECT_EQ(v.layout->measured(ID::message("a"))->first, *c.stored) << c.name;
     }
+}
+
+// A long list's heights are kept by identity for the list's life: reported for thousands of rows,
+// they stay each with its row when the rows are reversed, when one leaves and when it comes back.
+TEST(MessageListLayout, HeightsStayWithTheirRowsAsALongListGrowsAndIsReordered) {
+    constexpr int count = 3000;
+    const auto heightOf = [](int i) { return double(10 + i % 97); };
+    StandInView v;
+    for (int i = 0; i < count; ++i) {
+        v.heights[QString::number(i)] = heightOf(i);
+    }
+    auto ids = numbered(count);
+    v.layout->update(ids);
+    v.settle();
+    for (int i = 0; i < count; ++i) {
+        v.layout->reportHeight(ID::message(QString::number(i)), heightOf(i), 400);
+    }
+    v.settle();
+    const auto expectKept = [&](const char* step) {
+        double total = 0;
+        for (int r = 0; r < v.layout->rowCount(); ++r) {
+            const int i = v.layout->idAt(r).key.toInt();
+            ASSERT_EQ(v.layout->rowHeight(r), heightOf(i)) << step << ": row " << i;
+            total += heightOf(i);
+        }
+        EXPECT_EQ(v.layout->contentHeight(), total) << step;
+    };
+    expectKept("grown");
+
+    std::reverse(ids.begin(), ids.end());
+    v.layout->update(ids);
+    v.settle();
+    expectKept("reversed");
+
+    const auto gone = std::find(ids.begin(), ids.end(), ID::message(QStringLiteral("7")));
+    ASSERT_NE(gone, ids.end());
+    ids.erase(gone);
+    v.layout->update(ids);
+    v.settle();
+    EXPECT_FALSE(v.layout->rowOf(ID::message(QStringLiteral("7"))));
+    expectKept("one gone");
+
+    ids.insert(ids.begin(), ID::message(QStringLiteral("7")));
+    v.layout->update(ids);
+    v.settle();
+    EXPECT_EQ(v.layout->measured(ID::message(QStringLiteral("7")))->first, heightOf(7));
+    expectKept("back");
 }
 
 TEST(MessageListLayout, TwoReportsForOneRowWithinOneTurnLeadToOnePassWithTheLatest) {
