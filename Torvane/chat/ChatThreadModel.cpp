@@ -802,25 +802,11 @@ void ChatThreadModel::readDeliveries() {
     // A message's delivery comes from its pending entry, not from its row: a send refused or
     // left unanswered changes no row, so the rows whose delivery changed are announced here.
     std::map<std::string, std::string> now;
-    // The waiting messages' ids are made once, not once for every row of the thread: a row is
-    // matched as pendingFor() matches it, the first waiting message with its id in any case.
-    std::vector<std::pair<std::string, const PendingChatMessage*>> waiting;
-    if (chats_) {
-        if (const auto list = chats_->pending().find(threadID()); list != chats_->pending().end()) {
-            for (const auto& p : list->second) {
-                waiting.emplace_back(p.lowerID(), &p);
-            }
-        }
-    }
+    // The waiting messages' ids are made once, not once for every row of the thread.
+    const auto waits = waiting();
     for (const auto& row : rows_) {
-        if (waiting.empty() || !row.isUser || !row.messageID) {
-            continue;
-        }
-        const auto& id = row.messageID->str();
-        const auto p =
-            std::ranges::find_if(waiting, [&](const auto& w) { return sameID(w.first, id); });
-        if (p != waiting.end()) {
-            if (auto failure = p->second->failure()) {
+        if (const auto* p = pendingFor(row, waits)) {
+            if (auto failure = p->failure()) {
                 now.emplace(row.id, std::move(*failure));
             }
         }
@@ -842,21 +828,34 @@ void ChatThreadModel::readDeliveries() {
     shownDeliveries_ = std::move(now);
 }
 
-const PendingChatMessage* ChatThreadModel::pendingFor(const ChatRow& row) const {
-    if (!chats_ || !row.isUser || !row.messageID) {
-        return nullptr;
+ChatThreadModel::Waiting ChatThreadModel::waiting() const {
+    Waiting out;
+    if (!chats_) {
+        return out;
     }
     const auto list = chats_->pending().find(threadID());
     if (list == chats_->pending().end()) {
+        return out;
+    }
+    out.reserve(list->second.size());
+    for (const auto& p : list->second) {
+        out.emplace_back(p.lowerID(), &p);
+    }
+    return out;
+}
+
+const PendingChatMessage* ChatThreadModel::pendingFor(const ChatRow& row, const Waiting& waiting) {
+    if (waiting.empty() || !row.isUser || !row.messageID) {
         return nullptr;
     }
-    const auto key = lowered(row.messageID->str());
-    for (const auto& p : list->second) {
-        if (p.lowerID() == key) {
-            return &p;
-        }
-    }
-    return nullptr;
+    const auto& id = row.messageID->str();
+    const auto p =
+        std::ranges::find_if(waiting, [&](const auto& w) { return sameID(w.first, id); });
+    return p == waiting.end() ? nullptr : p->second;
+}
+
+const PendingChatMessage* ChatThreadModel::pendingFor(const ChatRow& row) const {
+    return row.isUser && row.messageID ? pendingFor(row, waiting()) : nullptr;
 }
 
 void ChatThreadModel::retry(const QString& messageID) {

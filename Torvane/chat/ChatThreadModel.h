@@ -238,6 +238,11 @@ signals:
 private:
     const std::string& threadID() const { return chatID_ ? *chatID_ : itemID_; }
     ChatThreadSources sources() const;
+    // The thread's waiting messages with their ids in lower case, in the order they wait.
+    using Waiting = std::vector<std::pair<std::string, const PendingChatMessage*>>;
+    Waiting waiting() const;
+    // A user's row's waiting message, if any: the first with the row's id in any case.
+    static const PendingChatMessage* pendingFor(const ChatRow& row, const Waiting& waiting);
     const PendingChatMessage* pendingFor(const ChatRow& row) const;
     // Announces the rows whose delivery (a failed or unanswered send) changed.
     void readDeliveries();
