@@ -37,6 +37,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <algorithm>
+#include <boost/container/flat_map.hpp>
 #include <boost/json/object.hpp>
 #include <functional>
 #include <map>
@@ -299,7 +300,10 @@ public:
                             const std::optional<QRectF>& area, HandLines& lines, Handing& out);
     static std::optional<std::string> outsideCover(const QRectF& rect, const Surroundings& s);
     Surroundings surroundings(std::uint32_t windowID) const;
-    using Verdicts = std::unordered_map<InSituElementKey, bool, InSituElementKeyHash>;
+    // The verdicts of one anchored element's hits: a few at most (the element itself, what lies
+    // over it), kept in one block of their own rather than a table, which would make a fresh
+    // mark's first verdict three blocks.
+    using Verdicts = boost::container::flat_map<InSituElementKey, bool, InSituElementKeyLess>;
     // Stores one verdict of an anchored element's cache, emptying a cache of more than 64 first.
     static void storeVerdict(Verdicts& inner, const InSituElementKey& hit, bool own);
     // The spring's step: position and speed after dt towards target, snapped when close.

@@ -35,6 +35,12 @@ struct InSituElementKey {
     friend bool operator==(const InSituElementKey&, const InSituElementKey&) = default;
 };
 
+struct InSituElementKeyLess {
+    bool operator()(const InSituElementKey& a, const InSituElementKey& b) const {
+        return a.address < b.address;
+    }
+};
+
 struct InSituElementKeyHash {
     std::size_t operator()(const InSituElementKey& k) const {
         return std::hash<std::string>{}(k.address);
