@@ -450,7 +450,8 @@ void InSituFollower::follow(std::vector<Following> marks) {
         mark.area = f.anchor.clip() ? std::optional(toQt(*f.anchor.clip())) : std::nullopt;
         // An element keeps its key: a mark followed again on its element is not named again.
         if (mark.key.address.empty() || !(mark.anchor.element() == f.anchor.element())) {
-            mark.key = InSituElementKey::of(f.anchor.element());
+            mark.key =
+                f.key.address.empty() ? InSituElementKey::of(f.anchor.element()) : std::move(f.key);
         }
         mark.anchor = f.anchor;
         mark.ranged = f.anchor.range().has_value();

@@ -194,6 +194,9 @@ public:
         QRectF placedAt;
         Lines whole;
         Lines drawn;
+        // The anchored element's key where it was made with the anchor (on the thread that made
+        // it); empty: made here.
+        InSituElementKey key = {};
     };
     // Follows the marks a pass placed together: the reader is handed the anchors once.
     void follow(std::vector<Following> marks);

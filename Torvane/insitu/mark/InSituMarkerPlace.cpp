@@ -57,6 +57,8 @@ struct Anchored {
     std::optional<ax::Rect> now;
     json::value element;
     json::value ancestry;
+    // The anchored element's key, made where the anchor is, off the GUI thread.
+    InSituElementKey key;
 };
 
 } // namespace
@@ -248,8 +250,12 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window, std::
                 continue;
             }
             const auto mark = *unionOf(m.lines);
-            Anchored a{InSituAnchor(asked.piece, *asked.piece.ax, asked.quote, mark), std::nullopt,
-                       nullptr, nullptr};
+            Anchored a{InSituAnchor(asked.piece, *asked.piece.ax, asked.quote, mark),
+                       std::nullopt,
+                       nullptr,
+                       nullptr,
+                       {}};
+            a.key = InSituElementKey::of(a.anchor.element());
             if (a.anchor.range()) {
                 const auto where = a.anchor.whereNow();
                 if (const auto* at = std::get_if<InSituAnchor::At>(&where)) {
@@ -343,7 +349,8 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window, std::
             whole.push_back(toQt(l));
         }
         following.push_back(InSituFollower::Following{marks[i].id, std::move(anchored.anchor),
-                                                      toQt(a.bounds), std::move(whole), drawn});
+                                                      toQt(a.bounds), std::move(whole), drawn,
+                                                      std::move(anchored.key)});
         // A followed mark is on its words: put away no more (an overtaken refind may have put it
         // away while this pass placed it).
         putAway_.erase(marks[i].id);
