@@ -155,17 +155,29 @@ void InSituOverlay::makeAhead(std::uint64_t marking, bool notes) {
                 spareCanvases_.push_back(std::move(canvas));
             }
         }
-        QMetaObject::invokeMethod(
-            this, [this, marking] { makeAhead(marking, true); }, Qt::QueuedConnection);
+        // The notes' turn only where it has windows to make (a turn of the loop for nothing
+        // otherwise): while this marking lasts, what the notes and the waiting windows number
+        // falls below a turn's panels never once it has reached them (the session lets its kept
+        // windows go only after ending the marking).
+        if (notesToMakeAhead() > 0) {
+            QMetaObject::invokeMethod(
+                this, [this, marking] { makeAhead(marking, true); }, Qt::QueuedConnection);
+        }
         return;
     }
     // The notes that show with the canvas, less the windows waiting for notes.
-    for (auto n = notes_.size() + spareNotes_.size(); n + 1 < std::size_t(panelsShownPerTurn);
-         ++n) {
+    for (auto n = notesToMakeAhead(); n > 0; --n) {
         auto panel = std::make_unique<InSituPanel>(InSituPanel::Kind::note, deps_.windows);
         panel->create();
         spareNotes_.push_back(std::move(panel));
     }
+}
+
+std::size_t InSituOverlay::notesToMakeAhead() const {
+    // The notes that show with the canvas in its turn: all but the canvas of a turn's panels.
+    const auto shown = std::size_t(panelsShownPerTurn) - 1;
+    const auto have = notes_.size() + spareNotes_.size();
+    return have < shown ? shown - have : 0;
 }
 
 void InSituOverlay::end() {

@@ -390,6 +390,9 @@ private:
     // window's display, if none is there, and on the next turn the windows of the notes that show
     // with it, less those kept; made and their windows created, never shown.
     void makeAhead(std::uint64_t marking, bool notes);
+    // How many windows of notes a marking makes ahead: those that show with the canvas, less the
+    // notes' and the windows waiting for notes.
+    std::size_t notesToMakeAhead() const;
     void setHidden(bool hidden);
     void hide();
     // A turn of the loop after panels were shown: the next few show.
