@@ -580,14 +580,25 @@ void InSituOverlay::sampleTints() {
             if (!self || self->marking_ != marking) {
                 return;
             }
-            // A tint read moves on with its entry; only the neutral ones are made here.
+            // A tint read moves on with its entry; only the neutral ones are made here. The ids
+            // asked, the places and the tints read are all in the ids' order: each is walked
+            // along with the ids rather than looked up for each.
             std::map<ID, InSituTint> all;
+            const auto& places = self->places_;
+            auto place = places.begin();
+            auto read = tints.begin();
             for (const auto& id : asked) {
-                if (!self->places_.count(id)) {
+                while (place != places.end() && place->first < id) {
+                    ++place;
+                }
+                while (read != tints.end() && read->first < id) {
+                    ++read;
+                }
+                if (place == places.end() || place->first != id) {
                     continue;
                 }
-                if (auto read = tints.extract(id)) {
-                    all.insert(all.end(), std::move(read));
+                if (read != tints.end() && read->first == id) {
+                    all.insert(all.end(), tints.extract(read++));
                     self->untinted_.erase(id);
                 } else {
                     // The neutral colour until a later pass reads it.
