@@ -186,6 +186,8 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window, std::
         std::optional<Rects> found;
         std::optional<Rect> visible;
         Rects lines;
+        // The union of `lines`, where the job took it.
+        std::optional<Rect> united;
         std::optional<Anchored> anchored;
     };
     // The marks go to the job and come back with what it made: their pieces and quotes are read
@@ -241,15 +243,18 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window, std::
                         m.lines.push_back(toAx(part));
                     }
                 }
-                const auto u = unionOf(m.lines);
-                if (!u || u->width < 6 || u->height < 4) {
+                m.united = unionOf(m.lines);
+                if (!m.united || m.united->width < 6 || m.united->height < 4) {
                     continue;
                 }
             }
             if (!asked.piece.ax) {
                 continue;
             }
-            const auto mark = *unionOf(m.lines);
+            if (!m.united) {
+                m.united = unionOf(m.lines);
+            }
+            const auto mark = *m.united;
             Anchored a{InSituAnchor(asked.piece, *asked.piece.ax, asked.quote, mark),
                        std::nullopt,
                        nullptr,
@@ -312,8 +317,9 @@ InSituMarker::attachAll(std::vector<Attaching> marks, InSituWindow window, std::
         auto& m = made[i];
         auto& a = out[i];
         const auto& piece = marks[i].piece;
-        // The union of the lines, taken once: the check below and the mark's bounds read it.
-        const auto u = unionOf(m.lines);
+        // The union of the lines, taken once (in the job where it was): the check below and the
+        // mark's bounds read it.
+        const auto u = m.united ? m.united : unionOf(m.lines);
         if (!empty(piece.rect)) {
             if (!u || u->width < 6 || u->height < 4) {
                 going[i] = false;
