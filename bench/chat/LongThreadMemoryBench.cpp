@@ -129,7 +129,9 @@ double settledMB(QQuickWindow* window, double* heap = nullptr) {
     // counted apart.
     if (app) {
         const double before = liveHeapMB();
-        app->harness.analyticsClient.captured = {};
+        // Exchanged for an empty list rather than assigned one, which would keep the list's
+        // storage at its largest among the app's blocks.
+        std::exchange(app->harness.analyticsClient.captured, {});
         testEventsMB += before - liveHeapMB();
     }
     malloc_trim(0);
