@@ -892,6 +892,10 @@ InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> marks,
         // through in order as before. The answers are kept by the mark's place in `marks`, which
         // this check owns and never changes.
         std::vector<std::optional<InSituText::HitProbed>> probed(marks.size());
+        // Each mark's anchor as found below, while no await came between (one may release marks).
+        std::vector<std::map<ID, InSituAnchor>::const_iterator> anchorOf(marks.size(),
+                                                                         anchors_.cend());
+        bool awaited = false;
         {
             std::vector<std::size_t> asked;
             std::vector<InSituText::HitProbe> probes;
@@ -899,6 +903,7 @@ InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> marks,
             for (auto mark = marks.begin(); mark != marks.end(); ++mark, ++at) {
                 const auto& [id, rect] = *mark;
                 const auto a = anchors_.find(id);
+                anchorOf[at] = a;
                 if (a == anchors_.end() ||
                     !asksTheApp(rect, region(id, a->second), a->second, occluders_, around)) {
                     continue;
@@ -931,6 +936,7 @@ InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> marks,
                 if (!self || generation_ != generation) {
                     co_return;
                 }
+                awaited = true;
                 for (std::size_t i = 0; i < asked.size(); ++i) {
                     probed[asked[i]] = answers[i];
                 }
@@ -939,7 +945,7 @@ InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> marks,
         std::size_t at = 0;
         for (auto entry = marks.begin(); entry != marks.end(); ++entry, ++at) {
             const auto& [id, rect] = *entry;
-            const auto a = anchors_.find(id);
+            const auto a = awaited ? anchors_.find(id) : anchorOf[at];
             if (a == anchors_.end()) {
                 continue;
             }
@@ -961,6 +967,7 @@ InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> marks,
                 if (!self || generation_ != generation) {
                     co_return;
                 }
+                awaited = true;
             }
             if (auto* mark = reason ? find(id) : nullptr) {
                 mark->coveredWhy = *reason;
