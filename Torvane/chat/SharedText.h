@@ -75,6 +75,13 @@ public:
     explicit operator bool() const { return has_value(); }
     const SharedText& operator*() const { return text_; }
     const SharedText* operator->() const { return &text_; }
+    std::string value_or(const std::string& fallback) const {
+        return has_value() ? text_.str() : fallback;
+    }
+    // A copy of the text as a std::optional, for a reader that keeps one.
+    operator std::optional<std::string>() const {
+        return has_value() ? std::optional<std::string>(text_.str()) : std::nullopt;
+    }
     void reset() { text_ = SharedText(); }
     template <class... Args>
     const SharedText& emplace(Args&&... args) {

@@ -55,7 +55,7 @@ void buildChatItem(const std::shared_ptr<const contracts::ChatSummary>& shared, 
         item.awaitsLabel = !s.shortLabel;
     }
     item.createdAt = chat::SharedText(shared, s.createdAt);
-    item.chatID = s.id;
+    item.chatID = chat::SharedText(shared, s.id);
     item.entries = s.entries;
     // Each time stamp is read once: the activity time and the dates come from the same instants.
     const auto created = homeDate(s.createdAt);

@@ -62,8 +62,8 @@ struct HomeItem {
     chat::SharedText title;
     chat::SharedText text;
     chat::SharedText createdAt;
-    // Absent for pending and meeting items.
-    std::optional<std::string> chatID;
+    // Absent for pending and meeting items; a chat item's points at its summary's id.
+    chat::OptionalText chatID;
     // Out of line: most chats carry no suggestion, and the Home keeps an item for every chat.
     HeapOptional<contracts::RevisionSnapshot> suggestion;
     std::vector<contracts::RevisionEntry> entries;
@@ -73,9 +73,10 @@ struct HomeItem {
     bool isUnread = false;
     // Shared with the meetings model's list.
     std::shared_ptr<const Meeting> meeting;
-    std::optional<Instant> showAt;
-    std::optional<Instant> shownAt;
-    std::optional<std::string> repeats;
+    // A suggestion's schedule, out of line as the suggestion is.
+    HeapOptional<Instant> showAt;
+    HeapOptional<Instant> shownAt;
+    HeapOptional<std::string> repeats;
     // The date the Home files the item under, and the date of its latest activity.
     Instant date = distantPast();
     Instant historyDate = distantPast();

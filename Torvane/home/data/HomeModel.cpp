@@ -507,7 +507,7 @@ HomeModel::Lists HomeModel::computeLists(const SharedItems& source) {
                 }
             }
             result = result || (item.chatID && (runResults_.contains(*item.chatID) ||
-                                                delivered.contains(*item.chatID)));
+                                                delivered.contains(item.chatID->str())));
             return HomeFilters::state(isHidden(item), rejected.contains(item.id),
                                       expired.contains(item.id), isRunning(item), result);
         });
@@ -542,8 +542,8 @@ HomeModel::Lists HomeModel::computeLists(const SharedItems& source) {
     std::unordered_set<std::string_view> met;
     met.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i) {
-        if (all[i].chatID && met.insert(*all[i].chatID).second) {
-            entries.push_back({all[i].historyDate, &*all[i].chatID, i});
+        if (all[i].chatID && met.insert(all[i].chatID->str()).second) {
+            entries.push_back({all[i].historyDate, &all[i].chatID->str(), i});
         }
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {

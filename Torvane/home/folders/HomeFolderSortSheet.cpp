@@ -35,7 +35,7 @@ std::vector<Entry> entries(const HomeOrganization& folders, const HomeItemList& 
         if (!ever) {
             continue;
         }
-        const auto [at, isNew] = proposed.try_emplace(*item.chatID, proposals.size());
+        const auto [at, isNew] = proposed.try_emplace(item.chatID->str(), proposals.size());
         if (isNew) {
             proposals.push_back({&item, nullptr});
         }

@@ -71,7 +71,7 @@ void copy(HomeModel& model, const HomeItem& item, const std::string& text,
     props["objectId"] = item.id;
     props["surface"] = surface;
     if (item.chatID) {
-        props["chatId"] = *item.chatID;
+        props["chatId"] = item.chatID->str();
     }
     if (!kind.empty()) {
         props["kind"] = kind;

@@ -184,7 +184,7 @@ void HomeListToolbarState::sendFeedback() {
     }
     identity::Properties properties;
     if (const auto selected = model_->selected(); selected && selected->chatID) {
-        properties["chatId"] = *selected->chatID;
+        properties["chatId"] = selected->chatID->str();
     }
     QPointer<HomeListToolbarState> self(this);
     model_->analytics().action("HomeView.feedback", "home", properties, [self] {

@@ -35,7 +35,7 @@ struct AmbientDockItem {
     std::optional<std::string> fullTitle;
 
     const std::string& id() const { return item.id; }
-    const std::optional<std::string>& chatID() const { return item.chatID; }
+    const chat::OptionalText& chatID() const { return item.chatID; }
     const std::string& title() const { return icon.text; }
     bool isRunningResult() const { return icon.isRunning; }
     const home::Meeting* meeting() const { return item.meeting.get(); }

@@ -268,6 +268,46 @@ TEST(HomeItemsTest, DatesAndSuggestionFields) {
     EXPECT_EQ(plain.date, at(2025, 3, 4, 9, 0, 0));
 }
 
+// A chat item names its chat by the summary's own id rather than a copy, and keeps a
+// suggestion's schedule as the summary gives it, through copies of the item.
+TEST(HomeItemsTest, ChatIDAndScheduleComeFromTheSummary) {
+    struct Case {
+        const char* name;
+        bool scheduled;
+    };
+    for (const auto& c : {Case{"scheduled suggestion", true}, Case{"plain chat", false}}) {
+        auto s = summary("a chat id longer than any inline text");
+        if (c.scheduled) {
+            s.suggestionUpdatedAt = "2025-03-04T09:00:00Z";
+            s.suggestionShowAt = "2025-03-06T08:00:00Z";
+            s.suggestionShownAt = "2025-03-05T07:30:00Z";
+            s.suggestionRepeats = "weekly";
+        }
+        BuiltThreads built;
+        const auto items = HomeItems::items(shared({s}), {}, built);
+        ASSERT_EQ(items->size(), 1u) << c.name;
+        const HomeItem copy = items->at(0);
+        for (const auto* item : {&items->at(0), &copy}) {
+            ASSERT_TRUE(item->chatID) << c.name;
+            EXPECT_EQ(*item->chatID, s.id) << c.name;
+            EXPECT_EQ(item->chatID.value_or(""), s.id) << c.name;
+            EXPECT_TRUE(item->chatID->sameOwner(item->createdAt)) << c.name;
+            EXPECT_EQ(std::optional<std::string>(item->chatID), s.id) << c.name;
+            if (c.scheduled) {
+                ASSERT_TRUE(item->showAt && item->shownAt && item->repeats) << c.name;
+                EXPECT_EQ(*item->showAt, at(2025, 3, 6, 8, 0, 0)) << c.name;
+                EXPECT_EQ(*item->shownAt, at(2025, 3, 5, 7, 30, 0)) << c.name;
+                EXPECT_EQ(*item->repeats, "weekly") << c.name;
+            } else {
+                EXPECT_FALSE(item->showAt || item->shownAt || item->repeats) << c.name;
+            }
+        }
+        if (c.scheduled) {
+            EXPECT_NE(&*copy.showAt, &*items->at(0).showAt) << "a copy holds its own schedule";
+        }
+    }
+}
+
 TEST(HomeItemsTest, MeetingItems) {
     Meeting live;
     live.id = "m1";
