@@ -72,7 +72,7 @@ QVariant HomeLogListModel::data(const QModelIndex& index, int role) const {
         case TitleRole:
             return q(h->title);
         case DetailRole:
-            return q(d.detailLine);
+            return q(d.detailLine ? *d.detailLine : std::string());
         case HasDayRole:
             return h->day.has_value();
         case DayRole:

@@ -7,6 +7,7 @@
 //
 // GUI thread only.
 
+#include "Torvane/contracts/HeapOptional.h"
 #include "Torvane/home/log/HomeLogEntries.h"
 #include "Torvane/home/log/HomeLogRules.h"
 
@@ -22,8 +23,9 @@ struct HomeLogDrawn {
     // Rows only.
     HomeLogRowShows shows;
     bool pointedAt = false;
-    // Headings only: the detail line with the narrowing, and the neighbour days.
-    std::string detailLine;
+    // Headings only: the detail line with the narrowing (out of line: the log draws a row for
+    // every chat and a heading for a day), and the neighbour days.
+    HeapOptional<std::string> detailLine;
     bool hasPrevious = false;
     bool hasNext = false;
 
