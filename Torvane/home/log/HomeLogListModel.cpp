@@ -26,6 +26,13 @@ HomeLogListModel::HomeLogListModel(QObject* parent)
     : QAbstractListModel(parent) {}
 
 bool HomeLogListModel::setEntries(std::vector<HomeLogDrawn> next) {
+    // A row with a preview shows that line in place of the card's message, which it then need
+    // not hold: the log keeps a row for every chat.
+    for (auto& d : next) {
+        if (const auto* row = d.entry.row(); row && row->preview) {
+            std::string().swap(d.shows.message);
+        }
+    }
     const auto before = entries_.size();
     struct Steps {
         HomeLogListModel& m;

@@ -72,7 +72,8 @@ public:
 
     explicit HomeLogListModel(QObject* parent = nullptr);
 
-    // Applies a new list by rows; true when anything changed.
+    // Applies a new list by rows; true when anything changed. A row with a preview keeps no
+    // message: the preview is what it shows.
     bool setEntries(std::vector<HomeLogDrawn> entries);
     const std::vector<HomeLogDrawn>& entries() const { return entries_; }
     int count() const { return int(entries_.size()); }

@@ -202,6 +202,51 @@ TEST(HomeLogModelTest, RowsAreFiledUnderTheirLatestLine) {
     }
 }
 
+// A row's message role is its latest line where it has one, and the card's message otherwise;
+// a row that shows its latest line keeps no message beside it.
+TEST(HomeLogModelTest, ARowShowsItsLatestLineElseTheCardsMessage) {
+    HomeHarness h;
+    auto& model = *h.model;
+    HomeLog log;
+    log.now = [] { return instant("2026-03-02T15:00:00Z"); };
+    auto answered = at("answered", "2026-03-01T10:00:00Z");
+    answered.firstMessage = user("q1", "Please plan the whole trip to the coast");
+    answered.lastMessage = assistant("a1", "Here is a plan for the whole trip to the coast");
+    answered.messageCount = 2;
+    auto bare = at("bare", "2026-03-01T11:00:00Z");
+    bare.title = "A chat with a title longer than any inline text";
+    h.chat.pushSnapshot(stateOf({answered, bare}));
+    log.setModel(&model);
+    int withPreview = 0;
+    int withoutPreview = 0;
+    for (const auto& d : log.entries()->entries()) {
+        const auto* row = d.entry.row();
+        if (!row) {
+            continue;
+        }
+        const auto& id = row->item->id;
+        const auto shown =
+            log.entries()
+                ->data(log.entries()->index(log.entries()->indexOf(QString::fromStdString(id))),
+                       HomeLogListModel::MessageRole)
+                .toString()
+                .toStdString();
+        if (row->preview) {
+            ++withPreview;
+            EXPECT_EQ(shown, *row->preview) << id;
+            EXPECT_TRUE(d.shows.message.empty()) << id;
+        } else {
+            ++withoutPreview;
+            EXPECT_EQ(shown, HomeLogRules::shows(model, *row->item, log.sources).message) << id;
+            EXPECT_EQ(d.shows.message, HomeLogRules::shows(model, *row->item, log.sources).message)
+                << id;
+        }
+    }
+    // The answered chat shows its latest line; the chat without messages has none to show.
+    EXPECT_EQ(withPreview, 1);
+    EXPECT_EQ(withoutPreview, 1);
+}
+
 TEST(HomeLogModelTest, ARowsDimmingAndIconsFollowTheChat) {
     HomeHarness h;
     auto& model = *h.model;
