@@ -94,6 +94,17 @@ void fromCornerInto(const InSituFollower::Lines& lines, InSituFollower::Lines& o
     }
 }
 
+// The lines moved so that their bounds start at (0, 0), as fromCorner makes them, in place.
+void toCorner(InSituFollower::Lines& lines) {
+    if (lines.empty()) {
+        return;
+    }
+    const QPointF corner = InSituFollower::bounds(lines)->topLeft();
+    for (auto& r : lines) {
+        r.translate(-corner);
+    }
+}
+
 // Puts `value` under `id` in a map filled in id order over last time's entries: an id put again
 // keeps its node; `slot` passes the entries of ids not put this time, which go.
 template <class Map, class Value>
@@ -403,7 +414,7 @@ const InSituFollower::Mark* InSituFollower::find(const ID& id) const {
 }
 
 InSituElementKey InSituFollower::keyOf(const ID& id, const ax::Element& element) const {
-    if (const auto* mark = find(id); mark && mark->anchor.element() == element) {
+    if (const auto* mark = find(id); mark && mark->anchor->element() == element) {
         return mark->key;
     }
     return InSituElementKey::of(element);
@@ -449,15 +460,20 @@ void InSituFollower::follow(std::vector<Following> marks) {
         Mark& mark = *at;
         mark.area = f.anchor.clip() ? std::optional(toQt(*f.anchor.clip())) : std::nullopt;
         // An element keeps its key: a mark followed again on its element is not named again.
-        if (mark.key.address.empty() || !(mark.anchor.element() == f.anchor.element())) {
+        if (mark.key.address.empty() || !mark.anchor ||
+            !(mark.anchor->element() == f.anchor.element())) {
             mark.key =
                 f.key.address.empty() ? InSituElementKey::of(f.anchor.element()) : std::move(f.key);
         }
-        mark.anchor = f.anchor;
         mark.ranged = f.anchor.range().has_value();
         mark.placedAt = f.placedAt;
-        mark.shape = Shape{fromCorner(f.whole), fromCorner(f.drawn)};
-        anchors_.insert_or_assign(id, std::move(f.anchor));
+        // The lines are this call's own: moved to their corner where they are.
+        toCorner(f.whole);
+        toCorner(f.drawn);
+        mark.shape = Shape{std::move(f.whole), std::move(f.drawn)};
+        // One anchor for both: the entry the reader and anchors() take, which the mark points
+        // at (an entry keeps its place in the map while its id is followed).
+        mark.anchor = &anchors_.insert_or_assign(id, std::move(f.anchor)).first->second;
     }
     reader_.follow(anchors_, window_ ? deps_.refreshRate(*window_) : 60.0);
     start();
@@ -1098,8 +1114,8 @@ void InSituFollower::snapshot(const std::string& kind, const std::string& messag
         dump["mark"] = std::move(mark);
         if (followed) {
             dump["element"] =
-                InSituDebug::element(followed->anchor.element(), followed->anchor.range());
-            dump["ancestry"] = InSituDebug::ancestry(followed->anchor.ancestry());
+                InSituDebug::element(followed->anchor->element(), followed->anchor->range());
+            dump["ancestry"] = InSituDebug::ancestry(followed->anchor->ancestry());
         }
         dump["window"] = InSituDebug::window(marks_.target());
         saved = InSituDebug::save(kind, message, std::move(dump));

@@ -438,7 +438,9 @@ private:
         int coverStreak = 0;
         // Why a cover check hid it.
         std::optional<std::string> coveredWhy;
-        InSituAnchor anchor;
+        // Its anchor, the entry of anchors_ under its id (the map keeps the entry in place while
+        // the id is followed; the entry and the mark go together).
+        const InSituAnchor* anchor = nullptr;
         // The anchored element's key, for the cover checks' verdicts.
         InSituElementKey key;
         // Where its words stood when it was placed.

@@ -214,17 +214,23 @@ InSituFollower::coverBeforeTheApp(const std::optional<QRectF>& region, const QRe
 std::optional<bool> InSituFollower::verdictOn(const InSituElementKey& anchored,
                                               const InSituElementKey& hit,
                                               std::optional<bool> probedOwn) {
+    if (probedOwn) {
+        // Looked up once, made where the element has none yet: a verdict made ahead is kept
+        // unless one is kept already.
+        auto& inner = verdicts_[anchored];
+        if (auto h = inner.find(hit); h != inner.end()) {
+            return h->second;
+        }
+        storeVerdict(inner, hit, *probedOwn);
+        return probedOwn;
+    }
     const auto v = verdicts_.find(anchored);
     if (v != verdicts_.end()) {
         if (auto h = v->second.find(hit); h != v->second.end()) {
             return h->second;
         }
     }
-    if (probedOwn) {
-        // The element's verdicts as looked up above, where it has any.
-        storeVerdict(v != verdicts_.end() ? v->second : verdicts_[anchored], hit, *probedOwn);
-    }
-    return probedOwn;
+    return std::nullopt;
 }
 
 std::optional<std::optional<std::string>>
@@ -245,7 +251,7 @@ InSituFollower::coverKnown(const ID& id, const QRectF& bounds, const InSituAncho
     }
     const auto& hit = *probed->hit;
     // As keyOf names them; the mark's own key is read in place.
-    const bool keyed = mark && mark->anchor.element() == anchor.element();
+    const bool keyed = mark && mark->anchor->element() == anchor.element();
     std::optional<bool> own;
     if (keyed && hit == anchor.element()) {
         own = verdictOn(mark->key, mark->key, probed->own);
@@ -413,7 +419,7 @@ void InSituFollower::updateCovered() {
     }
     std::map<ID, std::string> result;
     for (const auto& [mark, b] : checked) {
-        if (const auto r = region(mark->area, mark->anchor); r && !holds(*r, b.center())) {
+        if (const auto r = region(mark->area, *mark->anchor); r && !holds(*r, b.center())) {
             continue;
         }
         if (const auto cover = coverAt(b.center(), around)) {
@@ -600,7 +606,7 @@ void InSituFollower::updateUnderOccluders() {
             if (const auto* drawn = take(placed, lines, mark.id)) {
                 b = bounds(*drawn);
             }
-            const bool under = b && underOccluder(*b, mark.anchor);
+            const bool under = b && underOccluder(*b, *mark.anchor);
             changed = changed || under != mark.underOccluder;
             mark.underOccluder = under;
         }
