@@ -266,6 +266,7 @@ public:
         }
     }
     void remove(const ID& id) override { overlay_.remove(id); }
+    void removeAll(const std::vector<ID>& ids) override { overlay_.remove(ids); }
     const std::set<ID>& covered() const override { return overlay_.covered(); }
     void setCovered(std::set<ID> ids) override { overlay_.setCovered(std::move(ids)); }
     int drawnCount() const override { return overlay_.drawnCount(); }
@@ -480,14 +481,29 @@ void InSituFollower::follow(std::vector<Following> marks) {
 }
 
 void InSituFollower::release(const ID& id) {
-    anchors_.erase(id);
+    release(std::vector<ID>{id});
+}
+
+void InSituFollower::release(std::vector<ID> ids) {
+    if (ids.empty()) {
+        return;
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (const auto& id : ids) {
+        anchors_.erase(id);
+    }
     reader_.follow(anchors_);
-    forgotten_.push_back(id);
-    if (auto* mark = find(id)) {
-        followed_.erase(followed_.begin() + (mark - followed_.data()));
+    forgotten_.insert(forgotten_.end(), ids.begin(), ids.end());
+    // The records go in one walk, in their order, each record's anchor with it.
+    const auto kept = std::remove_if(followed_.begin(), followed_.end(), [&ids](const Mark& m) {
+        return std::binary_search(ids.begin(), ids.end(), m.id);
+    });
+    if (kept != followed_.end()) {
+        followed_.erase(kept, followed_.end());
         ++edits_;
     }
-    marks_.remove(id);
+    marks_.removeAll(ids);
     applyHidden();
 }
 

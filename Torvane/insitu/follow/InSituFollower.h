@@ -201,6 +201,9 @@ public:
     // Follows the marks a pass placed together: the reader is handed the anchors once.
     void follow(std::vector<Following> marks);
     void release(const ID& id);
+    // Lets go of many marks at once: the reader is handed the anchors once and the marks change
+    // once, so that the work grows with the marks rather than with their square.
+    void release(std::vector<ID> ids);
     void end();
 
     // ---- queries ----

@@ -381,6 +381,21 @@ void InSituOverlay::remove(const ID& id) {
     layout();
 }
 
+void InSituOverlay::remove(const std::vector<ID>& ids) {
+    std::vector<ID> removed;
+    for (const auto& id : ids) {
+        if (places_.erase(id)) {
+            removed.push_back(id);
+        }
+    }
+    if (removed.empty()) {
+        return;
+    }
+    ++placesRevision_;
+    state_->removeTints(removed);
+    layout();
+}
+
 void InSituOverlay::setCovered(std::set<ID> ids) {
     if (ids == covered_) {
         return;

@@ -221,6 +221,8 @@ public:
     void move(const std::map<ID, QPointF>& offsets, const std::map<ID, Lines>& reshaped = {});
     // Drops a placed mark and its colour; an id that is not placed changes nothing.
     void remove(const ID& id);
+    // The same for many marks, laid out once.
+    void remove(const std::vector<ID>& ids);
     // The marks hidden for now; an equal set changes nothing.
     void setCovered(std::set<ID> ids);
     const std::set<ID>& covered() const { return covered_; }

@@ -71,8 +71,19 @@ void InSituState::mergeTints(std::map<ID, InSituTint> tints) {
 }
 
 void InSituState::removeTint(const ID& id) {
-    tints_.erase(id);
-    emit tintsChanged();
+    if (tints_.erase(id)) {
+        emit tintsChanged();
+    }
+}
+
+void InSituState::removeTints(const std::vector<ID>& ids) {
+    std::size_t removed = 0;
+    for (const auto& id : ids) {
+        removed += tints_.erase(id);
+    }
+    if (removed) {
+        emit tintsChanged();
+    }
 }
 
 void InSituState::setOpenID(OptionalID id) {

@@ -103,7 +103,9 @@ public:
     void setTints(std::map<ID, InSituTint> tints);
     // A new colour replaces the old one of the same id; others keep theirs. Always notifies.
     void mergeTints(std::map<ID, InSituTint> tints);
+    // Drops the colours of those ids, telling once, and only when one of them had a colour.
     void removeTint(const ID& id);
+    void removeTints(const std::vector<ID>& ids);
 
     // Marks drawn once (shown whole afterwards) and notes faded in once; plain fields.
     std::set<ID>& drawn() { return drawn_; }

@@ -914,6 +914,26 @@ TEST_F(InSituOverlayTest, MovingRemovingAndCoveringChangeOnlyWhatTheyName) {
     h.overlay->update();
     EXPECT_TRUE(h.overlay->placedLines().empty());
     EXPECT_FALSE(h.state().tints().count("b"));
+    // Many removed at once: laid out once, the tints of those placed taken along, an unplaced
+    // id skipped; none of them placed: no layout.
+    h.markInModel({"a", "b", "c"});
+    h.overlay->place({{"a", {QRectF(200, 200, 100, 14)}},
+                      {"b", {QRectF(200, 300, 100, 14)}},
+                      {"c", {QRectF(200, 400, 100, 14)}}});
+    h.overlay->setTints({{"a", InSituTint::fallback()},
+                         {"b", InSituTint::fallback()},
+                         {"z", InSituTint::fallback()}});
+    const auto before = items.count();
+    h.overlay->remove(std::vector<std::string>{"a", "x", "c"});
+    EXPECT_EQ(items.count(), before + 1);
+    EXPECT_EQ(h.overlay->placedLines().size(), 1u);
+    EXPECT_TRUE(h.overlay->placedLines().count("b"));
+    EXPECT_EQ(h.itemIDs(), (std::vector<std::string>{"b"}));
+    EXPECT_FALSE(h.state().tints().count("a"));
+    EXPECT_TRUE(h.state().tints().count("b"));
+    EXPECT_TRUE(h.state().tints().count("z"));
+    h.overlay->remove(std::vector<std::string>{"a", "x"});
+    EXPECT_EQ(items.count(), before + 1);
 }
 
 // Each layout fills the items of an earlier one again: what it gives depends only on the marks

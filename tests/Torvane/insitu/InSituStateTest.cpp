@@ -119,6 +119,14 @@ TEST(InSituState, ItemsNotifyOnEveryAssignmentTheRestOnlyOnAChange) {
     h.state.mergeTints({{"a", InSituTint::fallback()}});
     h.state.setTints({{"a", InSituTint::fallback()}});
     EXPECT_EQ(tints.count(), 2);
+    // Removing tells only when a colour went, and once for many.
+    h.state.removeTint("z");
+    h.state.removeTints({"y", "z"});
+    EXPECT_EQ(tints.count(), 2);
+    h.state.mergeTints({{"b", InSituTint::fallback()}});
+    h.state.removeTints({"a", "b", "z"});
+    EXPECT_EQ(tints.count(), 4);
+    EXPECT_TRUE(h.state.tints().empty());
 }
 
 TEST(InSituState, AMergeReplacesTheColoursItGivesAndKeepsTheOthers) {

@@ -42,6 +42,8 @@ public:
     int calls = 0;
     int moves = 0;
     int restacks = 0;
+    // Calls that removed marks (one for each release, one for many released at once).
+    int removeCalls = 0;
     // Every batch of moves, while keepMoves (benchmarks of the frame keep none, as the overlay).
     bool keepMoves = true;
     std::vector<std::map<InSituFollower::ID, QPointF>> moved;
@@ -94,6 +96,13 @@ public:
     void remove(const InSituFollower::ID& id) override {
         ++calls;
         removals_ += lines.erase(id);
+    }
+    void removeAll(const std::vector<InSituFollower::ID>& ids) override {
+        ++calls;
+        ++removeCalls;
+        for (const auto& id : ids) {
+            removals_ += lines.erase(id);
+        }
     }
     const std::set<InSituFollower::ID>& covered() const override {
         ++const_cast<CountingMarks*>(this)->calls;

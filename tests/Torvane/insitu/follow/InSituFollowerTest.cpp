@@ -308,6 +308,64 @@ TEST(InSituFollower, WordsOutsideTheirElementOrAreaHideAsScrolledOutOfView) {
     EXPECT_FALSE(h.marks.hidden.contains("a"));
 }
 
+// Many marks let go of at once (a forget of many, the out-of-view marks over the limit) leave
+// what letting go of them one by one leaves, the marks changed once: the followed marks, their
+// anchors, the hidden set and how the rest follow their words.
+TEST(InSituFollower, MarksReleasedAtOnceLeaveWhatReleasingThemOneByOneLeaves) {
+    const std::vector<std::string> released{"m7", "m2", "gone", "m9", "m2", "m4", "m0"};
+    const auto run = [&released](bool atOnce) {
+        auto h = std::make_unique<FollowerHarness>();
+        h->begin();
+        for (int i = 0; i < 10; ++i) {
+            h->place("m" + std::to_string(i), QRectF(140, 100 + 20 * i, 48, 16));
+        }
+        h->step();
+        // Two marks hidden before the release: one released, one kept.
+        h->wordsAt("m4", 140, 700);
+        h->wordsAt("m5", 140, 700);
+        for (int k = 0; k < 30; ++k) {
+            h->step();
+        }
+        const int removes = h->marks.removeCalls;
+        if (atOnce) {
+            h->follower->release(released);
+        } else {
+            for (const auto& id : released) {
+                h->follower->release(id);
+            }
+        }
+        EXPECT_EQ(h->marks.removeCalls - removes, atOnce ? 1 : int(released.size()));
+        // The marks left follow their words.
+        h->wordsAt("m1", 150, 130);
+        for (int k = 0; k < 30; ++k) {
+            h->step();
+        }
+        return h;
+    };
+    const auto one = run(false);
+    const auto all = run(true);
+    std::vector<std::string> anchored;
+    for (const auto& [id, anchor] : all->follower->anchors()) {
+        anchored.push_back(id);
+    }
+    EXPECT_EQ(anchored, (std::vector<std::string>{"m1", "m3", "m5", "m6", "m8"}));
+    std::vector<std::string> drawn;
+    for (const auto& [id, lines] : all->marks.lines) {
+        drawn.push_back(id);
+    }
+    EXPECT_EQ(drawn, anchored);
+    EXPECT_EQ(all->marks.lines, one->marks.lines);
+    EXPECT_EQ(all->marks.hidden, one->marks.hidden);
+    EXPECT_TRUE(all->marks.hidden.contains("m5"));
+    EXPECT_EQ(all->follower->hidden(), one->follower->hidden());
+    EXPECT_NE(all->drawn("m1"), QRectF(140, 120, 48, 16));
+    for (const auto& id : anchored) {
+        EXPECT_EQ(all->follower->whyHidden(id), one->follower->whyHidden(id)) << id;
+        EXPECT_EQ(all->follower->isOutOfView(id), one->follower->isOutOfView(id)) << id;
+    }
+    EXPECT_FALSE(all->follower->isOutOfView("m4"));
+}
+
 TEST(InSituFollower, TheFrameTimerRunsWhileMarksAreFollowedAndEndStopsEverything) {
     FollowerHarness h;
     h.begin();
