@@ -264,14 +264,19 @@ void InSituOverlay::update() {
         drawable.push_back(s->id);
     }
     std::sort(drawable.begin(), drawable.end());
+    std::vector<ID> gone;
     for (auto it = places_.begin(); it != places_.end();) {
         if (std::binary_search(drawable.begin(), drawable.end(), it->first)) {
             ++it;
             continue;
         }
-        state_->removeTint(it->first);
+        gone.push_back(it->first);
         it = places_.erase(it);
         ++placesRevision_;
+    }
+    // Their colours go together, told once.
+    if (!gone.empty()) {
+        state_->removeTints(gone);
     }
     // Only the page's marks have notes kept here: a pass over the bus lists no ids for none.
     if (!pageNotes_.empty()) {
