@@ -128,7 +128,11 @@ void InSituPanel::prepareToShow() {
 
 void InSituPanel::clear() {
     setView(nullptr);
-    setTitle(firstTitle());
+    // Set again only when its note named it: every setting goes to the display server as two
+    // properties, whose notices come back, the same title or not.
+    if (title() != firstTitle()) {
+        setTitle(firstTitle());
+    }
     drawn_.reset();
     drawnRects_.clear();
     drawnUnion_ = QRegion();
