@@ -326,21 +326,68 @@ void setDesktop(InSituDesktop desktop) {
     settings().desktop = std::move(desktop);
 }
 
+std::string localDateTime(bool file, std::int64_t msecsSinceEpoch, int offset) {
+    constexpr std::int64_t day = 86'400'000;
+    const std::int64_t local = msecsSinceEpoch + std::int64_t(offset) * 1000;
+    // Floored: a moment before the epoch is in a day before it.
+    const std::int64_t days = local / day - (local % day < 0 ? 1 : 0);
+    const std::int64_t inDay = local - days * day;
+    // The toolkit's own calendar turns the day into its date.
+    int year = 0, month = 0, dayOfMonth = 0;
+    QDate::fromJulianDay(days + 2440588).getDate(&year, &month, &dayOfMonth);
+    if (year < 1 || year > 9999) {
+        // Years of other than four digits are written as the toolkit writes them.
+        return QDateTime::fromMSecsSinceEpoch(local, QTimeZone::utc())
+            .toString(file ? QStringLiteral("yyyy-MM-dd'T'HHmmss.zzz")
+                           : QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))
+            .toStdString();
+    }
+    // Written by hand: the format's parse, once a moment, costs more than the rest of the stamp.
+    std::string out;
+    out.reserve(23);
+    const auto digits = [&out](std::int64_t value, int count) {
+        char buffer[4];
+        for (int i = count - 1; i >= 0; --i) {
+            buffer[i] = char('0' + value % 10);
+            value /= 10;
+        }
+        out.append(buffer, std::size_t(count));
+    };
+    digits(year, 4);
+    out += '-';
+    digits(month, 2);
+    out += '-';
+    digits(dayOfMonth, 2);
+    out += 'T';
+    digits(inDay / 3'600'000, 2);
+    if (!file) {
+        out += ':';
+    }
+    digits(inDay / 60'000 % 60, 2);
+    if (!file) {
+        out += ':';
+    }
+    digits(inDay / 1000 % 60, 2);
+    out += '.';
+    digits(inDay % 1000, 3);
+    return out;
+}
+
 std::string stamp(bool file, const QDateTime& moment) {
     // A turn into local time asks the C library for the zone again, which reads its file each time.
     const auto local = moment.timeSpec() == Qt::TimeZone ? moment : moment.toLocalTime();
-    if (file) {
-        return local.toString(QStringLiteral("yyyy-MM-dd'T'HHmmss.zzz")).toStdString();
-    }
     const int offset = local.offsetFromUtc();
+    auto out = localDateTime(file, local.toMSecsSinceEpoch(), offset);
+    if (file) {
+        return out;
+    }
     const int minutes = std::abs(offset) / 60;
-    return (local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) +
-            QStringLiteral("%1%2%3")
-                // As a character: a bare char16_t would be written as its number.
-                .arg(QChar(offset < 0 ? u'-' : u'+'))
-                .arg(minutes / 60, 2, 10, QChar(u'0'))
-                .arg(minutes % 60, 2, 10, QChar(u'0')))
-        .toStdString();
+    out += offset < 0 ? '-' : '+';
+    out += char('0' + minutes / 60 / 10 % 10);
+    out += char('0' + minutes / 60 % 10);
+    out += char('0' + minutes % 60 / 10);
+    out += char('0' + minutes % 10);
+    return out;
 }
 
 std::optional<std::string> print(const json::value& value, bool pretty) {

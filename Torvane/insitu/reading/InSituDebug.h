@@ -43,6 +43,10 @@ void setDesktop(InSituDesktop desktop);
 // or the time stamp ("2025-01-31T09:41:07.250+0100"). A moment given in a time zone is written in
 // that zone.
 std::string stamp(bool file, const QDateTime& moment = QDateTime::currentDateTime());
+// The date and time of day of a stamp, without its offset ("2025-01-31T09:41:07.250", or
+// "2025-01-31T094107.250" for a file), of a moment given as milliseconds since the epoch and its
+// zone's offset from UTC then, in seconds.
+std::string localDateTime(bool file, std::int64_t msecsSinceEpoch, int offset);
 
 // Writes one dump: the keys given, with "kind", "summary", "time" and "screens" set over them.
 // Gives the file's name; none when nothing was written (developer mode off, a number that is no

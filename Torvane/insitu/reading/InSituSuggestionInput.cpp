@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -109,27 +110,59 @@ const QTimeZone& processZone() {
     return zone;
 }
 
-// A moment already in its zone, with its offset.
-std::string written(const QDateTime& local) {
-    const int offset = local.offsetFromUtc();
-    QString text = local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+// Its offsets, one span kept a thread.
+int processOffset(std::int64_t msecsSinceEpoch) {
+    thread_local ZoneOffsets offsets(processZone());
+    return offsets.at(msecsSinceEpoch);
+}
+
+// A moment with its zone's offset then.
+std::string written(std::int64_t msecsSinceEpoch, int offset) {
+    auto text = InSituDebug::localDateTime(false, msecsSinceEpoch, offset);
     if (offset == 0) {
-        text += u'Z';
+        text += 'Z';
     } else {
         const int minutes = std::abs(offset) / 60;
-        text += QStringLiteral("%1%2:%3")
-                    // As a character: a bare char16_t would be written as its number.
-                    .arg(QChar(offset < 0 ? u'-' : u'+'))
-                    .arg(minutes / 60, 2, 10, QChar(u'0'))
-                    .arg(minutes % 60, 2, 10, QChar(u'0'));
+        text += offset < 0 ? '-' : '+';
+        text += char('0' + minutes / 60 / 10 % 10);
+        text += char('0' + minutes / 60 % 10);
+        text += ':';
+        text += char('0' + minutes % 60 / 10);
+        text += char('0' + minutes % 10);
     }
-    return text.toStdString();
+    return text;
 }
 
 } // namespace
 
+ZoneOffsets::ZoneOffsets(QTimeZone zone)
+    : zone_(std::move(zone)) {}
+
+int ZoneOffsets::at(std::int64_t msecsSinceEpoch) {
+    if (msecsSinceEpoch >= from_ && msecsSinceEpoch < until_) {
+        return offset_;
+    }
+    const auto moment = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, QTimeZone::utc());
+    offset_ = zone_.offsetFromUtc(moment);
+    // A zone that tells no transitions keeps no span: its offset is looked up each time.
+    from_ = 0;
+    until_ = 0;
+    if (!zone_.hasTransitions()) {
+        return offset_;
+    }
+    constexpr auto earliest = std::numeric_limits<std::int64_t>::min();
+    constexpr auto latest = std::numeric_limits<std::int64_t>::max();
+    // The last transition at or before the moment, and the first after it.
+    const auto before = zone_.previousTransition(moment.addMSecs(1));
+    const auto after = zone_.nextTransition(moment);
+    from_ = before.atUtc.isValid() ? before.atUtc.toMSecsSinceEpoch() : earliest;
+    until_ = after.atUtc.isValid() ? after.atUtc.toMSecsSinceEpoch() : latest;
+    return offset_;
+}
+
 std::string localTime(const QDateTime& moment, const std::optional<QTimeZone>& zone) {
-    return written(moment.toTimeZone(zone ? *zone : processZone()));
+    const auto msecs = moment.toMSecsSinceEpoch();
+    return written(msecs, zone ? zone->offsetFromUtc(moment) : processOffset(msecs));
 }
 
 contracts::JustInTimeParameters build(Build in, std::optional<QDateTime> now) {
@@ -140,10 +173,11 @@ contracts::JustInTimeParameters build(Build in, std::optional<QDateTime> now) {
     const auto moment = now.value_or(QDateTime::currentDateTimeUtc());
     contracts::JustInTimeParameters out;
     auto& input = out.input;
-    // Turned into the zone once: the turn costs more than the rest of the writing.
-    const auto local = moment.toTimeZone(processZone());
-    input.at = written(local);
-    input.id = InSituDebug::stamp(true, local) + "-" +
+    // Never turned into the zone: its offset is looked up only past a transition.
+    const auto msecs = moment.toMSecsSinceEpoch();
+    const int offset = processOffset(msecs);
+    input.at = written(msecs, offset);
+    input.id = InSituDebug::localDateTime(true, msecs, offset) + "-" +
                QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower().toStdString();
     input.elements = std::move(elements);
     if (!groups.empty()) {

@@ -41,6 +41,21 @@ compact(std::vector<contracts::JustInTimeElement> elements,
 // wrote one (or in `zone`, given one).
 std::string localTime(const QDateTime& moment, const std::optional<QTimeZone>& zone = std::nullopt);
 
+// A zone's offset from UTC at moments, in seconds, as the zone's own rules give it. The span
+// between the zone's transitions around the last moment asked about is kept: a moment in it looks
+// up nothing, which a moment turned into the zone does on every turn.
+class ZoneOffsets {
+public:
+    explicit ZoneOffsets(QTimeZone zone);
+    int at(std::int64_t msecsSinceEpoch);
+
+private:
+    QTimeZone zone_;
+    std::int64_t from_ = 0;
+    std::int64_t until_ = 0;
+    int offset_ = 0;
+};
+
 struct Build {
     std::string why;
     capture::RunningApp app;

@@ -4,11 +4,13 @@
 #include "Torvane/insitu/reading/InSituSuggestionInput.h"
 
 #include "Torvane/contracts/JsonCoding.h"
+#include "Torvane/insitu/reading/InSituDebug.h"
 #include "Torvane/runtime/JSONValue.h"
 
 #include <QTimeZone>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace torvane;
 using namespace torvane::insitu;
@@ -160,6 +162,72 @@ TEST(InSituSuggestionInput, AMomentIsWrittenWithItsZonesOffsetSignedAndWithAColo
         const QTimeZone zone(c.zone);
         ASSERT_TRUE(zone.isValid()) << c.zone;
         EXPECT_EQ(InSituSuggestionInput::localTime(moment, zone), c.written) << c.zone;
+    }
+}
+
+// Moments on both sides of zones' changes of offset (summer time begun and ended, half hours,
+// an offset of none outside UTC), before the epoch, past the zone file's last transition and with
+// years of five digits, each written as the toolkit writes the moment turned into its zone. The
+// zone's offsets are asked in the table's order, which goes back and forth over the changes, and
+// each moment twice: a span kept from the moment before holds no other offset.
+TEST(InSituSuggestionInput, AMomentIsWrittenAsTheToolkitWritesItInItsZoneOnBothSidesOfAChange) {
+    const auto utc = [](int y, int mo, int d, int h, int mi, int s, int ms) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
+    };
+    struct Case {
+        const char* zone;
+        QDateTime moment;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", utc(2025, 3, 30, 0, 59, 59, 999)},
+        {"Europe/Berlin", utc(2025, 3, 30, 1, 0, 0, 0)},
+        {"Europe/Berlin", utc(2025, 10, 26, 1, 0, 0, 0)},
+        {"Europe/Berlin", utc(2025, 10, 26, 0, 59, 59, 999)},
+        {"Europe/Berlin", utc(2025, 6, 1, 12, 0, 0, 0)},
+        {"Europe/Berlin", utc(2025, 10, 26, 1, 30, 0, 0)},
+        {"Europe/Berlin", utc(2025, 3, 30, 0, 59, 59, 999)},
+        {"Europe/Berlin", utc(2300, 7, 1, 12, 0, 0, 0)},
+        {"Europe/Berlin", utc(2300, 12, 1, 12, 0, 0, 0)},
+        {"Europe/Berlin", utc(1960, 6, 1, 23, 59, 59, 1)},
+        {"Europe/London", utc(2025, 3, 30, 0, 59, 59, 999)},
+        {"Europe/London", utc(2025, 3, 30, 1, 0, 0, 0)},
+        {"Europe/London", utc(2025, 10, 26, 0, 59, 59, 999)},
+        {"Europe/London", utc(2025, 10, 26, 1, 0, 0, 0)},
+        {"Australia/Lord_Howe", utc(2025, 4, 5, 14, 59, 59, 999)},
+        {"Australia/Lord_Howe", utc(2025, 4, 5, 15, 0, 0, 0)},
+        {"America/St_Johns", utc(2025, 3, 9, 5, 29, 59, 999)},
+        {"America/St_Johns", utc(2025, 3, 9, 5, 30, 0, 0)},
+        {"America/St_Johns", utc(1969, 12, 31, 23, 59, 59, 999)},
+        {"Asia/Tokyo", utc(12000, 1, 1, 0, 0, 0, 0)},
+        {"UTC", utc(2025, 3, 30, 1, 0, 0, 0)},
+    };
+    std::map<std::string, InSituSuggestionInput::ZoneOffsets> offsets;
+    for (const auto& c : cases) {
+        const QTimeZone zone(c.zone);
+        ASSERT_TRUE(zone.isValid()) << c.zone;
+        const auto local = c.moment.toTimeZone(zone);
+        const auto dateTime =
+            local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")).toStdString();
+        const auto label = std::string(c.zone) + " " + dateTime;
+        const auto written = InSituSuggestionInput::localTime(c.moment, zone);
+        EXPECT_EQ(written.substr(0, dateTime.size()), dateTime) << label;
+        // The toolkit writes an offset of none as "+00:00", the request "Z"; past the year 9999
+        // it writes no ISO text.
+        auto iso = local.toString(Qt::ISODateWithMs).toStdString();
+        if (iso.ends_with("+00:00")) {
+            iso.replace(iso.size() - 6, 6, "Z");
+        }
+        if (!iso.empty()) {
+            EXPECT_EQ(written, iso) << label;
+        }
+        auto& inZone = offsets.try_emplace(c.zone, zone).first->second;
+        for (int twice = 0; twice < 2; ++twice) {
+            EXPECT_EQ(inZone.at(c.moment.toMSecsSinceEpoch()), local.offsetFromUtc()) << label;
+        }
+        EXPECT_EQ(
+            InSituDebug::localDateTime(true, c.moment.toMSecsSinceEpoch(), local.offsetFromUtc()),
+            local.toString(QStringLiteral("yyyy-MM-dd'T'HHmmss.zzz")).toStdString())
+            << label;
     }
 }
 
