@@ -4,9 +4,9 @@
 #include "Torvane/insitu/reading/InSituDebug.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QTimeZone>
-#include <QUuid>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -133,6 +133,17 @@ std::string written(std::int64_t msecsSinceEpoch, int offset) {
     return text;
 }
 
+// Eight hex digits, lower-case, of 32 random bits: the shared generator, seeded from the system's
+// once, rather than the system's own, which a UUID reads at each call.
+std::string randomHex() {
+    auto bits = QRandomGenerator::global()->generate();
+    std::string out(8, '0');
+    for (auto at = out.rbegin(); at != out.rend(); ++at, bits >>= 4) {
+        *at = "0123456789abcdef"[bits & 15];
+    }
+    return out;
+}
+
 } // namespace
 
 ZoneOffsets::ZoneOffsets(QTimeZone zone)
@@ -177,8 +188,7 @@ contracts::JustInTimeParameters build(Build in, std::optional<QDateTime> now) {
     const auto msecs = moment.toMSecsSinceEpoch();
     const int offset = processOffset(msecs);
     input.at = written(msecs, offset);
-    input.id = InSituDebug::localDateTime(true, msecs, offset) + "-" +
-               QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower().toStdString();
+    input.id = InSituDebug::localDateTime(true, msecs, offset) + "-" + randomHex();
     input.elements = std::move(elements);
     if (!groups.empty()) {
         input.groups = std::move(groups);

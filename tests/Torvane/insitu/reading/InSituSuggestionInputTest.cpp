@@ -147,6 +147,7 @@ TEST(InSituSuggestionInput, TheMomentAndIdAreWrittenInLocalTime) {
               local.toString(QStringLiteral("yyyy-MM-dd'T'HHmmss.zzz")).toStdString());
     EXPECT_EQ(p.input.id.size(), 21u + 1 + 8);
     EXPECT_EQ(p.input.id[21], '-');
+    EXPECT_THAT(p.input.id.substr(22), ::testing::MatchesRegex("[0-9a-f]{8}")) << p.input.id;
     EXPECT_EQ(p.input.events, std::nullopt);
 }
 
