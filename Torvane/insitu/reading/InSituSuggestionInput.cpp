@@ -146,8 +146,8 @@ std::string randomHex() {
 
 } // namespace
 
-ZoneOffsets::ZoneOffsets(QTimeZone zone)
-    : zone_(std::move(zone)) {}
+ZoneOffsets::ZoneOffsets(const QTimeZone& zone)
+    : zone_(zone) {}
 
 int ZoneOffsets::at(std::int64_t msecsSinceEpoch) {
     if (msecsSinceEpoch >= from_ && msecsSinceEpoch < until_) {

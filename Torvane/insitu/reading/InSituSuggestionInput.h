@@ -46,7 +46,7 @@ std::string localTime(const QDateTime& moment, const std::optional<QTimeZone>& z
 // up nothing, which a moment turned into the zone does on every turn.
 class ZoneOffsets {
 public:
-    explicit ZoneOffsets(QTimeZone zone);
+    explicit ZoneOffsets(const QTimeZone& zone);
     int at(std::int64_t msecsSinceEpoch);
 
 private:
