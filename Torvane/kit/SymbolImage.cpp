@@ -2,6 +2,7 @@
 
 #include "Torvane/kit/AppIcons.h"
 
+#include <QMetaMethod>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
@@ -91,21 +92,76 @@ void SymbolImage::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickItem::itemChange(change, value);
 }
 
+namespace detail {
+
+// The one receiver of every watched ancestor's changes. A connection to a method of it carries
+// no function object of its own, as one to a lambda does; the ancestor that changed is the
+// sender.
+class AncestorWatches : public QObject {
+    Q_OBJECT
+
+public:
+    static AncestorWatches& instance() {
+        // Held for the life of the program, as the watches are.
+        static auto* one = new AncestorWatches;
+        return *one;
+    }
+
+public slots:
+    void moved() { SymbolImage::ancestorMoved(sender()); }
+    void reparented() { SymbolImage::ancestorReparented(sender()); }
+};
+
+} // namespace detail
+
 namespace {
 
-// The icons under one ancestor that follow its moves, and the ancestor's connections, one set
-// for all of them. The icons of a list's rows share most of their ancestors (the list, the pane,
-// the window's tree): four connections to each ancestor for each icon came to most of a MB in a
-// long thread, with its rows' hover strips.
+// The icons under one ancestor that follow its moves, one set of connections for all of them.
+// The icons of a list's rows share most of their ancestors (the list, the pane, the window's
+// tree): four connections to each ancestor for each icon came to most of a MB in a long thread,
+// with its rows' hover strips.
 struct Watch {
     std::vector<SymbolImage*> followers;
-    std::array<QMetaObject::Connection, 4> connections;
+    // The first of the ancestor's connections: all of them go with the ancestor, and while this
+    // one holds, the ancestor is there to be disconnected from.
+    QMetaObject::Connection first;
 };
 
 // Held for the life of the program: an icon may be destroyed after static objects are.
-std::unordered_map<const QQuickItem*, Watch>& watches() {
-    static auto* all = new std::unordered_map<const QQuickItem*, Watch>;
+std::unordered_map<const QObject*, Watch>& watches() {
+    static auto* all = new std::unordered_map<const QObject*, Watch>;
     return *all;
+}
+
+// The ancestor's changes that move what lies under it, and the method of the receiver that
+// hears each: its place and its scale move the icons; a new parent changes whom they follow.
+struct Watched {
+    QMetaMethod signal;
+    QMetaMethod slot;
+};
+const std::array<Watched, 4>& watched() {
+    static const std::array<Watched, 4> all = [] {
+        const auto* meta = &detail::AncestorWatches::staticMetaObject;
+        const auto moved = meta->method(meta->indexOfSlot("moved()"));
+        const auto reparented = meta->method(meta->indexOfSlot("reparented()"));
+        return std::array<Watched, 4>{{
+            {QMetaMethod::fromSignal(&QQuickItem::xChanged), moved},
+            {QMetaMethod::fromSignal(&QQuickItem::yChanged), moved},
+            {QMetaMethod::fromSignal(&QQuickItem::scaleChanged), moved},
+            {QMetaMethod::fromSignal(&QQuickItem::parentChanged), reparented},
+        }};
+    }();
+    return all;
+}
+
+void disconnectWatch(const QObject* ancestor, const Watch& watch) {
+    if (!watch.first) {
+        return;
+    }
+    auto& receiver = detail::AncestorWatches::instance();
+    for (const auto& w : watched()) {
+        QObject::disconnect(ancestor, w.signal, &receiver, w.slot);
+    }
 }
 
 } // namespace
@@ -121,18 +177,21 @@ void SymbolImage::unfollow() {
         if (at == all.end()) {
             continue;
         }
-        std::erase(at->second.followers, this);
-        if (at->second.followers.empty()) {
-            for (const auto& c : at->second.connections) {
-                disconnect(c);
-            }
+        auto& followers = at->second.followers;
+        std::erase(followers, this);
+        if (followers.empty()) {
+            disconnectWatch(a, at->second);
             all.erase(at);
+        } else if (followers.size() * 4 <= followers.capacity()) {
+            // A list that many icons followed, most of them gone.
+            followers.shrink_to_fit();
         }
     }
-    followed_.clear();
+    // A hidden icon holds no list of ancestors.
+    followed_ = {};
 }
 
-void SymbolImage::ancestorMoved(const QQuickItem* ancestor) {
+void SymbolImage::ancestorMoved(const QObject* ancestor) {
     // Asking for a lay changes no watch: the list is read as it is, with nothing made for a
     // move of a scrolled list's content under many icons.
     const auto& all = watches();
@@ -143,7 +202,7 @@ void SymbolImage::ancestorMoved(const QQuickItem* ancestor) {
     }
 }
 
-void SymbolImage::ancestorReparented(const QQuickItem* ancestor) {
+void SymbolImage::ancestorReparented(const QObject* ancestor) {
     // Following the new chain changes the watches, this one's too: the followers as they were.
     const auto& all = watches();
     const auto at = all.find(ancestor);
@@ -161,6 +220,11 @@ void SymbolImage::followAncestors() {
     // in one. A long list's rows hold many icons shown only on hover.
     std::vector<QQuickItem*> chain;
     if (isVisible() && window()) {
+        std::size_t depth = 0;
+        for (QQuickItem* a = parentItem(); a; a = a->parentItem()) {
+            ++depth;
+        }
+        chain.reserve(depth);
         for (QQuickItem* a = parentItem(); a; a = a->parentItem()) {
             chain.push_back(a);
         }
@@ -170,6 +234,7 @@ void SymbolImage::followAncestors() {
     }
     unfollow();
     auto& all = watches();
+    auto& receiver = detail::AncestorWatches::instance();
     // An ancestor's move (a scrolled list, a label riding with the pointer) changes where the
     // item lies on the grid unseen by the item itself. Heard as it moves, before the frame that
     // shows it, the new lay goes into that frame; heard only once the frame has begun, it would
@@ -177,14 +242,13 @@ void SymbolImage::followAncestors() {
     for (QQuickItem* a : chain) {
         auto& watch = all[a];
         // A new watch, or one whose ancestor went and left its address to this one.
-        if (watch.followers.empty() || !watch.connections[0]) {
-            const auto moved = [a] { ancestorMoved(a); };
-            watch.connections = {
-                connect(a, &QQuickItem::xChanged, a, moved),
-                connect(a, &QQuickItem::yChanged, a, moved),
-                connect(a, &QQuickItem::scaleChanged, a, moved),
-                connect(a, &QQuickItem::parentChanged, a, [a] { ancestorReparented(a); }),
-            };
+        if (watch.followers.empty() || !watch.first) {
+            for (std::size_t i = 0; i < watched().size(); ++i) {
+                const auto c = connect(a, watched()[i].signal, &receiver, watched()[i].slot);
+                if (i == 0) {
+                    watch.first = c;
+                }
+            }
         }
         watch.followers.push_back(this);
     }
@@ -249,4 +313,5 @@ QSGNode* SymbolImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
 
 } // namespace torvane::messages
 
+#include "SymbolImage.moc"
 #include "moc_SymbolImage.cpp"

@@ -16,6 +16,10 @@
 
 namespace torvane::messages {
 
+namespace detail {
+class AncestorWatches;
+} // namespace detail
+
 class SymbolImage : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -68,8 +72,9 @@ private:
     void followAncestors();
     void unfollow();
     // Called by the watch of an ancestor that moved or changed its parent, for each icon under it.
-    static void ancestorMoved(const QQuickItem* ancestor);
-    static void ancestorReparented(const QQuickItem* ancestor);
+    static void ancestorMoved(const QObject* ancestor);
+    static void ancestorReparented(const QObject* ancestor);
+    friend class detail::AncestorWatches;
 
     // Where the node was last laid, off the pixel grid; a move of an ancestor that changes it
     // lays the node again in the same frame.

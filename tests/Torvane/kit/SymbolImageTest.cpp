@@ -203,6 +203,28 @@ TEST(SymbolImage, IconsUnderOneAncestorShareItsConnectionsAndEachFollowsItsMoves
     EXPECT_EQ(scene.holder->followers(), 0);
 }
 
+// An ancestor destroyed over the icon takes its watch with it: the icon, put back under the
+// ancestors left, follows their moves.
+TEST(SymbolImage, AnAncestorDestroyedOverTheIconLeavesItFollowingThoseLeft) {
+    IconScene scene;
+    auto* middle = new Ancestor(scene.outer);
+    scene.holder->setParentItem(middle);
+    scene.frame();
+    EXPECT_EQ(middle->followers(), 1);
+
+    delete middle;
+    scene.holder->setParentItem(scene.outer);
+    scene.frame();
+    EXPECT_EQ(scene.outer->followers(), 1);
+    EXPECT_EQ(scene.holder->followers(), 1);
+    const int before = scene.asked;
+    scene.outer->setX(6.5);
+    EXPECT_GT(scene.asked, before);
+    const int moved = scene.asked;
+    scene.frame();
+    EXPECT_EQ(scene.asked, moved);
+}
+
 // A symbol's tint is the painter's "source in" fill of the colour over the drawing, to the
 // pixel, for opaque and translucent colours and at more than one size.
 TEST(SymbolImage, ASymbolsTintIsTheColourFilledInWhereTheDrawingCovers) {
