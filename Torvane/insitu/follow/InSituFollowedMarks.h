@@ -44,8 +44,7 @@ public:
     // the mark's lines as `moved` does, and new lines are kept as they are given, so that
     // the lines lent after it are the ones the follower worked out.
     virtual void hand(std::span<const InSituHandedMark> handed) = 0;
-    virtual void remove(const ID& id) = 0;
-    // The same for many marks (their ids sorted, each once), as one change of the marks.
+    // Drops marks (their ids sorted, each once), as one change of the marks.
     virtual void removeAll(const std::vector<ID>& ids) = 0;
     virtual const std::set<ID>& covered() const = 0;
     virtual void setCovered(std::set<ID> ids) = 0;

@@ -265,7 +265,6 @@ public:
             readPlaces_ = overlay_.placesRevision();
         }
     }
-    void remove(const ID& id) override { overlay_.remove(id); }
     void removeAll(const std::vector<ID>& ids) override { overlay_.remove(ids); }
     const std::set<ID>& covered() const override { return overlay_.covered(); }
     void setCovered(std::set<ID> ids) override { overlay_.setCovered(std::move(ids)); }

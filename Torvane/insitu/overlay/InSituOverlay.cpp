@@ -378,12 +378,7 @@ void InSituOverlay::move(const std::map<ID, QPointF>& offsets,
 }
 
 void InSituOverlay::remove(const ID& id) {
-    if (!places_.erase(id)) {
-        return;
-    }
-    ++placesRevision_;
-    state_->removeTint(id);
-    layout();
+    remove(std::vector<ID>{id});
 }
 
 void InSituOverlay::remove(const std::vector<ID>& ids) {

@@ -71,9 +71,7 @@ void InSituState::mergeTints(std::map<ID, InSituTint> tints) {
 }
 
 void InSituState::removeTint(const ID& id) {
-    if (tints_.erase(id)) {
-        emit tintsChanged();
-    }
+    removeTints({id});
 }
 
 void InSituState::removeTints(const std::vector<ID>& ids) {

@@ -381,13 +381,20 @@ std::string stamp(bool file, const QDateTime& moment) {
     if (file) {
         return out;
     }
+    appendOffset(out, offset, false);
+    return out;
+}
+
+void appendOffset(std::string& out, int offset, bool colon) {
     const int minutes = std::abs(offset) / 60;
     out += offset < 0 ? '-' : '+';
     out += char('0' + minutes / 60 / 10 % 10);
     out += char('0' + minutes / 60 % 10);
+    if (colon) {
+        out += ':';
+    }
     out += char('0' + minutes % 60 / 10);
     out += char('0' + minutes % 10);
-    return out;
 }
 
 std::optional<std::string> print(const json::value& value, bool pretty) {

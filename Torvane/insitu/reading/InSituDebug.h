@@ -47,6 +47,9 @@ std::string stamp(bool file, const QDateTime& moment = QDateTime::currentDateTim
 // "2025-01-31T094107.250" for a file), of a moment given as milliseconds since the epoch and its
 // zone's offset from UTC then, in seconds.
 std::string localDateTime(bool file, std::int64_t msecsSinceEpoch, int offset);
+// Appends an offset from UTC, in seconds, as a sign and four digits of hours and minutes
+// ("+0100"), with `colon` between them ("+01:00").
+void appendOffset(std::string& out, int offset, bool colon);
 
 // Writes one dump: the keys given, with "kind", "summary", "time" and "screens" set over them.
 // Gives the file's name; none when nothing was written (developer mode off, a number that is no

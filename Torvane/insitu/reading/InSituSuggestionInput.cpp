@@ -122,13 +122,7 @@ std::string written(std::int64_t msecsSinceEpoch, int offset) {
     if (offset == 0) {
         text += 'Z';
     } else {
-        const int minutes = std::abs(offset) / 60;
-        text += offset < 0 ? '-' : '+';
-        text += char('0' + minutes / 60 / 10 % 10);
-        text += char('0' + minutes / 60 % 10);
-        text += ':';
-        text += char('0' + minutes % 60 / 10);
-        text += char('0' + minutes % 10);
+        InSituDebug::appendOffset(text, offset, true);
     }
     return text;
 }

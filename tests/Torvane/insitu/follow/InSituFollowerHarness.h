@@ -93,10 +93,6 @@ public:
             moved.push_back(std::move(offsets));
         }
     }
-    void remove(const InSituFollower::ID& id) override {
-        ++calls;
-        removals_ += lines.erase(id);
-    }
     void removeAll(const std::vector<InSituFollower::ID>& ids) override {
         ++calls;
         ++removeCalls;
