@@ -261,16 +261,24 @@ Control {
                             anchors.top: parent.top
                             width: parent.width
                             visible: homeState.shownStatus === ""
+                            readonly property bool usable:
+                                root.screenPausedBannerSource.toString() !== ""
+                                && root.recording !== null && root.permissions !== null
+                            // Latched from a handler of its own: set from the loader's own
+                            // change, it would write what `active` reads while `active` is
+                            // being written, which Qt reports as a binding loop.
+                            readonly property bool wanted: usable && root.recording.isPaused === true
                             property bool made: false
-                            active: root.screenPausedBannerSource.toString() !== ""
-                                    && root.recording !== null && root.permissions !== null
-                                    && (made || root.recording.isPaused === true)
+                            active: usable && made
+                            onWantedChanged: if (wanted) made = true
                             onActiveChanged: load()
-                            Component.onCompleted: load()
+                            Component.onCompleted: {
+                                if (wanted)
+                                    made = true
+                                load()
+                            }
                             onLoaded: item.zoom = Qt.binding(() => root.zoom)
                             function load() {
-                                if (active)
-                                    made = true
                                 if (active && item === null)
                                     setSource(root.screenPausedBannerSource, {
                                         "model": root.recording,

@@ -12,6 +12,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStringList>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace torvane::shell::testing {
 
@@ -61,6 +65,48 @@ public:
     std::unique_ptr<TorvaneApp> app;
     std::vector<QUrl> opened;
     int exits = 0;
+};
+
+// What the app's views log that holds one of `texts` (a script's TypeError, a binding loop),
+// kept while this lives; every message is passed on as before.
+class ViewMessages {
+public:
+    explicit ViewMessages(QStringList texts)
+        : texts_(std::move(texts)) {
+        current = this;
+        previous_ = qInstallMessageHandler(&ViewMessages::keep);
+    }
+    ViewMessages(const ViewMessages&) = delete;
+    ViewMessages& operator=(const ViewMessages&) = delete;
+    ~ViewMessages() {
+        qInstallMessageHandler(previous_);
+        current = nullptr;
+    }
+    std::vector<std::string> lines() {
+        std::lock_guard lock(mutex_);
+        return kept_;
+    }
+
+private:
+    static void keep(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (current) {
+            for (const auto& wanted : current->texts_) {
+                if (text.contains(wanted)) {
+                    std::lock_guard lock(current->mutex_);
+                    current->kept_.push_back(text.toStdString());
+                    break;
+                }
+            }
+            if (current->previous_) {
+                current->previous_(type, context, text);
+            }
+        }
+    }
+    static inline ViewMessages* current = nullptr;
+    QStringList texts_;
+    QtMessageHandler previous_ = nullptr;
+    std::mutex mutex_;
+    std::vector<std::string> kept_;
 };
 
 } // namespace torvane::shell::testing

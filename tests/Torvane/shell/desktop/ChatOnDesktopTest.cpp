@@ -33,7 +33,6 @@
 #include <boost/json.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <regex>
 
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
@@ -691,41 +690,9 @@ TEST_F(ChatOnDesktop, TypingIntoThePointersCardOverAnotherAppLandsInTheCard) {
     quit(a);
 }
 
-// The script errors the app's views log, every message passed on as before.
-class ViewErrors {
-public:
-    ViewErrors() {
-        current = this;
-        previous = qInstallMessageHandler(&ViewErrors::keep);
-    }
-    ~ViewErrors() {
-        qInstallMessageHandler(previous);
-        current = nullptr;
-    }
-    std::vector<std::string> lines() {
-        std::lock_guard lock(mutex);
-        return kept;
-    }
-
-private:
-    static void keep(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (current && text.contains(QStringLiteral("TypeError"))) {
-            std::lock_guard lock(current->mutex);
-            current->kept.push_back(text.toStdString());
-        }
-        if (current && current->previous) {
-            current->previous(type, context, text);
-        }
-    }
-    static inline ViewErrors* current = nullptr;
-    QtMessageHandler previous = nullptr;
-    std::mutex mutex;
-    std::vector<std::string> kept;
-};
-
 // A card still open when the app goes takes its views with it, none failing a binding on the way.
 TEST_F(ChatOnDesktop, ACardOpenAtTheEndGoesWithoutFailingItsViews) {
-    ViewErrors errors;
+    ViewMessages errors({QStringLiteral("TypeError")});
     {
         auto app = setUpApp();
         auto& a = *app;

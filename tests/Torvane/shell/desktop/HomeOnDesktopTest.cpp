@@ -1137,8 +1137,10 @@ TEST_F(HomeInApp, ALostPermissionPausesTheRecorderAndAsksOverTheHome) {
 }
 
 // Paused screen observation shows at the top of the log with the way back: "Resume" starts the
-// recorder again as the user's action, and the notice goes.
+// recorder again as the user's action, and the notice goes. The notice's slot makes it without
+// a binding loop.
 TEST_F(HomeInApp, WhileObservationIsPausedTheLogSaysSoAndResumeStartsItAgain) {
+    ViewMessages loops({QStringLiteral("Binding loop detected")});
     platform::permissions::SimulatedPermissionChecks grants;
     launch(
         [](const identity::Clock& clock) {
@@ -1184,6 +1186,7 @@ TEST_F(HomeInApp, WhileObservationIsPausedTheLogSaysSoAndResumeStartsItAgain) {
                                 e.at("surface").as_string() == "home");
     }
     EXPECT_TRUE(reported) << "the resume was not reported as the user's action";
+    EXPECT_EQ(loops.lines(), std::vector<std::string>{});
 }
 
 TEST_F(HomeInApp, AnOpenedSharedChatShowsInTheHome) {
