@@ -5,6 +5,10 @@
 // drawn (the thread following its end, so the rows scrolled away have been let go); then the
 // thread closed. In the same run, the same texts held in a plain list model (a QStringListModel)
 // beside it, as the floor of keeping the words themselves.
+// Before it the user has had a short exchange in another thread (15 messages, closed again): what
+// the app makes the first time a thread fills its window (the rows' types, their compiled
+// functions, the drawing's and the bindings' pools at a screenful of rows) it keeps for every
+// later thread, whichever; read apart as first_thread_MB, beside the Home as it started.
 // Figures: the growth over the thread opened with its first message, per 100 messages and in
 // all, and from the first reading on, beside the texts' own size (UTF-16, as a QString holds
 // them) and the list model's growth; goal: within 4 times the texts' size. The growth is also
@@ -56,14 +60,23 @@ namespace {
 // TORVANE_LONG_THREAD_EXIT_CLOSED ends it at the reading after the close, for what stays then.
 // TORVANE_LONG_THREAD_POINTER_AWAY moves the pointer off the window before the run, to tell what
 // a pointer resting over the thread costs from what the thread keeps.
+// TORVANE_LONG_THREAD_FIRST_EXCHANGES sets the messages of the thread before (0: none, the long
+// thread is the app's first).
 int messageCountFromEnvironment() {
     const int asked = qEnvironmentVariableIntValue("TORVANE_LONG_THREAD_MESSAGES");
     return asked >= 100 ? asked : 1000;
 }
 const int messageCount = messageCountFromEnvironment();
+int firstExchangesFromEnvironment() {
+    bool set = false;
+    const int asked = qEnvironmentVariableIntValue("TORVANE_LONG_THREAD_FIRST_EXCHANGES", &set);
+    return set && asked >= 0 ? asked : 15;
+}
+const int firstExchanges = firstExchangesFromEnvironment();
 constexpr int readEvery = 100;
 constexpr double growthGoal = 4.0;
 const std::string chatID = "long-chat";
+const std::string earlierChatID = "earlier-chat";
 
 AppHarness* app = nullptr;
 
@@ -97,6 +110,12 @@ std::string scenario() {
         "updatedAt": "2026-03-01T10:00:00Z", "engagements": [], "entries": [],
         "isUnread": false, "textedAt": [], "messages": [{"id": "m0", "role": "user",
         "text": "Let us begin.", "createdAt": "2026-03-01T10:00:00Z",
+        "capturedLocalTime": "10:00"}]}, {"id": ")" +
+           earlierChatID +
+           R"(", "title": "An earlier thread", "createdAt": "2026-02-01T10:00:00Z",
+        "updatedAt": "2026-02-01T10:00:00Z", "engagements": [], "entries": [],
+        "isUnread": false, "textedAt": [], "messages": [{"id": "e0", "role": "user",
+        "text": "Hello.", "createdAt": "2026-02-01T10:00:00Z",
         "capturedLocalTime": "10:00"}]}]}})";
 }
 
@@ -178,9 +197,9 @@ std::pair<std::size_t, std::size_t> widestSpanOfEqualRows(const std::vector<int>
 
 // The chat's thread as the window shows it: its view is in the window. A closed thread's view
 // leaves the window at once and is deleted later, still the window's child until then.
-chat::ChatThreadModel* openThread(QQuickWindow& home) {
+chat::ChatThreadModel* openThread(QQuickWindow& home, const std::string& id = chatID) {
     for (auto* thread : home.findChildren<chat::ChatThreadModel*>()) {
-        if (thread->chatIDText() != QString::fromStdString(chatID)) {
+        if (thread->chatIDText() != QString::fromStdString(id)) {
             continue;
         }
         for (auto* up = thread->parent(); up; up = up->parent()) {
@@ -195,9 +214,46 @@ chat::ChatThreadModel* openThread(QQuickWindow& home) {
     return nullptr;
 }
 
-std::size_t storedMessages() {
-    const auto* record = app->session().chats()->chat(chatID);
+std::size_t storedMessages(const std::string& id = chatID) {
+    const auto* record = app->session().chats()->chat(id);
     return record ? record->messages.size() : 0;
+}
+
+// A short exchange in the earlier chat's thread, closed and deleted again; false when it did not
+// open, answer or close.
+bool exchangeInEarlierThread(QQuickWindow& home, home::HomeModel& model) {
+    const auto item = model.item(earlierChatID);
+    if (!item) {
+        return false;
+    }
+    model.openThread(*item);
+    chat::ChatThreadModel* thread = nullptr;
+    if (!runtime::testing::spinUntil([&] {
+            thread = openThread(home, earlierChatID);
+            return thread && thread->count() > 0;
+        })) {
+        return false;
+    }
+    for (int i = 0; i < firstExchanges; ++i) {
+        const auto stored = storedMessages(earlierChatID);
+        thread->setDraft(QStringLiteral("A first question, number %1.").arg(i + 1));
+        keepToMachineClock(*app);
+        thread->reply();
+        if (!runtime::testing::spinUntil(
+                [&] {
+                    return storedMessages(earlierChatID) >= stored + 2 &&
+                           thread->draft().isEmpty() && !model.isRunning(*item);
+                },
+                std::chrono::seconds(30))) {
+            return false;
+        }
+    }
+    const QPointer<chat::ChatThreadModel> closing = thread;
+    model.closeThread();
+    return runtime::testing::spinUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return openThread(home, earlierChatID) == nullptr && closing.isNull();
+    });
 }
 
 // A corner of the window's screen outside the window, where the pointer rests over nothing of
@@ -226,6 +282,7 @@ void BM_LongThread(benchmark::State& state) {
     std::vector<double> readings;
     double textMB = 0;
     double listMB = 0;
+    double startMB = 0;
     double openedMB = 0;
     double openedHeapMB = 0;
     std::vector<double> heapReadings;
@@ -245,6 +302,11 @@ void BM_LongThread(benchmark::State& state) {
     double touchedPerMessage = 0;
     std::size_t rowsAtEnd = 0;
     for (auto _ : state) {
+        startMB = settledMB(home);
+        if (firstExchanges > 0 && !exchangeInEarlierThread(*home, model)) {
+            state.SkipWithError("the earlier thread did not open, answer or close");
+            return;
+        }
         model.openThread(*item);
         chat::ChatThreadModel* thread = nullptr;
         if (!runtime::testing::spinUntil([&] {
@@ -398,6 +460,11 @@ void BM_LongThread(benchmark::State& state) {
             heapReadings[i];
     }
     const double grown = readings.empty() ? 0 : readings.back();
+    state.counters["start_MB"] = startMB;
+    state.counters["first_exchanges"] = firstExchanges;
+    // What the earlier thread left, kept for every thread after it: the long thread's figures
+    // start from it.
+    state.counters["first_thread_MB"] = openedMB - startMB;
     state.counters["opened_MB"] = openedMB;
     state.counters["text_MB"] = textMB;
     state.counters["list_model_MB"] = listMB;
@@ -433,6 +500,8 @@ void BM_LongThread(benchmark::State& state) {
         }
     }
     state.counters["closed_MB"] = closedMB;
+    // Over the Home as it started: the earlier thread's share and the long one's together.
+    state.counters["closed_from_start_MB"] = closedMB + openedMB - startMB;
     state.counters["closed_live_heap_MB"] = closedHeapMB;
     // The figure as read before the app's own steps after the view's deletion could run.
     state.counters["closed_view_pending_MB"] = closedViewPendingMB;
