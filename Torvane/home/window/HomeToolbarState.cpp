@@ -213,7 +213,18 @@ void HomeListToolbarState::openSettings() {
 // ---- chat toolbar ------------------------------------------------------------------------------
 
 HomeChatToolbarState::HomeChatToolbarState(QObject* parent)
-    : HomeToolbarBase(parent) {}
+    : HomeToolbarBase(parent) {
+    connect(this, &HomeToolbarBase::changed, this, [this] {
+        if (auto chat = chatIDText(); chat != chatID_) {
+            chatID_ = std::move(chat);
+            emit chatIDChanged();
+        }
+        if (auto item = itemIDText(); item != itemID_) {
+            itemID_ = std::move(item);
+            emit itemIDChanged();
+        }
+    });
+}
 
 void HomeChatToolbarState::setSplitWidth(double width) {
     if (splitWidth_ != width) {

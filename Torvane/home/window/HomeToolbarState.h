@@ -126,11 +126,13 @@ class HomeChatToolbarState : public HomeToolbarBase {
     Q_PROPERTY(double splitWidth READ splitWidth WRITE setSplitWidth NOTIFY splitWidthChanged)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool hasTitle READ hasTitle NOTIFY changed)
-    Q_PROPERTY(QString chatID READ chatIDText NOTIFY changed)
+    // The open chat and item tell their own change, and only a real one: views bound to them mark
+    // the item read, which changes the Home's items, and so `changed`, while they are written.
+    Q_PROPERTY(QString chatID READ chatIDText NOTIFY chatIDChanged)
     // The user's first name, the author of a new share link; empty when unknown.
     Q_PROPERTY(QString author READ author NOTIFY changed)
     // The open item, for the thread pane: its id and whether it is a meeting.
-    Q_PROPERTY(QString itemID READ itemIDText NOTIFY changed)
+    Q_PROPERTY(QString itemID READ itemIDText NOTIFY itemIDChanged)
     Q_PROPERTY(bool isMeeting READ isMeeting NOTIFY changed)
     Q_PROPERTY(double leadingInset READ leadingInset NOTIFY changed)
 
@@ -156,9 +158,13 @@ public:
 
 signals:
     void splitWidthChanged();
+    void chatIDChanged();
+    void itemIDChanged();
 
 private:
     double splitWidth_ = 0;
+    QString chatID_;
+    QString itemID_;
 };
 
 } // namespace torvane::home

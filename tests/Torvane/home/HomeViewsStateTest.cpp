@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace torvane;
@@ -114,6 +115,34 @@ TEST(HomeToolbarTest, FeedbackCarriesTheOpenChatAndItsLastRun) {
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0].at("controlId"), "HomeView.feedback");
     EXPECT_EQ(actions[0].at("chatId"), "ran");
+}
+
+// The open chat and item tell their change only when they change: a change of the Home's items
+// that leaves the same item open (marking it read does) tells none.
+TEST(HomeToolbarTest, TheOpenChatAndItemTellOnlyTheirRealChanges) {
+    HomeHarness h;
+    HomeChatToolbarState bar;
+    bar.setModel(h.model.get());
+    QSignalSpy items(&bar, &HomeChatToolbarState::itemIDChanged);
+    QSignalSpy chats(&bar, &HomeChatToolbarState::chatIDChanged);
+    h.chat.pushSnapshot(stateOf({chatSummary("a"), chatSummary("b")}));
+    EXPECT_EQ(items.count(), 0);
+    h.model->openThread(h.itemOf("a"));
+    EXPECT_EQ(bar.itemIDText(), "a");
+    EXPECT_EQ(bar.chatIDText(), "a");
+    EXPECT_EQ(items.count(), 1);
+    EXPECT_EQ(chats.count(), 1);
+    h.chat.pushSnapshot(stateOf({chatSummary("a"), chatSummary("b"), chatSummary("c")}));
+    h.model->markRead(h.itemOf("a"), contracts::SuggestionSurface::home);
+    EXPECT_EQ(items.count(), 1);
+    EXPECT_EQ(chats.count(), 1);
+    h.model->openThread(h.itemOf("b"));
+    EXPECT_EQ(bar.itemIDText(), "b");
+    EXPECT_EQ(items.count(), 2);
+    EXPECT_EQ(chats.count(), 2);
+    bar.closeChat();
+    EXPECT_EQ(bar.itemIDText(), "");
+    EXPECT_EQ(items.count(), 3);
 }
 
 TEST(HomeToolbarTest, TheChatTitleAndInsetAndClosing) {
