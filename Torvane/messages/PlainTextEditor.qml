@@ -15,6 +15,9 @@ ScrollView {
     property string accessibleName: ""
 
     clip: true
+    // Scrolling down only, the text's width is the view's: left to follow the wrapped text's
+    // own width, it would change the width the text wraps at while the text was being laid out.
+    contentWidth: availableWidth
     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
     ScrollBar.vertical.policy: ScrollBar.AsNeeded
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import QtTest
 import Torvane.Messages
 import MessagesTest
@@ -17,6 +18,42 @@ Item {
             width: 300
             height: 150
             accessibleName: "Latest agent prefill"
+        }
+    }
+
+    // As a scrolling settings page holds it: filling the width of a section's plate, within
+    // the page's column, within a view that scrolls down only.
+    Component {
+        id: pageComponent
+        ScrollView {
+            id: page
+            width: 360
+            height: 300
+            contentWidth: availableWidth
+            property alias editor: editorOnPage
+            ColumnLayout {
+                width: page.availableWidth
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.margins: 20
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: rows.implicitHeight + 20
+                        ColumnLayout {
+                            id: rows
+                            anchors.fill: parent
+                            anchors.margins: 10
+                            PlainTextEditor {
+                                id: editorOnPage
+                                visible: false
+                                Layout.fillWidth: true
+                                Layout.preferredHeight: 150
+                                accessibleName: "Latest agent prefill"
+                            }
+                        }
+                    }
+                }
+            }
         }
     }
 
@@ -79,6 +116,22 @@ Item {
             compare(e.editor.ScrollBar.horizontal.policy, ScrollBar.AlwaysOff)
             compare(e.area.font.family, SystemFonts.smallFixed.family)
             verify(e.area.font.pointSize < Qt.application.font.pointSize + 0.01)
+        }
+
+        // On such a page, long wrapped text that arrives with the editor is laid out at the
+        // plate's width, without the editor's width and the layouts' asking each other in turn.
+        function test_onAPageItWrapsAtThePlatesWidth() {
+            failOnWarning(/Binding loop/)
+            const page = createTemporaryObject(pageComponent, root)
+            verify(page)
+            waitForRendering(page)
+            page.editor.text = "a-very-long-unbroken-token ".repeat(40) + "\n" + "line\n".repeat(40)
+            page.editor.visible = true
+            waitForRendering(page)
+            compare(page.editor.width, page.availableWidth - 60)
+            const area = findChild(page.editor, "plainTextArea")
+            verify(area.contentWidth <= page.editor.width)
+            verify(area.height > page.editor.height)
         }
     }
 }
