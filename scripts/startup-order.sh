@@ -7,7 +7,7 @@
 # It starts the built app (build/, or TORVANE_BUILD_DIR) under Callgrind on a private test
 # desktop twice, as the memory benchmark does: through the run command, with the stand-in host,
 # fresh folders and a keyring of its own, and reads what ran once the sign-in screen, and then
-# the Home, shows. The Home's run presses "Sign in with Google" through kinesto.
+# the Home, shows. The Home's run presses "Sign in with Google", then "All chats", through kinesto.
 # Needs Valgrind: scripts/setup-deps.sh order.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -75,14 +75,21 @@ logged() {
   done
   return 1
 }
-# Presses "Sign in with Google" once it is on the accessibility bus and can be pressed.
-press_sign_in() {
+# Presses the app's button of that name once it is on the accessibility bus and can be pressed.
+press() {
   local state index
   state="$("$build/bin/kinesto" call get_app_state --args '{"app":"Torvane"}' 2>/dev/null)" || return 1
-  index="$(printf '%s' "$state" | grep -o '[0-9]* button Sign in with Google' | head -n1 | cut -d' ' -f1)"
+  index="$(printf '%s' "$state" | grep -o "[0-9]* button $1" | head -n1 | cut -d' ' -f1)"
   [ -n "$index" ] || return 1
   "$build/bin/kinesto" call --sleep 0 --calls "[{\"tool\":\"get_app_state\",\"args\":{\"app\":\"Torvane\"}},{\"tool\":\"click\",\"args\":{\"app\":\"Torvane\",\"element_index\":$index}}]" \
     >/dev/null 2>&1
+}
+# Whether the app shows a button of that name on the accessibility bus, in whatever state (the
+# state reads "(disabled)", "(selected)" and the like before the name).
+shows() {
+  local state
+  state="$("$build/bin/kinesto" call get_app_state --args '{"app":"Torvane"}' 2>/dev/null)" || return 1
+  grep -q "[0-9]* button \(([a-z, ]*) \)\?$1" <<<"$state"
 }
 
 # One run under Callgrind: "sign-in" as a new user, "home" as a returning one with the chats.
@@ -122,14 +129,27 @@ profile() {
   if [ "$1" = home ]; then
     local shown=
     for _ in $(seq 1 40); do
-      press_sign_in || true
+      press "Sign in with Google" || true
       if logged "\[home\] finished loading" 60; then
         shown=1
         break
       fi
     done
+    # The Home opens on the dock's page; the log of all the chats is a press away, as the
+    # memory benchmark reads it.
+    if [ -n "$shown" ]; then
+      shown=
+      for _ in $(seq 1 40); do
+        press "All chats" || true
+        for _ in $(seq 1 20); do
+          shows "A chat about topic 0" && shown=1 && break
+          sleep 3
+        done
+        [ -n "$shown" ] && break
+      done
+    fi
     if [ -z "$shown" ]; then
-      echo "startup-order: the app never showed the Home of its chats" >&2
+      echo "startup-order: the app never showed the Home's log of its chats" >&2
       cat "$run/app.log" >&2
       exit 1
     fi
