@@ -128,8 +128,9 @@ Item {
     }
 
     // The card as the walkthrough and the card's collapse find it, on the surface it shows on.
+    // Its environment reads null for a moment when the host's goes, before the card's own.
     FirstSuggestionAnchor {
-        target: card.effectiveEnvironment.walkthroughSurface !== ""
+        target: card.effectiveEnvironment && card.effectiveEnvironment.walkthroughSurface !== ""
                 ? FirstSuggestionTargets.detail(card.effectiveEnvironment.walkthroughSurface)
                 : undefined
     }

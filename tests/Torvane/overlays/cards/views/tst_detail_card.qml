@@ -112,6 +112,7 @@ Item {
         }
 
         function test_theFootersErrorHidesTheCallersUntilCleared() {
+            failOnWarning(/TypeError/)
             const env = createTemporaryObject(environmentComponent, root)
             const c = card({text: "Reply?", environment: env, footer: footer(),
                             errorMessage: "Couldn't load the chat."})
@@ -124,6 +125,11 @@ Item {
             compare(line.text, "Couldn't load the chat.")
             c.errorMessage = ""
             verify(!line.parent.visible)
+            // The host's environment may go before the card: the card falls back on its own, and
+            // nothing it binds reads through the one that went.
+            env.destroy()
+            tryVerify(() => c.environment === null)
+            verify(c.effectiveEnvironment !== null)
         }
 
         function test_theFooterGetsTheCardsEnvironment() {
