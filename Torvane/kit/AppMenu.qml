@@ -8,8 +8,10 @@ Menu {
     id: menu
 
     // Actions, and separators between them, drawn only once the menu first opens: an action's
-    // shortcut acts from the start, while the item that draws it is made then and kept. Items
-    // declared in the menu itself are made with it, as any menu's.
+    // shortcut acts from the start, while the item that draws it is made then and kept. A
+    // separator is an item, or any other object, which stands for one made when the menu draws:
+    // a menu is no item, and Qt warns of an item made in it before. Items declared in the menu
+    // itself are made with it, as any menu's.
     property list<QtObject> entries
     // What draws an action of `entries`, made with it as its `action`.
     property Component entryDelegate: command
@@ -24,7 +26,8 @@ Menu {
             const entry = menu.entries[i]
             menu.addItem(typeof entry.trigger === "function"
                          ? menu.entryDelegate.createObject(menu.contentItem, {"action": entry})
-                         : entry)
+                         : entry instanceof Item ? entry
+                         : separator.createObject(menu.contentItem))
         }
     }
     // Takes `entries` as they are now: drawn again at once if they were drawn. removeItem()
@@ -43,6 +46,10 @@ Menu {
     Component {
         id: command
         MenuCommand {}
+    }
+    Component {
+        id: separator
+        MenuSeparator {}
     }
 
     delegate: MenuCommand {}

@@ -35,13 +35,10 @@ QtObject {
             made.push(entries[i].action === "" ? separator.createObject(menu)
                       : command.createObject(menu, {"entry": entries[i]}))
         }
-        // Drawn separators go with their items; the rest of the old entries here.
-        const drawn = menu.drawn
+        // The menu's drawn items, separators included, go with it; the old entries here.
         menu.setEntries(made)
-        for (let i = 0; i < old.length; ++i) {
-            if (!drawn || typeof old[i].trigger === "function")
-                old[i].destroy()
-        }
+        for (let i = 0; i < old.length; ++i)
+            old[i].destroy()
     }
     onCommandsChanged: rebuild()
     onTitleChanged: rebuild()
@@ -66,8 +63,9 @@ QtObject {
             }
         }
     }
+    // What stands for a separator until the menu draws it.
     readonly property Component separator: Component {
-        MenuSeparator {}
+        QtObject {}
     }
     readonly property Component command: Component {
         Action {

@@ -406,6 +406,8 @@ TEST_F(HomeInApp, KeysActOnlyWhileNothingCoversTheHome) {
 }
 
 TEST_F(HomeInApp, MenusListTheirCommandsAndSeparatorsAndTheirItemsPress) {
+    // A menu is no item: what draws its dividers is made in the menu's list when it draws.
+    ViewMessages unplaced({QStringLiteral("not placed in the graphics scene")});
     launch(twoChats);
     need("AXButton", "Plan the offsite");
     const auto composerFocused = [&] {
@@ -420,6 +422,7 @@ TEST_F(HomeInApp, MenusListTheirCommandsAndSeparatorsAndTheirItemsPress) {
 
     press(need("AXMenuItem", "Chat"));
     need("AXMenuItem", "Previous Chat", showing);
+    picture("menu-chat");
     std::vector<std::string> shown;
     for (const auto& e : reader.elements(mainTitle)) {
         // A divider is a separator, not an item without a name that screen readers list.
@@ -427,10 +430,12 @@ TEST_F(HomeInApp, MenusListTheirCommandsAndSeparatorsAndTheirItemsPress) {
         if (e.role == "AXMenuItem" && e.has("showing") && e.name != "Chat" && e.name != "Torvane" &&
             e.name != "File" && e.name != "Edit" && e.name != "View" && e.name != "Help") {
             shown.push_back(e.name);
+        } else if (e.role == "AXSplitter" && e.has("showing")) {
+            shown.emplace_back("-");
         }
     }
-    EXPECT_EQ(shown, (std::vector<std::string>{"Previous Chat", "Next Chat", "Reply", "Archive",
-                                               "Delete Chat\u2026", "Close Chat"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Previous Chat", "Next Chat", "-", "Reply",
+                                               "Archive", "Delete Chat\u2026", "-", "Close Chat"}));
     key(escape);
     EXPECT_TRUE(gone("AXMenuItem", "Previous Chat"));
 
@@ -455,6 +460,7 @@ TEST_F(HomeInApp, MenusListTheirCommandsAndSeparatorsAndTheirItemsPress) {
         const auto* settings = a->app->window("settings");
         return settings != nullptr && settings->isVisible();
     })) << "Ctrl+, before the Torvane menu opened did nothing";
+    EXPECT_EQ(unplaced.lines(), std::vector<std::string>{});
 }
 
 // Each menu of the menu bar shows the keys of its items beside their titles, and draws an item
