@@ -88,6 +88,7 @@ Window {
             }
         }
         PrivacySettingsView {
+            Layout.preferredWidth: 600
             Layout.fillWidth: true
             Layout.fillHeight: true
             model: root.privacy
